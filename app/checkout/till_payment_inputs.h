@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+#include "core/decimal.h"
+
+class CheckoutHandOver;
+
+// What the cashier chose and typed in the till's customer and payment area. The page keeps one
+// and hands it to the change and balance lines and to sale completion.
+struct TillPaymentInputs {
+    QString method = QStringLiteral("cash");  // "cash", "mpesa", "mpesa_prompt", "card", "bank", "wallet"
+    bool splitPayment = false;
+    QMap<QString, QString> splitAmounts;      // "cash", "mpesa", "card", "bank" -> typed text
+    bool partCredit = false;                  // "Customer pays partly or later"
+    QString amountPaidNow = QStringLiteral("0");
+    std::optional<QString> customerId;
+    QString cashReceived;
+    QString mpesaCode;
+    QString mpesaPhone;
+    QString rewardPoints;
+
+    // Back to the starting values after a recorded sale; the payment method stays as chosen.
+    void resetAfterSale();
+
+    // The "Change: KES" amount, or none when the line is not shown: only for cash (alone or in a
+    // split), without reward points, outside a hire bill, and when the cash received reads as a
+    // number that covers the cash due.
+    std::optional<Decimal> change(const Decimal &cartTotal, const CheckoutHandOver *handOver) const;
+
+    // The "Balance added: KES" amount of a credit sale: the cart total minus the amount paid now.
+    Decimal balanceAdded(const Decimal &cartTotal) const;
+};
