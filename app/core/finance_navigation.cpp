@@ -17,6 +17,7 @@ constexpr int NestedTitlePixels = 13;
 constexpr int TopSymbolPixels = 25;
 constexpr int NestedSymbolPixels = 21;
 constexpr int NestedIndent = 18;
+constexpr int ChevronSpace = 26;
 
 QColor rgba(QRgb value)
 {
@@ -31,37 +32,64 @@ QFont sized(QFont font, int pixels, QFont::Weight weight)
 }
 
 // Shared drawing of entries and group headers: a rounded row with a symbol box and a title.
+// A title too long for one line wraps onto a second rather than losing its end.
 class NavigationRow : public QAbstractButton {
 public:
-    NavigationRow(Symbol symbol, const QString &title, bool nested, QWidget *parent)
-        : QAbstractButton(parent), m_symbol(symbol), m_nested(nested)
+    NavigationRow(Symbol symbol, const QString &title, bool nested, int trailingSpace,
+                  QWidget *parent)
+        : QAbstractButton(parent), m_symbol(symbol), m_nested(nested), m_trailingSpace(trailingSpace)
     {
         setText(title);
         setAccessibleName(title);
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
-    QSize sizeHint() const override { return QSize(200, m_nested ? 40 : 46); }
-    QSize minimumSizeHint() const override { return QSize(80, sizeHint().height()); }
+    QSize sizeHint() const override { return QSize(200, heightForWidth(200)); }
+    QSize minimumSizeHint() const override { return QSize(80, oneLineHeight()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QFontMetrics metrics(titleFont(QFont::Bold));
+        const int available = int(textRect(QRectF(0, 0, width, 100)).width());
+        const bool wraps = metrics.horizontalAdvance(text()) > available;
+        return oneLineHeight() + (wraps ? metrics.lineSpacing() : 0);
+    }
 
 protected:
     int symbolPixels() const { return m_nested ? NestedSymbolPixels : TopSymbolPixels; }
-    int titlePixels() const { return m_nested ? NestedTitlePixels : TopTitlePixels; }
-    QRectF rowRect() const
+    int oneLineHeight() const { return m_nested ? 40 : 46; }
+    QFont titleFont(QFont::Weight weight) const
+    {
+        return sized(font(), m_nested ? NestedTitlePixels : TopTitlePixels, weight);
+    }
+    QRectF rowRect(const QRectF &area) const
     {
         const int indent = m_nested ? NestedIndent : 0;
-        return QRectF(rect()).adjusted(4 + indent, 2, -4, -2);
+        return area.adjusted(2 + indent, 2, -2, -2);
+    }
+    QRectF symbolBox(const QRectF &row) const
+    {
+        const qreal side = symbolPixels() + 8;
+        return QRectF(row.left() + 8, row.center().y() - side / 2, side, side);
+    }
+    QRectF textRect(const QRectF &area) const
+    {
+        const QRectF row = rowRect(area);
+        const qreal left = symbolBox(row).right() + 10;
+        return QRectF(left, row.top(), row.right() - left - m_trailingSpace, row.height());
     }
 
-    void paintRow(const QColor &background, const QColor &symbolBox, const QColor &symbolColor,
-                  const QColor &titleColor, const QFont &titleFont, int trailingSpace)
+    void paintRow(const QColor &background, const QColor &symbolBoxColor, const QColor &symbolColor,
+                  const QColor &titleColor, const QFont &font)
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF row = rowRect();
+        const QRectF row = rowRect(rect());
         QColor fill = background;
         if (fill.alpha() == 0 && (underMouse() || isDown()))
             fill = QColor(255, 255, 255, isDown() ? 30 : 16);
@@ -76,31 +104,33 @@ protected:
             painter.drawRoundedRect(row.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
         }
 
-        const qreal boxSide = symbolPixels() + 8;
-        const QRectF box(row.left() + 8, row.center().y() - boxSide / 2, boxSide, boxSide);
+        const QRectF box = symbolBox(row);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(symbolBox);
+        painter.setBrush(symbolBoxColor);
         painter.drawRoundedRect(box, 8, 8);
         IconFont::paint(painter, box.adjusted(4, 4, -4, -4), m_symbol, symbolColor);
 
-        const QRectF textRect(box.right() + 12, row.top(), row.right() - box.right() - 12 - trailingSpace,
-                              row.height());
-        painter.setFont(titleFont);
+        const QRectF area = textRect(rect());
+        painter.setFont(font);
         painter.setPen(titleColor);
-        const QString shown =
-            QFontMetrics(titleFont).elidedText(text(), Qt::ElideRight, int(textRect.width()));
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(text()) <= area.width()) {
+            painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, text());
+        } else {
+            painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
+        }
     }
 
     Symbol m_symbol;
     bool m_nested;
+    int m_trailingSpace;
 };
 
 // One page of the navigation; the current page is drawn highlighted.
 class EntryButton : public NavigationRow {
 public:
     EntryButton(const QString &key, const QString &title, bool nested, QWidget *parent)
-        : NavigationRow(financePageIcon(key), title, nested, parent)
+        : NavigationRow(financePageIcon(key), title, nested, 0, parent)
     {
         setProperty("current", false);
     }
@@ -120,11 +150,11 @@ protected:
     {
         if (m_current) {
             paintRow(rgba(FinanceNavigation::SelectedBackground), QColor(255, 255, 255, 56),
-                     Qt::white, Qt::white, sized(font(), titlePixels(), QFont::Bold), 0);
+                     Qt::white, Qt::white, titleFont(QFont::Bold));
         } else {
             paintRow(Qt::transparent, QColor(255, 255, 255, 18),
                      rgba(FinanceNavigation::IdleSymbol), rgba(FinanceNavigation::IdleTitle),
-                     sized(font(), titlePixels(), QFont::Medium), 0);
+                     titleFont(QFont::Medium));
         }
     }
 
@@ -136,7 +166,7 @@ private:
 class GroupHeader : public NavigationRow {
 public:
     GroupHeader(const NavigationGroup &group, QWidget *parent)
-        : NavigationRow(group.symbol, group.title, false, parent)
+        : NavigationRow(group.symbol, group.title, false, ChevronSpace, parent)
     {
         setCheckable(true);
     }
@@ -146,10 +176,10 @@ protected:
     {
         const QColor title = isChecked() ? QColor(Qt::white) : rgba(FinanceNavigation::IdleTitle);
         paintRow(Qt::transparent, QColor(255, 255, 255, 18), rgba(FinanceNavigation::IdleSymbol),
-                 title, sized(font(), TopTitlePixels, QFont::DemiBold), 28);
+                 title, titleFont(QFont::DemiBold));
         QPainter painter(this);
-        const QRectF row = rowRect();
-        const QRectF chevron(row.right() - 28, row.center().y() - 10, 20, 20);
+        const QRectF row = rowRect(rect());
+        const QRectF chevron(row.right() - ChevronSpace + 2, row.center().y() - 10, 20, 20);
         IconFont::paint(painter, chevron, isChecked() ? Symbol::ExpandLess : Symbol::ExpandMore,
                         rgba(FinanceNavigation::IdleTitle));
     }
@@ -229,7 +259,7 @@ void FinanceNavigation::rebuild()
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 4, 8, 8);
+    column->setContentsMargins(2, 4, 6, 8);
     column->setSpacing(2);
     for (const QString &key : m_layout.top)
         addEntry(column, key, false);

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -39,6 +40,12 @@ MessageBar::MessageBar(QWidget *window) : QWidget(window)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(m_label);
+    // A soft shadow lifts the bar off the page it floats over.
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    setGraphicsEffect(shadow);
     hide();
     connect(m_queue, &MessageQueue::shown, this, &MessageBar::showText);
     connect(m_queue, &MessageQueue::hidden, this, &QWidget::hide);
