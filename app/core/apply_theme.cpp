@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "core/desktop_color_scheme.h"
 #include "core/workspace_appearance.h"
 
 namespace {
@@ -34,6 +35,24 @@ AppTheme themeOf(const QWidget *widget)
             return value.value<AppTheme>();
     }
     return executiveTheme(QColor::fromRgba(WorkspaceAppearance::DefaultAccent), Brightness::Light);
+}
+
+AppTheme currentWorkspaceTheme()
+{
+    const WorkspaceAppearance &appearance = workspaceAppearance();
+    const bool desktopDark = DesktopColorScheme::instance().prefersDark();
+    return executiveTheme(QColor::fromRgba(appearance.accent()),
+                          brightnessFor(appearance.mode(), desktopDark));
+}
+
+void followWorkspaceTheme(QWidget *widget)
+{
+    if (!widget)
+        return;
+    auto reapply = [widget] { applyTheme(widget, currentWorkspaceTheme()); };
+    reapply();
+    QObject::connect(&workspaceAppearance(), &WorkspaceAppearance::changed, widget, reapply);
+    QObject::connect(&DesktopColorScheme::instance(), &DesktopColorScheme::changed, widget, reapply);
 }
 
 void setThemeRole(QWidget *widget, const char *role)

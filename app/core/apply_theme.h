@@ -13,5 +13,13 @@ void applyTheme(QWidget *widget, const AppTheme &theme);
 // default accent when none was applied. Widgets that paint themselves read their colours here.
 AppTheme themeOf(const QWidget *widget);
 
+// Keeps the workspace theme on a widget: applies it now and again whenever the display mode,
+// the accent or, in the system mode, the desktop's preference changes. The sign-in view sits
+// inside with the brand theme applied to it directly, which this never overrides.
+void followWorkspaceTheme(QWidget *widget);
+
+// The workspace theme for the current appearance and desktop.
+AppTheme currentWorkspaceTheme();
+
 // Marks a widget for one of the ThemeRole rules ("card", "divider", "topBar").
 void setThemeRole(QWidget *widget, const char *role);

@@ -42,6 +42,7 @@ ExecutiveHeader::ExecutiveHeader(const QString &eyebrow, const QString &title,
     eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     eyebrowLabel->setFont(eyebrowFont);
     eyebrowLabel->setTextFormat(Qt::PlainText);
+    eyebrowLabel->setAccessibleName(eyebrow);
     eyebrowLabel->setStyleSheet(QStringLiteral("color: #BCECE9; background: transparent;"));
 
     auto *titleLabel = textLabel(title, 115, QStringLiteral("color: #FFFFFF;"), this);
