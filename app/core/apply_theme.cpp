@@ -52,7 +52,8 @@ void followWorkspaceTheme(QWidget *widget)
     auto reapply = [widget] { applyTheme(widget, currentWorkspaceTheme()); };
     reapply();
     QObject::connect(&workspaceAppearance(), &WorkspaceAppearance::changed, widget, reapply);
-    QObject::connect(&DesktopColorScheme::instance(), &DesktopColorScheme::changed, widget, reapply);
+    QObject::connect(
+        &DesktopColorScheme::instance(), &DesktopColorScheme::changed, widget, reapply);
 }
 
 void setThemeRole(QWidget *widget, const char *role)

@@ -14,8 +14,14 @@ public:
 
     // The absolute path of a file given relative to the assets folder ("images/logo.svg").
     static QString path(const QString &relative);
-    static QString font(const QString &fileName) { return path(QStringLiteral("fonts/") + fileName); }
-    static QString image(const QString &fileName) { return path(QStringLiteral("images/") + fileName); }
+    static QString font(const QString &fileName)
+    {
+        return path(QStringLiteral("fonts/") + fileName);
+    }
+    static QString image(const QString &fileName)
+    {
+        return path(QStringLiteral("images/") + fileName);
+    }
 
     static QString iconFont() { return font(QStringLiteral("MaterialIcons-Regular.ttf")); }
     static QString brandLogo() { return image(QStringLiteral("tavoly_logo.svg")); }

@@ -35,9 +35,12 @@ QFont sized(QFont font, int pixels, QFont::Weight weight)
 // A title too long for one line wraps onto a second rather than losing its end.
 class NavigationRow : public QAbstractButton {
 public:
-    NavigationRow(Symbol symbol, const QString &title, bool nested, int trailingSpace,
-                  QWidget *parent)
-        : QAbstractButton(parent), m_symbol(symbol), m_nested(nested), m_trailingSpace(trailingSpace)
+    NavigationRow(
+        Symbol symbol, const QString &title, bool nested, int trailingSpace, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+        , m_nested(nested)
+        , m_trailingSpace(trailingSpace)
     {
         setText(title);
         setAccessibleName(title);

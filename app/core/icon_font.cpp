@@ -46,7 +46,8 @@ QString IconFont::family()
     static const QString registered = [] {
         const QString file = Assets::iconFont();
         const int id = file.isEmpty() ? -1 : QFontDatabase::addApplicationFont(file);
-        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        const QStringList families
+            = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             qWarning("The icon font could not be loaded from \"%s\"; icons stay blank.",
                      qPrintable(file));

@@ -23,7 +23,8 @@ MessageBar *MessageBar::of(QWidget *from)
     if (!from)
         return nullptr;
     QWidget *window = from->window();
-    if (auto *bar = window->findChild<MessageBar *>(QLatin1String(BarName), Qt::FindDirectChildrenOnly))
+    if (auto *bar
+        = window->findChild<MessageBar *>(QLatin1String(BarName), Qt::FindDirectChildrenOnly))
         return bar;
     return new MessageBar(window);
 }
@@ -31,7 +32,6 @@ MessageBar *MessageBar::of(QWidget *from)
 MessageBar::MessageBar(QWidget *window) : QWidget(window)
 {
     setObjectName(QLatin1String(BarName));
-    setAttribute(Qt::WA_StyledBackground, false);
     m_queue = new MessageQueue(this);
     m_label = new QLabel(this);
     m_label->setWordWrap(true);

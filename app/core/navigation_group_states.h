@@ -13,7 +13,10 @@ class NavigationGroupMemory {
 public:
     static NavigationGroupMemory &shared();
 
-    static QString key(const QString &groupTitle) { return QStringLiteral("finance-nav-") + groupTitle; }
+    static QString key(const QString &groupTitle)
+    {
+        return QStringLiteral("finance-nav-") + groupTitle;
+    }
     std::optional<bool> choice(const QString &groupTitle) const;
     void remember(const QString &groupTitle, bool expanded);
     void clear() { m_choices.clear(); }

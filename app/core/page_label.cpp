@@ -7,7 +7,8 @@ QString label(const QString &key)
     if (key == QLatin1String("audit"))
         return QStringLiteral("Staff activity");
     const QString last = key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
-    QStringList words = QString(last).replace(QLatin1Char('-'), QLatin1Char(' ')).split(QLatin1Char(' '));
+    QStringList words
+        = QString(last).replace(QLatin1Char('-'), QLatin1Char(' ')).split(QLatin1Char(' '));
     for (QString &word : words) {
         if (!word.isEmpty())
             word[0] = word[0].toUpper();

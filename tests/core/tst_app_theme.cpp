@@ -82,8 +82,10 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("onSurface");
         QTest::addColumn<QColor>("page");
         QTest::addColumn<QColor>("inputFill");
-        const QColor light[] = {argb(0xFFFFFFFF), argb(0xFF102A43), argb(0xFFF2F5FA), argb(0xFFF5F7FB)};
-        const QColor dark[] = {argb(0xFF17283A), argb(0xFFE9F0F8), argb(0xFF0D1928), argb(0xFF112032)};
+        const QColor light[]
+            = { argb(0xFFFFFFFF), argb(0xFF102A43), argb(0xFFF2F5FA), argb(0xFFF5F7FB) };
+        const QColor dark[]
+            = { argb(0xFF17283A), argb(0xFFE9F0F8), argb(0xFF0D1928), argb(0xFF112032) };
         for (QRgb accent : {0xFF007E87u, 0xFF00A1B2u, 0xFFC2185Bu, 0xFF808080u}) {
             const QByteArray name = QColor::fromRgba(accent).name().toLatin1();
             QTest::newRow(name + " light") << argb(accent) << Brightness::Light << light[0]
@@ -176,8 +178,10 @@ private Q_SLOTS:
         QVERIFY(qAbs(tonal::lch(light.primary).lightness - 40) < 1);
         QVERIFY(qAbs(tonal::lch(dark.primary).lightness - 80) < 1);
         for (const ColorScheme *s : {&light, &dark}) {
-            const double onPrimary = qAbs(tonal::lch(s->primary).lightness - tonal::lch(s->onPrimary).lightness);
-            const double onSurface = qAbs(tonal::lch(s->surface).lightness - tonal::lch(s->onSurface).lightness);
+            const double onPrimary
+                = qAbs(tonal::lch(s->primary).lightness - tonal::lch(s->onPrimary).lightness);
+            const double onSurface
+                = qAbs(tonal::lch(s->surface).lightness - tonal::lch(s->onSurface).lightness);
             QVERIFY(onPrimary >= 59);
             QVERIFY(onSurface >= 79);
         }

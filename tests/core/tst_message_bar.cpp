@@ -61,7 +61,8 @@ private:
     {
         ManualTimer *earliest = nullptr;
         for (ManualTimer *timer : m_timers) {
-            if (timer->m_active && timer->m_due <= limit && (!earliest || timer->m_due < earliest->m_due))
+            if (timer->m_active && timer->m_due <= limit
+                && (!earliest || timer->m_due < earliest->m_due))
                 earliest = timer;
         }
         return earliest;
@@ -136,7 +137,8 @@ private Q_SLOTS:
         MessageBar *bar = MessageBar::of(page);
         QVERIFY(bar);
         QVERIFY(bar->isVisible());
-        QCOMPARE(bar->text(), QStringLiteral("Cannot reach the server. Check your connection and server address."));
+        QCOMPARE(bar->text(),
+            QStringLiteral("Cannot reach the server. Check your connection and server address."));
         QCOMPARE(bar->findChild<QLabel *>()->accessibleName(), bar->text());
         // Floating at the bottom, inside the window.
         QVERIFY(window.rect().contains(bar->geometry()));

@@ -120,16 +120,16 @@ private Q_SLOTS:
                    "M-Pesa configuration, shifts, Sync, Account",
                    "trailing: Reports, ERP workspace"};
         QTest::newRow("supervisor, some modules")
-            << shellPages("supervisor", {"units", "rentals", "hospitality", "serials", "production"})
-            << QStringList{
-                   "top: Dashboard, Checkout",
+            << shellPages(
+                   "supervisor", { "units", "rentals", "hospitality", "serials", "production" })
+            << QStringList { "top: Dashboard, Checkout",
                    "Inventory: products, stock, suppliers, purchases, transfers, Restocking, "
                    "Stock serials, Production",
                    "Services & operations: Tables & kitchen, Rentals & hire",
                    "Sales & customers: sales, M-Pesa payment requests, customers, refunds, "
                    "approvals, expenses",
                    "Administration: branches, devices, staff, shifts, Sync, Account",
-                   "trailing: Reports"};
+                   "trailing: Reports" };
         QTest::newRow("fixed top keeps its own order")
             << QStringList{"Catalogue studio", "Reports", "Checkout", "Dashboard"}
             << QStringList{"top: Dashboard, Checkout, Catalogue studio", "trailing: Reports"};

@@ -33,8 +33,10 @@ private Q_SLOTS:
         QTest::newRow("serials") << "Stock serials" << Symbol::QrCode;
         QTest::newRow("production") << "Production" << Symbol::Factory;
         QTest::newRow("account") << "Account" << Symbol::SinglePerson;
-        QTest::newRow("m-pesa requests unlisted") << "M-Pesa payment requests" << Symbol::DashboardTiles;
-        QTest::newRow("m-pesa configuration unlisted") << "M-Pesa configuration" << Symbol::DashboardTiles;
+        QTest::newRow("m-pesa requests unlisted")
+            << "M-Pesa payment requests" << Symbol::DashboardTiles;
+        QTest::newRow("m-pesa configuration unlisted")
+            << "M-Pesa configuration" << Symbol::DashboardTiles;
         QTest::newRow("erp unlisted") << "ERP workspace" << Symbol::DashboardTiles;
         QTest::newRow("liquor unlisted") << "Wines & spirits" << Symbol::DashboardTiles;
         QTest::newRow("no path handling") << "api/products" << Symbol::DashboardTiles;

@@ -208,13 +208,20 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("portal");  // null: no portal answer
         QTest::addColumn<int>("windowLightness");
         QTest::addColumn<Brightness>("brightness");
-        QTest::newRow("portal prefers dark") << DisplayMode::System << QVariant(1u) << 240 << Brightness::Dark;
-        QTest::newRow("portal prefers light") << DisplayMode::System << QVariant(2u) << 20 << Brightness::Light;
-        QTest::newRow("portal has no preference") << DisplayMode::System << QVariant(0u) << 20 << Brightness::Dark;
-        QTest::newRow("no portal, light palette") << DisplayMode::System << QVariant() << 239 << Brightness::Light;
-        QTest::newRow("no portal, dark palette") << DisplayMode::System << QVariant() << 53 << Brightness::Dark;
-        QTest::newRow("light ignores desktop") << DisplayMode::Light << QVariant(1u) << 20 << Brightness::Light;
-        QTest::newRow("dark ignores desktop") << DisplayMode::Dark << QVariant(2u) << 240 << Brightness::Dark;
+        QTest::newRow("portal prefers dark")
+            << DisplayMode::System << QVariant(1u) << 240 << Brightness::Dark;
+        QTest::newRow("portal prefers light")
+            << DisplayMode::System << QVariant(2u) << 20 << Brightness::Light;
+        QTest::newRow("portal has no preference")
+            << DisplayMode::System << QVariant(0u) << 20 << Brightness::Dark;
+        QTest::newRow("no portal, light palette")
+            << DisplayMode::System << QVariant() << 239 << Brightness::Light;
+        QTest::newRow("no portal, dark palette")
+            << DisplayMode::System << QVariant() << 53 << Brightness::Dark;
+        QTest::newRow("light ignores desktop")
+            << DisplayMode::Light << QVariant(1u) << 20 << Brightness::Light;
+        QTest::newRow("dark ignores desktop")
+            << DisplayMode::Dark << QVariant(2u) << 240 << Brightness::Dark;
     }
     void systemModeFollowsDesktop()
     {
@@ -224,7 +231,8 @@ private Q_SLOTS:
         QFETCH(Brightness, brightness);
         const std::optional<uint> scheme =
             portal.isValid() ? std::optional<uint>(portal.toUInt()) : std::nullopt;
-        QCOMPARE(brightnessFor(mode, DesktopColorScheme::isDark(scheme, windowLightness)), brightness);
+        QCOMPARE(
+            brightnessFor(mode, DesktopColorScheme::isDark(scheme, windowLightness)), brightness);
     }
 
 private:
