@@ -52,6 +52,12 @@ MessageBar::MessageBar(QWidget *window) : QWidget(window)
     window->installEventFilter(this);
 }
 
+void MessageBar::post(QWidget *from, const QString &text)
+{
+    m_themes.enqueue(themeOf(from));
+    m_queue->post(text);
+}
+
 QString MessageBar::text() const
 {
     return isVisible() ? m_label->text() : QString();
@@ -59,11 +65,11 @@ QString MessageBar::text() const
 
 void MessageBar::showText(const QString &text)
 {
-    const AppTheme theme = themeOf(parentWidget());
+    m_theme = m_themes.isEmpty() ? themeOf(parentWidget()) : m_themes.dequeue();
     m_label->setText(text);
     m_label->setAccessibleName(text);
     m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                               .arg(theme.messageBar.text.name(QColor::HexArgb)));
+                               .arg(m_theme.messageBar.text.name(QColor::HexArgb)));
     place();
     show();
     raise();
@@ -90,16 +96,16 @@ bool MessageBar::eventFilter(QObject *watched, QEvent *event)
 
 void MessageBar::paintEvent(QPaintEvent *)
 {
-    const AppTheme theme = themeOf(parentWidget());
+    const AppTheme::MessageBar &style = m_theme.messageBar;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(theme.messageBar.background);
-    painter.drawRoundedRect(QRectF(rect()), theme.messageBar.radius, theme.messageBar.radius);
+    painter.setBrush(style.background);
+    painter.drawRoundedRect(QRectF(rect()), style.radius, style.radius);
 }
 
 void message(QWidget *from, const QString &text)
 {
     if (MessageBar *bar = MessageBar::of(from))
-        bar->queue()->post(text);
+        bar->post(from, text);
 }

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <QQueue>
 #include <QWidget>
+
+#include "core/app_theme.h"
 
 class MessageQueue;
 class QLabel;
 
-// The floating bar at the bottom of a window that shows the messages of its MessageQueue,
-// styled by the window's theme. One bar per window, made on the first message.
+// The floating bar at the bottom of a window that shows the messages of its MessageQueue. One
+// bar per window, made on the first message; each message keeps the colours of the theme of
+// the screen it came from, so the sign-in page's messages stay in the brand theme.
 class MessageBar : public QWidget {
     Q_OBJECT
 public:
     // The bar of the window that holds from, made when missing; nullptr without a widget.
     static MessageBar *of(QWidget *from);
 
-    MessageQueue *queue() const { return m_queue; }
+    void post(QWidget *from, const QString &text);
     QString text() const;
 
 protected:
@@ -27,6 +31,8 @@ private:
 
     MessageQueue *m_queue = nullptr;
     QLabel *m_label = nullptr;
+    QQueue<AppTheme> m_themes;  // one for each text the queue holds, in the same order
+    AppTheme m_theme;           // of the text on show
 };
 
 // Shows text in the message bar of the window that holds from; closes by itself after four

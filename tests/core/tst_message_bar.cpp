@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "core/apply_theme.h"
 #include "core/clock.h"
 #include "core/message_bar.h"
 #include "core/message_queue.h"
+#include "core/tavoly_brand.h"
 
 using namespace std::chrono_literals;
 
@@ -151,6 +153,25 @@ private Q_SLOTS:
         m_clock.advance(4000ms);
         QVERIFY(!bar->isVisible());
         QCOMPARE(bar->text(), QString());
+    }
+
+    void barTakesTheThemeOfTheScreenThatSpoke()
+    {
+        QWidget window;
+        window.resize(900, 600);
+        applyTheme(&window, executiveTheme(QColor(0xC2, 0x18, 0x5B), Brightness::Dark));
+        auto *signIn = new QWidget(&window);
+        applyTheme(signIn, TavolyBrand::theme());
+        window.show();
+        MessageBar *bar = MessageBar::of(&window);
+
+        message(signIn, "Cannot reach the server.");
+        message(&window, "Synchronised.");
+        QCOMPARE(bar->grab().toImage().pixelColor(bar->width() / 2, 2).rgb(),
+                 QColor::fromRgba(TavolyBrand::Navy).rgb());
+        m_clock.advance(4000ms);
+        const QRgb workspace = themeOf(&window).messageBar.background.rgb();
+        QCOMPARE(bar->grab().toImage().pixelColor(bar->width() / 2, 2).rgb(), workspace);
     }
 
     void eachWindowHasItsOwnBar()
