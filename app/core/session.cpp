@@ -432,3 +432,8 @@ QCoro::Task<> Session::refresh()
 {
     co_return;
 }
+
+QCoro::Task<> Session::checkInstallation()
+{
+    co_return;
+}

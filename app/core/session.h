@@ -108,6 +108,7 @@ public:
 
     // The business's life: defined with the business choice.
     QCoro::Task<> choose(Json business);
+    QCoro::Task<> checkInstallation();
     QCoro::Task<> refresh();
 
 Q_SIGNALS:

@@ -1,8 +1,10 @@
 #include "platform/app_entry.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
-#include "core/root_view.h"
+#include "core/assets.h"
+#include "core/tavoly_app.h"
 #include "platform/platform.h"
 
 extern "C" Q_DECL_EXPORT QWidget *tavoly_app_main(const AppEntryContext *context)
@@ -10,8 +12,11 @@ extern "C" Q_DECL_EXPORT QWidget *tavoly_app_main(const AppEntryContext *context
     if (!context)
         return nullptr;
     platform::install(context->registry);
-    auto *root = new RootView;
-    // The start-up runs once the host has registered the platform services.
-    QTimer::singleShot(0, root, [root] { root->markReady(); });
-    return root;
+    if (!context->assetsPath.isEmpty())
+        Assets::setFolder(context->assetsPath);
+    Assets::registerInterfaceFonts();
+    auto *app = new TavolyApp;
+    // The platform services are registered once the entry has returned: start after that.
+    QTimer::singleShot(0, app, [app] { app->start(); });
+    return app;
 }

@@ -1,0 +1,110 @@
+#include "core/business_chooser.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/apply_theme.h"
+#include "core/brand_logo.h"
+#include "core/describe.h"
+#include "core/icon_font.h"
+#include "core/message_bar.h"
+#include "core/session.h"
+#include "core/shell_top_bar.h"
+#include "core/tavoly_brand.h"
+
+namespace {
+
+QCoro::Task<> chooseBusiness(QPointer<QWidget> view, Session *session, Json business)
+{
+    try {
+        co_await session->choose(std::move(business));
+    } catch (...) {
+        if (view && view->isVisible())
+            message(view, describe(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+BusinessChooser::BusinessChooser(Session *session, QWidget *parent)
+    : QWidget(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("BusinessChooser"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ShellTopBar(QStringLiteral("Choose your business"), session, this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *surface = new QWidget(scroll);
+    auto *row = new QHBoxLayout(surface);
+    auto *body = new QWidget(surface);
+    body->setMaximumWidth(760);
+    row->addStretch(1);
+    row->addWidget(body, 100);
+    row->addStretch(1);
+    auto *list = new QVBoxLayout(body);
+    list->setContentsMargins(24, 32, 24, 32);
+    list->setSpacing(12);
+    list->addWidget(new BrandLogo(70, body), 0, Qt::AlignLeft);
+    auto *heading = new QLabel(QStringLiteral("Your business workspace"), body);
+    heading->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    list->addWidget(heading);
+    list->addWidget(new QLabel(QStringLiteral("Choose a business to manage sales, stock and your team."), body));
+    list->addSpacing(8);
+    const Json &businesses = json::at(session->me().value_or(Json()), "businesses");
+    if (businesses.is_array()) {
+        for (const Json &business : businesses)
+            list->addWidget(card(business));
+    }
+    list->addStretch(1);
+    scroll->setWidget(surface);
+    column->addWidget(scroll, 1);
+}
+
+QWidget *BusinessChooser::card(const Json &business)
+{
+    const QString name = json::textAt(business, "name");
+    auto *button = new QPushButton(this);
+    button->setObjectName(QStringLiteral("business-card"));
+    button->setAccessibleName(name);
+    button->setProperty("variant", QStringLiteral("outlined"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(76);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(16, 10, 16, 10);
+    auto *symbol = new QLabel(button);
+    symbol->setFixedSize(48, 48);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setStyleSheet(QStringLiteral("background: #E5F6F4; border-radius: 24px;"));
+    symbol->setPixmap(IconFont::pixmap(Symbol::ShopFront, QColor(TavolyBrand::Teal), 26, devicePixelRatioF()));
+    row->addWidget(symbol);
+    auto *texts = new QVBoxLayout;
+    auto *title = new QLabel(name, button);
+    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
+    auto *role = new QLabel(json::textAt(business, "role"), button);
+    role->setStyleSheet(QStringLiteral("color: #52667A;"));
+    texts->addWidget(title);
+    texts->addWidget(role);
+    row->addLayout(texts, 1);
+    auto *arrow = new QLabel(button);
+    arrow->setPixmap(IconFont::pixmap(Symbol::ForwardArrow, QColor(TavolyBrand::Navy), 22, devicePixelRatioF()));
+    row->addWidget(arrow);
+    for (QLabel *label : {symbol, title, role, arrow})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(button, &QPushButton::clicked, this, [this, business] { open(business); });
+    return button;
+}
+
+void BusinessChooser::open(Json business)
+{
+    chooseBusiness(QPointer<QWidget>(this), m_session, std::move(business));
+}

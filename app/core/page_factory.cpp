@@ -1,0 +1,39 @@
+#include "core/page_factory.h"
+
+#include "core/api.h"
+#include "core/page_label.h"
+#include "core/placeholder_page.h"
+#include "core/session.h"
+
+namespace page_factory {
+
+using shell_pages::PageClass;
+
+QString identityFor(PageClass pageClass, const QString &key, const PageContext &context)
+{
+    switch (pageClass) {
+    case PageClass::MpesaRequests:
+    case PageClass::MpesaSettings:
+        return context.api ? context.api->businessId().value_or(QString()) : QString();
+    case PageClass::Checkout:
+        return shell_pages::checkoutIdentity(
+            context.session ? context.session->scope() : QString(),
+            context.document ? json::textAt(*context.document, "id") : QString());
+    case PageClass::Records:
+        return key;
+    case PageClass::Liquor:
+        // "Wines & spirits" and the liquor "Dashboard" show one desk.
+        return QString();
+    default:
+        return key;
+    }
+}
+
+QWidget *build(PageClass pageClass, const QString &key, const PageContext &context)
+{
+    Q_UNUSED(pageClass);
+    Q_UNUSED(context);
+    return new PlaceholderPage(label(key));
+}
+
+}  // namespace page_factory

@@ -1,0 +1,153 @@
+#include "core/shell.h"
+
+#include <QStackedLayout>
+
+#include "core/api.h"
+#include "core/apply_theme.h"
+#include "core/business_chooser.h"
+#include "core/describe.h"
+#include "core/login_page.h"
+#include "core/message_bar.h"
+#include "core/page_factory.h"
+#include "core/session.h"
+#include "core/shell_pages.h"
+#include "core/tavoly_brand.h"
+#include "core/workspace_status_view.h"
+#include "core/workspace_view.h"
+
+Shell::Shell(Session *session, QWidget *parent) : QWidget(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("Shell"));
+    m_stack = new QStackedLayout(this);
+    connect(session, &Session::changed, this, &Shell::redraw);
+    redraw();
+}
+
+WorkspaceView *Shell::workspace() const
+{
+    return m_view == View::Workspace ? qobject_cast<WorkspaceView *>(m_viewWidget) : nullptr;
+}
+
+QStringList Shell::pageList() const
+{
+    return shell_pages::pageList(m_session->role(), m_session->modules());
+}
+
+void Shell::showView(View view, QWidget *widget)
+{
+    QWidget *previous = m_viewWidget;
+    m_view = view;
+    m_viewWidget = widget;
+    m_stack->addWidget(widget);
+    m_stack->setCurrentWidget(widget);
+    if (previous && previous != widget) {
+        // Later: the old view may be the sender of the click that brought us here.
+        m_stack->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
+}
+
+void Shell::redraw()
+{
+    if (!m_session->me()) {
+        m_held.reset();
+        if (m_view != View::SignIn || !qobject_cast<LoginPage *>(m_viewWidget)) {
+            auto *login = new LoginPage(m_session, this);
+            applyTheme(login, TavolyBrand::theme());
+            showView(View::SignIn, login);
+        }
+        return;
+    }
+    if (const QString notice = m_session->takeNotice(); !notice.isEmpty())
+        message(this, notice);
+    dropStaleHandOver();
+    if (!m_session->selected()) {
+        showView(View::Chooser, new BusinessChooser(m_session, this));
+        return;
+    }
+    if (m_session->preparing() || m_session->attention()) {
+        showView(View::Status, new WorkspaceStatusView(m_session, this));
+        return;
+    }
+    showWorkspace();
+}
+
+void Shell::dropStaleHandOver()
+{
+    if (!m_held)
+        return;
+    const QString business = m_session->selected() ? json::textAt(*m_session->selected(), "id") : QString();
+    if (json::textAt(*m_held, "_session_user") != m_session->userId()
+        || !m_session->selected() || json::textAt(*m_held, "_business") != business)
+        m_held.reset();
+}
+
+void Shell::showWorkspace()
+{
+    auto *view = workspace();
+    if (!view) {
+        view = new WorkspaceView(m_session, this);
+        connect(view, &WorkspaceView::pageChosen, this, &Shell::select);
+        connect(view, &WorkspaceView::switchBusinessRequested, this,
+                [this] { m_session->clearBusiness(true); });
+        connect(view, &WorkspaceView::signOutRequested, this, [this] { m_session->logout(); });
+        showView(View::Workspace, view);
+    }
+    const QStringList pages = pageList();
+    m_currentPage = shell_pages::currentOrFirst(m_currentPage, pages);
+    const PageContext context = pageContext();
+    const auto pageClass = shell_pages::pageClassFor(m_currentPage, m_session->role(), m_session->modules());
+    view->show(pages, m_currentPage, pageClass,
+               page_factory::identityFor(pageClass, m_currentPage, context), context);
+}
+
+void Shell::select(const QString &key)
+{
+    m_currentPage = key;
+    if (auto *view = workspace())
+        view->closeDrawer();
+    redraw();
+}
+
+void Shell::openPage(const QString &key)
+{
+    m_currentPage = key;
+    redraw();
+}
+
+void Shell::handOver(Json document)
+{
+    Q_UNUSED(document);
+}
+
+PageContext Shell::pageContext() const
+{
+    PageContext context;
+    context.session = m_session;
+    context.api = m_session->api();
+    context.role = m_session->role();
+    context.userId = m_session->userId();
+    context.shiftId = m_session->shift();
+    context.administrator = m_session->role() == QLatin1String("administrator");
+    context.refreshCounter = m_session->api()->writeGeneration();
+    context.recordKind = m_currentPage;
+    context.document = m_held;
+    context.describe = describeFunction();
+    Session *session = m_session;
+    context.refreshSession = [session]() -> QCoro::Task<> { co_await session->refresh(); };
+    QPointer<Shell> self(const_cast<Shell *>(this));
+    context.openPage = [self](const QString &key) {
+        if (self)
+            self->openPage(key);
+    };
+    context.onCheckout = [self](Json document) {
+        if (self)
+            self->handOver(std::move(document));
+    };
+    context.onBilled = [self] {
+        if (self)
+            self->redraw();
+    };
+    return context;
+}
