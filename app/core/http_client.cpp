@@ -141,10 +141,13 @@ HttpFailure::Kind transportKind(QNetworkReply::NetworkError error)
 }
 
 // Errors below 200 are failures of the connection itself (refused, closed, host not found,
-// TLS, proxy); the ones above belong to a reply that did arrive.
+// TLS, proxy); the ones above belong to a reply that did arrive. A redirect that is not
+// followed is a reply too: it is handed on as the reply it is.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
+           && error != QNetworkReply::InsecureRedirectError
+           && error != QNetworkReply::TooManyRedirectsError;
 }
 
 QByteArray quoted(const QString &text)

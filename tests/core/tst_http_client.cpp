@@ -198,6 +198,32 @@ private Q_SLOTS:
         QCOMPARE(server.requests().at(0).header("Authorization"), QStringLiteral("Bearer mine"));
     }
 
+    void redirectsStayOnTheSameOrigin()
+    {
+        TestHttpServer server;
+        TestHttpServer elsewhere;
+        ScriptedReply away = ScriptedReply::empty(302);
+        away.headers = {{"Location", (elsewhere.baseUrl() + QStringLiteral("/api/x/")).toUtf8()}};
+        ScriptedReply near = ScriptedReply::empty(302);
+        near.headers = {{"Location", "/api/x/"}};
+        server.on("GET", "/away/", away);
+        server.on("GET", "/near/", near);
+        server.on("GET", "/api/x/", ScriptedReply::json({{"ok", true}}));
+        elsewhere.on("GET", "/api/x/", ScriptedReply::json({{"ok", true}}));
+        HttpClient client(server.baseUrl());
+        client.setHeader("Authorization", QStringLiteral("Bearer secret"));
+
+        QVERIFY(outcomeOf(client.get("/near/")).succeeded());
+        QCOMPARE(server.count("GET", "/api/x/"), 1);
+        QCOMPARE(server.requestsTo("/api/x/").first().header("Authorization"), QStringLiteral("Bearer secret"));
+
+        // The bearer token must not follow a redirect to another server.
+        const auto failure = outcomeOf(client.get("/away/")).httpFailure();
+        QVERIFY(failure);
+        QCOMPARE(failure->status(), 302);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void failureKinds_data()
     {
         QTest::addColumn<QString>("scenario");
