@@ -343,6 +343,8 @@ QNetworkReply *HttpClient::start(QNetworkRequest networkRequest, const HttpReque
     }
     if (request.method == "GET")
         return m_network->get(networkRequest);
+    if (request.method == "HEAD")
+        return m_network->head(networkRequest);
     return m_network->sendCustomRequest(networkRequest, request.method);
 }
 
