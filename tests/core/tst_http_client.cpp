@@ -230,6 +230,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::newRow("reply too slow") << "slow" << "receiveTimeout";
         QTest::newRow("per-request receive time-out") << "slow per request" << "receiveTimeout";
+        QTest::newRow("reply to a write too slow") << "slow write" << "receiveTimeout";
+        QTest::newRow("reply to an empty upload too slow") << "slow empty upload" << "receiveTimeout";
         QTest::newRow("connection refused") << "refused" << "connectionError";
         QTest::newRow("connection dropped") << "dropped" << "connectionError";
         QTest::newRow("connection never comes up") << "unreachable" << "connectionTimeout";
@@ -243,13 +245,19 @@ private Q_SLOTS:
 
         TestHttpServer server;
         server.on("GET", "/slow/", ScriptedReply::json({{"late", true}}).after(3s));
+        server.on("POST", "/slow/", ScriptedReply::json({{"late", true}}).after(3s));
         server.on("GET", "/drop/", ScriptedReply::drop());
         QString base = server.baseUrl();
         HttpRequest request = HttpRequest::get(QStringLiteral("/slow/"));
 
         UnreachablePort unreachable;
         QTcpServer deaf;
-        if (scenario == QLatin1String("refused")) {
+        if (scenario == QLatin1String("slow write")) {
+            request = HttpRequest::withJson("POST", QStringLiteral("/slow/"), {{"id", "s-1"}});
+        } else if (scenario == QLatin1String("slow empty upload")) {
+            request.method = "POST";
+            request.body = HttpRawBody{QByteArray(), "application/zip"};
+        } else if (scenario == QLatin1String("refused")) {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             base = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
