@@ -141,10 +141,21 @@ HttpFailure::Kind transportKind(QNetworkReply::NetworkError error)
 }
 
 // Errors below 200 are failures of the connection itself (refused, closed, host not found,
-// TLS, proxy); the ones above belong to a reply that did arrive.
+// TLS, proxy); the ones above belong to a reply that did arrive. A redirect that is not
+// followed is a reply too: it is handed on as the reply it is.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
+           && error != QNetworkReply::InsecureRedirectError
+           && error != QNetworkReply::TooManyRedirectsError;
+}
+
+// Whether bytes of a body follow the request head; only then is there a sending phase.
+bool hasBody(const HttpBody &body)
+{
+    if (const HttpRawBody *raw = std::get_if<HttpRawBody>(&body))
+        return !raw->bytes.isEmpty();
+    return !std::holds_alternative<std::monostate>(body);
 }
 
 QByteArray quoted(const QString &text)
@@ -295,7 +306,7 @@ QCoro::Task<HttpReply> HttpClient::transport(HttpRequest request)
 
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(start(networkRequest, request));
     std::unique_ptr<ReplyDeadline, LaterDeleter> deadline(new ReplyDeadline(
-        reply.get(), !std::holds_alternative<std::monostate>(request.body),
+        reply.get(), hasBody(request.body),
         effective(request.connectTimeout, m_connectTimeout),
         effective(request.sendTimeout, m_sendTimeout),
         effective(request.receiveTimeout, m_receiveTimeout)));
@@ -319,6 +330,10 @@ QNetworkReply *HttpClient::start(QNetworkRequest networkRequest, const HttpReque
         if (!contentTypeSet)
             networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, raw->contentType);
         networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, raw->bytes.size());
+        // An empty body goes without a body device: with one, the network layer never reports
+        // the request as sent, and the wait for the reply would count as connecting.
+        if (raw->bytes.isEmpty())
+            return m_network->sendCustomRequest(networkRequest, request.method);
         return m_network->sendCustomRequest(networkRequest, request.method, raw->bytes);
     }
     if (const HttpMultipartForm *form = std::get_if<HttpMultipartForm>(&request.body)) {
@@ -340,6 +355,8 @@ QNetworkReply *HttpClient::start(QNetworkRequest networkRequest, const HttpReque
     }
     if (request.method == "GET")
         return m_network->get(networkRequest);
+    if (request.method == "HEAD")
+        return m_network->head(networkRequest);
     return m_network->sendCustomRequest(networkRequest, request.method);
 }
 

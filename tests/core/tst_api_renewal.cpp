@@ -34,7 +34,7 @@ private Q_SLOTS:
         ApiFixture fixture;
         serveOnlyFreshToken(fixture.cloud);
         fixture.cloud.on("POST", RefreshPath,
-                         ScriptedReply::json({{"access", "fresh"}, {"refresh", "refresh-2"}}).after(100ms));
+                         ScriptedReply::json({{"access", "fresh"}, {"refresh", "refresh-2"}}).after(300ms));
         Api &api = fixture.api;
         api.setRefreshToken(QStringLiteral("refresh-1"));
         int saved = 0;

@@ -198,12 +198,40 @@ private Q_SLOTS:
         QCOMPARE(server.requests().at(0).header("Authorization"), QStringLiteral("Bearer mine"));
     }
 
+    void redirectsStayOnTheSameOrigin()
+    {
+        TestHttpServer server;
+        TestHttpServer elsewhere;
+        ScriptedReply away = ScriptedReply::empty(302);
+        away.headers = {{"Location", (elsewhere.baseUrl() + QStringLiteral("/api/x/")).toUtf8()}};
+        ScriptedReply near = ScriptedReply::empty(302);
+        near.headers = {{"Location", "/api/x/"}};
+        server.on("GET", "/away/", away);
+        server.on("GET", "/near/", near);
+        server.on("GET", "/api/x/", ScriptedReply::json({{"ok", true}}));
+        elsewhere.on("GET", "/api/x/", ScriptedReply::json({{"ok", true}}));
+        HttpClient client(server.baseUrl());
+        client.setHeader("Authorization", QStringLiteral("Bearer secret"));
+
+        QVERIFY(outcomeOf(client.get("/near/")).succeeded());
+        QCOMPARE(server.count("GET", "/api/x/"), 1);
+        QCOMPARE(server.requestsTo("/api/x/").first().header("Authorization"), QStringLiteral("Bearer secret"));
+
+        // The bearer token must not follow a redirect to another server.
+        const auto failure = outcomeOf(client.get("/away/")).httpFailure();
+        QVERIFY(failure);
+        QCOMPARE(failure->status(), 302);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void failureKinds_data()
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("kind");
         QTest::newRow("reply too slow") << "slow" << "receiveTimeout";
         QTest::newRow("per-request receive time-out") << "slow per request" << "receiveTimeout";
+        QTest::newRow("reply to a write too slow") << "slow write" << "receiveTimeout";
+        QTest::newRow("reply to an empty upload too slow") << "slow empty upload" << "receiveTimeout";
         QTest::newRow("connection refused") << "refused" << "connectionError";
         QTest::newRow("connection dropped") << "dropped" << "connectionError";
         QTest::newRow("connection never comes up") << "unreachable" << "connectionTimeout";
@@ -217,13 +245,19 @@ private Q_SLOTS:
 
         TestHttpServer server;
         server.on("GET", "/slow/", ScriptedReply::json({{"late", true}}).after(3s));
+        server.on("POST", "/slow/", ScriptedReply::json({{"late", true}}).after(3s));
         server.on("GET", "/drop/", ScriptedReply::drop());
         QString base = server.baseUrl();
         HttpRequest request = HttpRequest::get(QStringLiteral("/slow/"));
 
         UnreachablePort unreachable;
         QTcpServer deaf;
-        if (scenario == QLatin1String("refused")) {
+        if (scenario == QLatin1String("slow write")) {
+            request = HttpRequest::withJson("POST", QStringLiteral("/slow/"), {{"id", "s-1"}});
+        } else if (scenario == QLatin1String("slow empty upload")) {
+            request.method = "POST";
+            request.body = HttpRawBody{QByteArray(), "application/zip"};
+        } else if (scenario == QLatin1String("refused")) {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             base = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
