@@ -10,7 +10,15 @@
 
 // One way a request may be made to fail, for tests of the client's failure handling.
 struct Fault {
-    enum class Kind { Delay, Drop, Html500, Html502, Text400, CommitThenDrop, Status };
+    enum class Kind {
+        Delay,           // "delay": handled at once, the reply written ms milliseconds later
+        Drop,            // "drop": not handled; the connection is closed without any reply
+        Html500,         // "html500": not handled; 500 with an HTML error page
+        Html502,         // "html502": not handled; 502 with a proxy's HTML error page
+        Text400,         // "text400": not handled; 400 with the plain text "Bad Request"
+        CommitThenDrop,  // "commit_then_drop": handled and stored, then closed without reply
+        Status,          // "status": not handled; the given status with the given body
+    };
 
     QString path;
     bool prefix = false;      // path is a prefix of the request path instead of the whole path

@@ -7,7 +7,7 @@
 class ServerClock {
 public:
     QDateTime now() const;
-    qint64 nowSeconds() const { return now().toSecsSinceEpoch(); }
+    qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
     // ISO-8601 in UTC with milliseconds, as records carry their times.
     QString nowText() const;
     void advance(qint64 seconds) { m_offsetMs += seconds * 1000; }

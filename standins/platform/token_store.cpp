@@ -32,16 +32,16 @@ TokenStore::TokenStore(SqliteDatabase &db, const ServerClock &clock, qint64 acce
               " token_sha256 TEXT PRIMARY KEY,"
               " kind TEXT NOT NULL,"
               " user_id INTEGER NOT NULL,"
-              " expires_at INTEGER NOT NULL)");
+              " expires_at_ms INTEGER NOT NULL)");
 }
 
 QString TokenStore::store(qint64 userId, const char *kind, qint64 ttlSeconds)
 {
     const QString token = newToken();
     SqliteStatement statement = m_db.prepare(
-        "INSERT INTO tokens (token_sha256, kind, user_id, expires_at) VALUES (?, ?, ?, ?)");
+        "INSERT INTO tokens (token_sha256, kind, user_id, expires_at_ms) VALUES (?, ?, ?, ?)");
     statement.bind(1, digestOf(token)).bind(2, QByteArray(kind)).bind(3, userId);
-    statement.bind(4, m_clock.nowSeconds() + ttlSeconds);
+    statement.bind(4, m_clock.nowMs() + ttlSeconds * 1000);
     statement.run();
     return token;
 }
@@ -57,8 +57,8 @@ TokenPair TokenStore::issue(qint64 userId)
 std::optional<qint64> TokenStore::userForAccess(const QString &token) const
 {
     SqliteStatement statement = m_db.prepare(
-        "SELECT user_id FROM tokens WHERE token_sha256 = ? AND kind = 'access' AND expires_at > ?");
-    statement.bind(1, digestOf(token)).bind(2, m_clock.nowSeconds());
+        "SELECT user_id FROM tokens WHERE token_sha256 = ? AND kind = 'access' AND expires_at_ms > ?");
+    statement.bind(1, digestOf(token)).bind(2, m_clock.nowMs());
     if (!statement.step())
         return std::nullopt;
     return statement.integer(0);
@@ -68,8 +68,8 @@ std::optional<TokenPair> TokenStore::rotate(const QString &refreshToken)
 {
     SqliteTransaction transaction(m_db);
     SqliteStatement find = m_db.prepare(
-        "SELECT user_id FROM tokens WHERE token_sha256 = ? AND kind = 'refresh' AND expires_at > ?");
-    find.bind(1, digestOf(refreshToken)).bind(2, m_clock.nowSeconds());
+        "SELECT user_id FROM tokens WHERE token_sha256 = ? AND kind = 'refresh' AND expires_at_ms > ?");
+    find.bind(1, digestOf(refreshToken)).bind(2, m_clock.nowMs());
     if (!find.step())
         return std::nullopt;
     const qint64 userId = find.integer(0);
