@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "common/error_texts.h"
+
 namespace {
 
 bool isDecimal(const Json &value)
@@ -57,7 +59,7 @@ Json CollectionSchema::validate(const Json &record, bool partial) const
     const auto id = record.find("id");
     if (id != record.end() && !(partial && id->is_null())) {
         if (!id->is_string() || id->get_ref<const std::string &>().empty())
-            addError(errors, QStringLiteral("id"), "Not a valid string.");
+            addError(errors, QStringLiteral("id"), error_texts::notString);
         else if (id->get_ref<const std::string &>().size() > 100)
             addError(errors, QStringLiteral("id"), "Ensure this field has no more than 100 characters.");
     }
@@ -66,18 +68,18 @@ Json CollectionSchema::validate(const Json &record, bool partial) const
         const auto found = record.find(key);
         if (found == record.end()) {
             if (!partial)
-                addError(errors, field, "This field is required.");
+                addError(errors, field, error_texts::required);
         } else if (found->is_null()) {
-            addError(errors, field, partial ? "This field may not be null." : "This field is required.");
+            addError(errors, field, partial ? error_texts::notNull : error_texts::required);
         } else if (found->is_string() && found->get_ref<const std::string &>().empty()) {
-            addError(errors, field, "This field may not be blank.");
+            addError(errors, field, error_texts::blank);
         }
     }
     for (const QString &field : m_decimals) {
         const auto found = record.find(field.toStdString());
         if (found != record.end() && !found->is_null() && !errors.contains(field.toStdString())
             && !isDecimal(*found))
-            addError(errors, field, "A valid number is required.");
+            addError(errors, field, error_texts::validNumber);
     }
     return errors;
 }

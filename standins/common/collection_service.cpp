@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "common/error_texts.h"
 #include "common/http_error.h"
 
 namespace {
@@ -43,7 +44,7 @@ HttpError invalidPage()
 
 HttpError invalidInteger(const char *field)
 {
-    return HttpError::fieldErrors(fieldError(field, "A valid integer is required."));
+    return HttpError::fieldErrors(fieldError(field, error_texts::validInteger));
 }
 
 }  // namespace
@@ -321,7 +322,7 @@ HttpReply CollectionService::update(const RequestScope &scope, const QString &ki
         const auto revision = body.find("revision");
         const bool revisionGiven = revision != body.end() && !revision->is_null();
         if (revisionGiven && !revision->is_number_integer())
-            errors["revision"] = Json::array({"A valid integer is required."});
+            errors["revision"] = Json::array({error_texts::validInteger});
         const QString bodyId = json_value::stringAt(body, "id");
         if (!bodyId.isEmpty() && bodyId != id && !errors.contains("id"))
             errors["id"] = Json::array({"The id of a record cannot be changed."});

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/error_texts.h"
 #include "common/http_reply.h"
 
 // Thrown by a handler (or anything it calls) to end the request with a refusal. The server
@@ -18,7 +19,7 @@ public:
     {
         return HttpError(HttpReply::fieldErrors(errors));
     }
-    static HttpError notFound() { return detail(404, QStringLiteral("Not found.")); }
+    static HttpError notFound() { return detail(404, QString::fromLatin1(error_texts::notFound)); }
 
     const HttpReply &reply() const noexcept { return m_reply; }
     const char *what() const noexcept override { return "HTTP refusal"; }

@@ -19,10 +19,6 @@ class HttpRequest {
 public:
     HttpRequest() = default;
     static HttpRequest fromServerRequest(const QHttpServerRequest &request);
-    // For tests and internal calls: method, path with optional query, headers and body.
-    static HttpRequest make(const QByteArray &method, const QString &target,
-                            const QList<QPair<QByteArray, QByteArray>> &headers = {},
-                            const QByteArray &body = {});
 
     const QByteArray &method() const { return m_method; }
     // The path as received, still percent-encoded, without the query.

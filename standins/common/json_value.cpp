@@ -13,11 +13,6 @@ QString toText(const Json &value)
     return QString::fromUtf8(toBytes(value));
 }
 
-Json fromText(const QString &text)
-{
-    return Json(text.toStdString());
-}
-
 QString text(const Json &value)
 {
     if (value.is_string()) {

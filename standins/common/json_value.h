@@ -16,7 +16,6 @@ namespace json_value {
 QByteArray toBytes(const Json &value);
 QString toText(const Json &value);
 
-Json fromText(const QString &text);
 QString text(const Json &value);
 
 // The text of object[key] when it is a string, otherwise the empty text.

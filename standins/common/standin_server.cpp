@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/error_texts.h"
 #include "common/http_error.h"
 
 StandinServer::StandinServer(ServerClock &clock, QObject *parent)
@@ -72,7 +73,7 @@ void StandinServer::installControlRoutes()
                         if (seconds == body.end() || !seconds->is_number_integer()
                             || seconds->get<long long>() < 0) {
                             Json errors = Json::object();
-                            errors["advance_seconds"] = Json::array({"A valid non-negative integer is required."});
+                            errors["advance_seconds"] = Json::array({error_texts::validInteger});
                             throw HttpError::fieldErrors(errors);
                         }
                         m_clock.advance(seconds->get<qint64>());
@@ -132,7 +133,7 @@ bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     const HttpRequest copy = HttpRequest::fromServerRequest(request);
     if (copy.path().startsWith(QLatin1String("/__control/"))) {
         const HttpReply reply = m_controlEnabled ? run(m_controlRouter, copy)
-                                                 : HttpReply::detail(404, QStringLiteral("Not found."));
+                                                 : HttpReply::detail(404, QString::fromLatin1(error_texts::notFound));
         auto responder = makeResponder(request, socket);
         write(responder, reply);
         return true;
@@ -181,5 +182,5 @@ bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
 void StandinServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     auto responder = makeResponder(request, socket);
-    write(responder, HttpReply::detail(404, QStringLiteral("Not found.")));
+    write(responder, HttpReply::detail(404, QString::fromLatin1(error_texts::notFound)));
 }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "common/error_texts.h"
 #include "common/http_error.h"
 
 namespace {
@@ -23,18 +24,18 @@ QString requiredText(const Json &body, const char *field, bool trim, Json &error
 {
     const auto found = body.find(field);
     if (found == body.end() || found->is_null()) {
-        errors[field] = Json::array({"This field is required."});
+        errors[field] = Json::array({error_texts::required});
         return QString();
     }
     if (!found->is_string()) {
-        errors[field] = Json::array({"Not a valid string."});
+        errors[field] = Json::array({error_texts::notString});
         return QString();
     }
     QString text = json_value::text(*found);
     if (trim)
         text = text.trimmed();
     if (text.trimmed().isEmpty()) {
-        errors[field] = Json::array({"This field may not be blank."});
+        errors[field] = Json::array({error_texts::blank});
         return QString();
     }
     return text;
