@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -22,6 +25,18 @@
 #include "token_store.h"
 
 namespace {
+
+void quitAtEndOfInput(QObject *owner)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            notifier->setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+}
 
 int run(const PlatformOptions &options)
 {
@@ -58,6 +73,8 @@ int run(const PlatformOptions &options)
         return 2;
     }
     collections.setServerBase(server.baseUrl());
+    if (options.exitWithStdin)
+        quitAtEndOfInput(&server);
     std::printf("listening %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
     return QCoreApplication::exec();

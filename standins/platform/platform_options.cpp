@@ -44,6 +44,8 @@ bool PlatformOptions::parse(const QStringList &arguments, PlatformOptions &optio
                                       QStringLiteral("SPEC"));
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("Enable the test control interface under /__control/."));
+    const QCommandLineOption exitWithStdin(QStringLiteral("exit-with-stdin"),
+                                           QStringLiteral("Quit when standard input is closed."));
     const QCommandLineOption accessTtl(QStringLiteral("access-ttl"),
                                        QStringLiteral("Lifetime of access tokens in seconds."),
                                        QStringLiteral("SECONDS"), QStringLiteral("300"));
@@ -59,7 +61,7 @@ bool PlatformOptions::parse(const QStringList &arguments, PlatformOptions &optio
     const QCommandLineOption samplePassword(QStringLiteral("sample-password"),
                                             QStringLiteral("Password of a sample account (admin, cashier)."),
                                             QStringLiteral("USER=PASSWORD"));
-    parser.addOptions({listen, data, seed, seedSize, control, accessTtl, refreshTtl, nextLinks,
+    parser.addOptions({listen, data, seed, seedSize, control, exitWithStdin, accessTtl, refreshTtl, nextLinks,
                        pageSize, samplePassword});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -96,6 +98,7 @@ bool PlatformOptions::parse(const QStringList &arguments, PlatformOptions &optio
     if (parser.isSet(seedSize) && !SeedSize::parse(parser.value(seedSize), options.seedSize, error))
         return false;
     options.control = parser.isSet(control);
+    options.exitWithStdin = parser.isSet(exitWithStdin);
 
     bool ok = false;
     options.accessTtl = parser.value(accessTtl).toLongLong(&ok);

@@ -24,6 +24,9 @@ struct PlatformOptions {
     bool seedSample = false;
     SeedSize seedSize;
     bool control = false;
+    // Quit when standard input reaches its end: a test that starts the program keeps the pipe
+    // open, so a test process that dies takes its server with it.
+    bool exitWithStdin = false;
     qint64 accessTtl = 300;
     qint64 refreshTtl = 86400;
     bool absoluteNext = false;

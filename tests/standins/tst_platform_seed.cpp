@@ -212,6 +212,20 @@ private Q_SLOTS:
         QVERIFY(program.readAllStandardOutput().isEmpty());
     }
 
+    void quitsWhenItsInputCloses()
+    {
+        QTemporaryDir dir;
+        QProcess program;
+        program.start(QStringLiteral(TAVOLY_STANDIN_DIR "/tavoly_platform"),
+                      {QStringLiteral("--data"), dir.path(), QStringLiteral("--exit-with-stdin")});
+        QVERIFY(program.waitForReadyRead(10000));
+        QVERIFY(program.readLine().startsWith("listening http://127.0.0.2:"));
+        program.closeWriteChannel();
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     void samplePasswordCanBeChosen()
     {
         StandinPlatform demo({QStringLiteral("--sample-password"), QStringLiteral("admin=Longer-Secret-42")});

@@ -58,7 +58,8 @@ bool StandinPlatform::launch(quint16 port)
 {
     QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.2:%1").arg(port),
                           QStringLiteral("--data"), m_dataDir.path(),
-                          QStringLiteral("--seed"), QStringLiteral("sample")};
+                          QStringLiteral("--seed"), QStringLiteral("sample"),
+                          QStringLiteral("--exit-with-stdin")};
     if (m_withControl)
         arguments.append(QStringLiteral("--control"));
     arguments += m_extraArguments;
@@ -95,7 +96,10 @@ void StandinPlatform::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
+    // The program quits by itself at the end of its input; a signal is the fallback.
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(5000))
+        m_process.terminate();
     if (!m_process.waitForFinished(5000)) {
         m_process.kill();
         m_process.waitForFinished(5000);
