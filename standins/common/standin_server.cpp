@@ -97,7 +97,7 @@ HttpReply StandinServer::run(const HttpRouter &router, const HttpRequest &reques
     }
 }
 
-HttpReply StandinServer::faultReply(const Fault &fault) const
+HttpReply StandinServer::faultReply(const Fault &fault)
 {
     switch (fault.kind) {
     case Fault::Kind::Html500:

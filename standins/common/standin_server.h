@@ -48,7 +48,7 @@ protected:
 private:
     static HttpReply run(const HttpRouter &router, const HttpRequest &request);
     static void write(QHttpServerResponder &responder, const HttpReply &reply);
-    HttpReply faultReply(const Fault &fault) const;
+    static HttpReply faultReply(const Fault &fault);
     void installControlRoutes();
 
     ServerClock &m_clock;
