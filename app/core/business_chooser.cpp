@@ -60,7 +60,8 @@ BusinessChooser::BusinessChooser(Session *session, QWidget *parent)
     list->addWidget(heading);
     list->addWidget(new QLabel(QStringLiteral("Choose a business to manage sales, stock and your team."), body));
     list->addSpacing(8);
-    const Json &businesses = json::at(session->me().value_or(Json()), "businesses");
+    const Json me = session->me().value_or(Json());
+    const Json &businesses = json::at(me, "businesses");
     if (businesses.is_array()) {
         for (const Json &business : businesses)
             list->addWidget(card(business));

@@ -153,7 +153,9 @@ QString Session::passwordProof(const QString &password, const QString &salt)
 QCoro::Task<QString> Session::passwordProofAsync(QString password, QString salt)
 {
     // A hundred thousand rounds take long enough to be felt on the UI thread.
-    co_return co_await QtConcurrent::run([password, salt] { return passwordProof(password, salt); });
+    QFuture<QString> proof = QtConcurrent::run(&Session::passwordProof, password, salt);
+    const QString result = co_await proof;
+    co_return result;
 }
 
 QCoro::Task<> Session::login(QString server, QString username, QString password)
@@ -198,7 +200,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
         profile["server"] = json::toStd(server);
         profile["username"] = json::toStd(username);
         profile["salt"] = json::toStd(salt);
-        profile["proof"] = json::toStd(co_await passwordProofAsync(password, salt));
+        const QString proof = co_await passwordProofAsync(password, salt);
+        profile["proof"] = json::toStd(proof);
         profile["me"] = me;
         m_me = me;
         m_profile = std::move(profile);
@@ -227,7 +230,8 @@ QCoro::Task<> Session::loginOffline(QString key, QString server, QString usernam
     Json saved = json::parseOrDiscarded(text->toUtf8());
     if (!saved.is_object())
         throw FormatError(QStringLiteral("Saved session is invalid."));
-    const QString proof = co_await passwordProofAsync(password, json::textAt(saved, "salt"));
+    const QString salt = json::textAt(saved, "salt");
+    const QString proof = co_await passwordProofAsync(password, salt);
     if (proof != json::textAt(saved, "proof"))
         throw AppError(QStringLiteral("Offline sign-in failed."));
     const Json &business = json::at(saved, "selected");
@@ -398,42 +402,3 @@ void Session::dispose()
     m_bridge.reset();
 }
 
-bool Session::localEngineActive() const
-{
-    return false;
-}
-
-QCoro::Task<> Session::closeBridge()
-{
-    m_bridge.reset();
-    co_return;
-}
-
-QCoro::Task<> Session::choose(Json business)
-{
-    m_shift.reset();
-    m_device.reset();
-    m_branch.reset();
-    m_products = Json::array();
-    m_stock = Json::array();
-    m_customers = Json::array();
-    m_branches = Json::array();
-    m_devices = Json::array();
-    m_attention.reset();
-    m_modules.clear();
-    m_role = json::textAt(business, "role");
-    m_api->select(json::textAt(business, "id"));
-    m_selected = std::move(business);
-    notify();
-    co_return;
-}
-
-QCoro::Task<> Session::refresh()
-{
-    co_return;
-}
-
-QCoro::Task<> Session::checkInstallation()
-{
-    co_return;
-}

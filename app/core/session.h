@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -9,10 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/api_shared_call.h"
 #include "core/json.h"
 
 class Api;
 class ClockTimer;
+struct OutboxRow;
 class LocalStore;
 class NativeBridge;
 class NativeSessionStore;
@@ -60,6 +63,8 @@ public:
     const Json &branches() const { return m_branches; }
     const Json &devices() const { return m_devices; }
     const Json &customers() const { return m_customers; }
+    // The workspace's "branch_modules", read by BranchAccess.
+    const Json &branchModules() const { return m_branchModules; }
     NativeBridge *bridge() const { return m_bridge.get(); }
 
     // The signed-in user's id and the chosen business's id joined by ":"; only meaningful while
@@ -106,15 +111,55 @@ public:
     QCoro::Task<> logout();
     void dispose();
 
-    // The business's life: defined with the business choice.
+    // ---- the chosen business ---------------------------------------------------------------
+    // Opens a business of me's "businesses"; throws the failure that stopped it.
     QCoro::Task<> choose(Json business);
+    // Attaches the engine or prepares the installation; never fails (problems end in attention).
     QCoro::Task<> checkInstallation();
+    // Makes sure the installation token exists and is registered, then refreshes when asked.
+    QCoro::Task<> prepareInstallation(bool refreshWorkspace = true);
+    // Starts or reuses the business's engine and routes the Api to it once it is ready.
+    QCoro::Task<bool> attachBusinessEngine(bool force);
+    // Reloads the lists, modules, presentation and working context; throws its first failure.
     QCoro::Task<> refresh();
+    // Reloads stock and customers after a sale.
+    QCoro::Task<> refreshAfterSale();
+
+    // ---- synchronisation -----------------------------------------------------------------
+    // One synchronisation of the chosen business; returns at once while another runs, while
+    // the till is busy or without a business.
+    QCoro::Task<> sync(bool background = false);
+    // (Re)starts the 30-second background retry.
+    void startRetry();
+    // The outbox rows in creation order, then the engine's queued operations.
+    QCoro::Task<QList<Json>> queuedOperations();
+
+    // The installation token's and the engine journal key's secure-store keys.
+    QString installKey() const;
+    QString journalKey() const;
+    static QString newInstallationToken();
+    // "YYYY-MM-DD HH:MM:SS.mmm" in local time.
+    static QString localTimestampText(const QDateTime &moment);
+    // The stock rows with every queued sale's lines taken off, exactly.
+    static Json deductPendingSales(Json stock, const QList<OutboxRow> &pending);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // Tests open a business straight from the cloud, without a local engine.
+    friend class SessionFixture;
+
+    using InstallationCheck = ApiSharedCall<bool>;
+
+    QString selectedId() const;
+    QCoro::Task<> openOffline();
+    QCoro::Task<> runInstallationCheck();
+    QCoro::Task<> replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible);
+    QCoro::Task<> syncThroughEngine(std::shared_ptr<Api> api, QString scope, bool visible);
+    void reportSyncFailure(const std::exception_ptr &failure, bool engineRoad);
+    QCoro::Task<> retryTick();
+    void startReceiptProfileCaching();
     QCoro::Task<> loginOffline(QString key, QString server, QString username, QString password);
     QCoro::Task<> saveCredentialOrWarn();
     QCoro::Task<> closeBridge();
@@ -154,5 +199,7 @@ private:
     Json m_branches = Json::array();
     Json m_devices = Json::array();
     Json m_customers = Json::array();
+    Json m_branchModules;
+    std::shared_ptr<InstallationCheck> m_installationCheck;
     QString m_notice;
 };

@@ -1,0 +1,72 @@
+#include "support/session_fixture.h"
+
+#include <QCoreApplication>
+
+#include "core/api.h"
+#include "core/describe.h"
+#include "platform/platform.h"
+#include "support/http_test_task.h"
+
+SessionFixture::SessionFixture()
+{
+    // Everything the Session writes to disk lands in the fixture's own folder.
+    qputenv("XDG_DATA_HOME", m_data.filePath(QStringLiteral("data")).toLocal8Bit());
+    m_registry.registerSecureStore(&m_secure);
+    platform::install(&m_registry);
+}
+
+SessionFixture::~SessionFixture()
+{
+    m_session.reset();
+    platform::install(nullptr);
+}
+
+bool SessionFixture::start()
+{
+    if (!m_platform.start())
+        return false;
+    qputenv("TAVOLY_DEFAULT_SERVER", m_platform.baseUrl().toUtf8());
+    m_session = std::make_unique<Session>();
+    return true;
+}
+
+bool SessionFixture::signIn(const QString &username, const QString &password)
+{
+    auto outcome = outcomeOf(m_session->login(m_platform.baseUrl(), username, password));
+    if (outcome.failure) {
+        m_failure = describe(outcome.failure);
+        return false;
+    }
+    return true;
+}
+
+bool SessionFixture::openBusiness(const QString &name)
+{
+    Session &session = *m_session;
+    const Json me = session.me().value_or(Json());
+    const Json &businesses = json::at(me, "businesses");
+    for (const Json &business : businesses) {
+        if (json::textAt(business, "name") != name)
+            continue;
+        selectBusiness(session, business);
+        auto outcome = outcomeOf(session.prepareInstallation(true));
+        if (outcome.failure) {
+            m_failure = describe(outcome.failure);
+            return false;
+        }
+        if (session.attention()) {
+            m_failure = *session.attention();
+            return false;
+        }
+        return true;
+    }
+    m_failure = QStringLiteral("No business named %1").arg(name);
+    return false;
+}
+
+void SessionFixture::selectBusiness(Session &session, const Json &business)
+{
+    session.m_selected = business;
+    session.m_role = json::textAt(business, "role");
+    session.m_api->select(json::textAt(business, "id"));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/session.h"
+#include "platform/memory_secure_store.h"
+#include "platform/platform_registry.h"
+#include "support/standin_platform.h"
+
+// A Session against the stand-in platform, with an in-memory secure store and its own data
+// folder, for tests of the screens that read the Session.
+class SessionFixture {
+public:
+    SessionFixture();
+    ~SessionFixture();
+
+    // Starts the stand-in platform; false (with errorText) when it cannot.
+    bool start();
+    QString errorText() const { return m_platform.errorText(); }
+
+    StandinPlatform &platform() { return m_platform; }
+    MemorySecureStore &secureStore() { return m_secure; }
+    Session &session() { return *m_session; }
+    QString dataFolder() const { return m_data.path(); }
+
+    // Signs in online; true on success.
+    bool signIn(const QString &username, const QString &password);
+    // Opens a business of the signed-in user by name straight from the cloud: the installation
+    // token is made and registered and the lists are loaded, as after an engine attach.
+    bool openBusiness(const QString &name);
+    // Makes business the chosen one without opening anything (no engine, no lists).
+    static void selectBusiness(Session &session, const Json &business);
+    // The failure text of the last step that failed.
+    const QString &failure() const { return m_failure; }
+
+private:
+    QTemporaryDir m_data;
+    StandinPlatform m_platform;
+    MemorySecureStore m_secure;
+    PlatformRegistry m_registry;
+    std::unique_ptr<Session> m_session;
+    QString m_failure;
+};
