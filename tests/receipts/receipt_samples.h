@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPdfDocument>
+#include <QRegularExpression>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,13 @@ inline Json longReceipt(int count, int descriptionLength = 30)
     }
     data["lines"] = std::move(lines);
     return data;
+}
+
+// Narrow paper breaks long words (at "TV-" or "Africa/"), so texts are compared without blanks.
+inline bool containsText(const QString &text, const QString &part)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return QString(text).remove(blanks).contains(QString(part).remove(blanks));
 }
 
 // What a test reads back from a PDF through QtPdf.

@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTest>
 
 #include "core/app_error.h"
@@ -34,13 +33,6 @@ QByteArray pngBase64(const QColor &color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes.toBase64();
-}
-
-// Narrow paper breaks long words (at "TV-" or "Africa/"), so texts are compared without blanks.
-bool containsText(const QString &text, const QString &part)
-{
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return QString(text).remove(blanks).contains(QString(part).remove(blanks));
 }
 
 int pixelsLike(const QImage &image, const QRect &area, bool (*match)(QRgb))
