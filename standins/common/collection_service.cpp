@@ -1,0 +1,346 @@
+#include "common/collection_service.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <optional>
+
+#include "common/http_error.h"
+
+namespace {
+
+// Fields that describe the request rather than the record; they are never stored in it.
+bool isRequestField(const std::string &key)
+{
+    return key == "id" || key == "revision" || key == "operation_id";
+}
+
+Json fieldError(const char *field, const char *message)
+{
+    Json errors = Json::object();
+    errors[field] = Json::array({message});
+    return errors;
+}
+
+// A whole number from the query; nothing when the parameter is absent. Text that is not a
+// whole number throws the given refusal.
+std::optional<qint64> queryNumber(const HttpRequest &request, const QString &key, const HttpError &refusal)
+{
+    if (!request.hasQueryItem(key))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = request.queryValue(key).toLongLong(&ok);
+    if (!ok)
+        throw refusal;
+    return value;
+}
+
+HttpError invalidPage()
+{
+    return HttpError::detail(404, QStringLiteral("Invalid page."));
+}
+
+HttpError invalidInteger(const char *field)
+{
+    return HttpError::fieldErrors(fieldError(field, "A valid integer is required."));
+}
+
+}  // namespace
+
+CollectionService::CollectionService(SqliteDatabase &db, RecordStore &records,
+                                     IdempotencyStore &outcomes, const ServerClock &clock)
+    : m_db(db), m_records(records), m_outcomes(outcomes), m_clock(clock)
+{
+}
+
+void CollectionService::add(CollectionSchema schema)
+{
+    const QString kind = schema.kind();
+    m_schemas.insert(kind, std::move(schema));
+}
+
+const CollectionSchema &CollectionService::schema(const QString &kind) const
+{
+    const auto found = m_schemas.constFind(kind);
+    if (found == m_schemas.constEnd())
+        throw HttpError::notFound();
+    return *found;
+}
+
+void CollectionService::install(HttpRouter &router, ScopeResolver resolver)
+{
+    const RouteCheck known = [this](const QHash<QString, QString> &params) {
+        return has(params.value(QStringLiteral("kind")));
+    };
+    router.add({"GET", "POST"}, QStringLiteral("/api/{kind}/"),
+               [this, resolver](const HttpRequest &request) {
+                   const RequestScope scope = resolver(request);
+                   const QString kind = request.param(QStringLiteral("kind"));
+                   return request.method() == "GET" ? list(scope, kind, request)
+                                                    : create(scope, kind, request);
+               },
+               known);
+    router.add({"GET", "PUT", "PATCH"}, QStringLiteral("/api/{kind}/{id}/"),
+               [this, resolver](const HttpRequest &request) {
+                   const RequestScope scope = resolver(request);
+                   const QString kind = request.param(QStringLiteral("kind"));
+                   const QString id = request.param(QStringLiteral("id"));
+                   if (request.method() == "GET")
+                       return get(scope, kind, id);
+                   return update(scope, kind, id, request, request.method() == "PATCH");
+               },
+               known);
+}
+
+void CollectionService::installControl(HttpRouter &controlRouter)
+{
+    const RouteHandler show = [this](const HttpRequest &) { return HttpReply::json(200, settingsJson()); };
+    const RouteHandler change = [this](const HttpRequest &request) {
+        const Json body = request.jsonObjectBody();
+        Json errors = Json::object();
+        ListSettings next = m_settings;
+        if (body.contains("next_links")) {
+            const QString links = json_value::stringAt(body, "next_links");
+            if (links == QLatin1String("absolute") || links == QLatin1String("relative"))
+                next.absoluteNext = links == QLatin1String("absolute");
+            else
+                errors["next_links"] = Json::array({"Use \"absolute\" or \"relative\"."});
+        }
+        if (body.contains("next_base"))
+            next.nextBase = json_value::stringAt(body, "next_base");
+        if (body.contains("page_size")) {
+            const Json &size = body.at("page_size");
+            if (size.is_number_integer() && size.get<long long>() >= 1
+                && size.get<long long>() <= m_settings.maxPageSize)
+                next.pageSize = size.get<int>();
+            else
+                errors["page_size"] = Json::array({"A whole number from 1 to the largest page size is required."});
+        }
+        if (!errors.empty())
+            throw HttpError::fieldErrors(errors);
+        m_settings = next;
+        return HttpReply::json(200, settingsJson());
+    };
+    for (const QString &path : {QStringLiteral("/__control/settings"), QStringLiteral("/__control/settings/")}) {
+        controlRouter.add({"GET"}, path, show);
+        controlRouter.add({"POST"}, path, change);
+    }
+}
+
+Json CollectionService::settingsJson() const
+{
+    Json out = Json::object();
+    out["next_links"] = m_settings.absoluteNext ? "absolute" : "relative";
+    out["next_base"] = m_settings.nextBase.isEmpty() ? Json() : Json(m_settings.nextBase.toStdString());
+    out["page_size"] = m_settings.pageSize;
+    out["max_page_size"] = m_settings.maxPageSize;
+    return out;
+}
+
+QList<RecordFilter> CollectionService::filtersOf(const CollectionSchema &schema,
+                                                 const HttpRequest &request) const
+{
+    QList<RecordFilter> filters;
+    for (const QString &field : schema.filters()) {
+        if (request.hasQueryItem(field))
+            filters.append({field, request.queryValue(field)});
+    }
+    return filters;
+}
+
+QString CollectionService::nextAddress(const HttpRequest &request,
+                                       const QList<QPair<QString, QString>> &replace) const
+{
+    QUrlQuery query = request.query();
+    for (const auto &[key, value] : replace) {
+        query.removeAllQueryItems(key);
+        if (!value.isEmpty())
+            query.addQueryItem(key, value);
+    }
+    const QString encoded = query.query(QUrl::FullyEncoded);
+    const QString target = encoded.isEmpty() ? request.path() : request.path() + QLatin1Char('?') + encoded;
+    if (!m_settings.absoluteNext)
+        return target;
+    return (m_settings.nextBase.isEmpty() ? m_serverBase : m_settings.nextBase) + target;
+}
+
+HttpReply CollectionService::list(const RequestScope &scope, const QString &kind,
+                                  const HttpRequest &request) const
+{
+    const CollectionSchema &collection = schema(kind);
+    const QList<RecordFilter> filters = filtersOf(collection, request);
+    if (!collection.paged()) {
+        Json all = Json::array();
+        for (Json &record : m_records.list(scope.business, kind, filters, 0, -1))
+            all.push_back(std::move(record));
+        return HttpReply::json(200, all);
+    }
+
+    const bool offsetForm = request.hasQueryItem(QStringLiteral("offset"))
+                            || request.hasQueryItem(QStringLiteral("limit"));
+    qint64 offset = 0;
+    qint64 limit = m_settings.pageSize;
+    qint64 page = 1;
+    if (offsetForm) {
+        limit = queryNumber(request, QStringLiteral("limit"), invalidInteger("limit")).value_or(limit);
+        offset = queryNumber(request, QStringLiteral("offset"), invalidInteger("offset")).value_or(0);
+        if (limit < 1)
+            throw invalidInteger("limit");
+        if (offset < 0)
+            throw invalidInteger("offset");
+        limit = qMin<qint64>(limit, m_settings.maxPageSize);
+    } else {
+        limit = queryNumber(request, QStringLiteral("page_size"), invalidInteger("page_size")).value_or(limit);
+        if (limit < 1)
+            throw invalidInteger("page_size");
+        limit = qMin<qint64>(limit, m_settings.maxPageSize);
+        page = queryNumber(request, QStringLiteral("page"), invalidPage()).value_or(1);
+        if (page < 1)
+            throw invalidPage();
+        offset = (page - 1) * limit;
+    }
+
+    const qint64 count = m_records.count(scope.business, kind, filters);
+    if (!offsetForm && page > 1 && offset >= count)
+        throw invalidPage();
+    Json results = Json::array();
+    for (Json &record : m_records.list(scope.business, kind, filters, offset, limit))
+        results.push_back(std::move(record));
+
+    Json next;
+    Json previous;
+    const qint64 shown = static_cast<qint64>(results.size());
+    if (offsetForm) {
+        if (offset + shown < count)
+            next = nextAddress(request, {{QStringLiteral("offset"), QString::number(offset + limit)},
+                                         {QStringLiteral("limit"), QString::number(limit)}})
+                       .toStdString();
+        if (offset > 0)
+            previous = nextAddress(request, {{QStringLiteral("offset"), QString::number(qMax<qint64>(0, offset - limit))},
+                                             {QStringLiteral("limit"), QString::number(limit)}})
+                           .toStdString();
+    } else {
+        if (offset + shown < count)
+            next = nextAddress(request, {{QStringLiteral("page"), QString::number(page + 1)}}).toStdString();
+        if (page > 1)
+            previous = nextAddress(request, {{QStringLiteral("page"), page == 2 ? QString() : QString::number(page - 1)}})
+                           .toStdString();
+    }
+
+    Json reply = Json::object();
+    reply["count"] = count;
+    reply["next"] = next;
+    reply["previous"] = previous;
+    reply["results"] = std::move(results);
+    return HttpReply::json(200, reply);
+}
+
+HttpReply CollectionService::get(const RequestScope &scope, const QString &kind, const QString &id) const
+{
+    schema(kind);
+    const std::optional<Json> record = m_records.find(scope.business, kind, id);
+    if (!record)
+        throw HttpError::notFound();
+    return HttpReply::json(200, *record);
+}
+
+HttpReply CollectionService::idempotent(const RequestScope &scope, const HttpRequest &request,
+                                        const Json &body, const QString &key,
+                                        const std::function<HttpReply()> &perform)
+{
+    if (key.isEmpty())
+        return perform();
+    if (const std::optional<StoredOutcome> previous = m_outcomes.find(scope.business, key)) {
+        if (previous->method != request.method() || previous->path != request.path()
+            || !json_value::sameContent(previous->request, body))
+            throw HttpError::detail(409, QStringLiteral("This request id was already used for a different request."));
+        HttpReply replay(previous->status, previous->body, previous->contentType);
+        replay.withHeader("X-Idempotent-Replay", "true");
+        return replay;
+    }
+    const HttpReply reply = perform();
+    // Refusals changed nothing, so they are not remembered: the client may correct the
+    // request and send it again under the same key.
+    if (reply.status() >= 200 && reply.status() < 300) {
+        m_outcomes.remember(scope.business, key,
+                            {request.method(), request.path(), body, reply.status(), reply.body(),
+                             reply.contentType()});
+    }
+    return reply;
+}
+
+HttpReply CollectionService::create(const RequestScope &scope, const QString &kind, const HttpRequest &request)
+{
+    const CollectionSchema &collection = schema(kind);
+    const Json body = request.jsonObjectBody();
+    QString key = json_value::stringAt(body, "id");
+    if (key.isEmpty())
+        key = json_value::stringAt(body, "operation_id");
+
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply = idempotent(scope, request, body, key, [&] {
+        const Json errors = collection.validate(body, false);
+        if (!errors.empty())
+            throw HttpError::fieldErrors(errors);
+        QString id = json_value::stringAt(body, "id");
+        if (id.isEmpty())
+            id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (m_records.find(scope.business, kind, id))
+            throw HttpError::fieldErrors(fieldError("id", "A record with this id already exists."));
+
+        Json record = Json::object();
+        record["id"] = id.toStdString();
+        for (const auto &[field, value] : body.items()) {
+            if (!isRequestField(field))
+                record[field] = value;
+        }
+        collection.prepareNew(record, scope, m_clock.nowText());
+        record["revision"] = 1;
+        m_records.insert(scope.business, kind, id, record);
+        return HttpReply::json(201, record);
+    });
+    transaction.commit();
+    return reply;
+}
+
+HttpReply CollectionService::update(const RequestScope &scope, const QString &kind, const QString &id,
+                                    const HttpRequest &request, bool partial)
+{
+    const CollectionSchema &collection = schema(kind);
+    const Json body = request.jsonObjectBody();
+    const QString key = json_value::stringAt(body, "operation_id");
+
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply = idempotent(scope, request, body, key, [&] {
+        const std::optional<Json> current = m_records.find(scope.business, kind, id);
+        if (!current)
+            throw HttpError::notFound();
+
+        Json errors = collection.validate(body, partial);
+        const auto revision = body.find("revision");
+        const bool revisionGiven = revision != body.end() && !revision->is_null();
+        if (revisionGiven && !revision->is_number_integer())
+            errors["revision"] = Json::array({"A valid integer is required."});
+        const QString bodyId = json_value::stringAt(body, "id");
+        if (!bodyId.isEmpty() && bodyId != id && !errors.contains("id"))
+            errors["id"] = Json::array({"The id of a record cannot be changed."});
+        if (!errors.empty())
+            throw HttpError::fieldErrors(errors);
+
+        const qint64 stored = current->value("revision", 0LL);
+        if (revisionGiven && revision->get<long long>() != stored)
+            throw HttpError::detail(409, QStringLiteral("This record was changed by someone else. Reload it and try again."));
+
+        Json record = *current;
+        for (const auto &[field, value] : body.items()) {
+            if (!isRequestField(field))
+                record[field] = value;
+        }
+        record["revision"] = stored + 1;
+        m_records.replace(scope.business, kind, id, record);
+        return HttpReply::json(200, record);
+    });
+    transaction.commit();
+    return reply;
+}

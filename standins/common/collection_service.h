@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+#include "common/collection_schema.h"
+#include "common/http_reply.h"
+#include "common/http_request.h"
+#include "common/http_router.h"
+#include "common/idempotency_store.h"
+#include "common/record_store.h"
+#include "common/request_scope.h"
+#include "common/server_clock.h"
+#include "common/sqlite_database.h"
+
+// How lists are cut into pages and how the address of the next page is written.
+struct ListSettings {
+    int pageSize = 100;
+    int maxPageSize = 1000;
+    bool absoluteNext = false;  // "http://host:port/api/...?page=2" instead of "/api/...?page=2"
+    QString nextBase;           // origin of absolute next addresses; empty: the server's own
+};
+
+// The generic record endpoints of one business: "/api/<kind>/" (list, create) and
+// "/api/<kind>/<id>/" (read, PUT, PATCH). Who may act for which business is decided by the
+// owner's ScopeResolver; this class does the records, paging, revisions and idempotent writes.
+class CollectionService {
+public:
+    // Checks the request's credentials and names its business; throws HttpError to refuse.
+    using ScopeResolver = std::function<RequestScope(const HttpRequest &)>;
+
+    CollectionService(SqliteDatabase &db, RecordStore &records, IdempotencyStore &outcomes,
+                      const ServerClock &clock);
+
+    void add(CollectionSchema schema);
+    bool has(const QString &kind) const { return m_schemas.contains(kind); }
+
+    // Adds the two generic routes; paths of unknown kinds do not match them.
+    void install(HttpRouter &router, ScopeResolver resolver);
+    // Adds "/__control/settings" (GET, POST {"next_links", "next_base", "page_size"}).
+    void installControl(HttpRouter &controlRouter);
+
+    ListSettings &settings() { return m_settings; }
+    void setServerBase(const QString &baseUrl) { m_serverBase = baseUrl; }
+
+    HttpReply list(const RequestScope &scope, const QString &kind, const HttpRequest &request) const;
+    HttpReply get(const RequestScope &scope, const QString &kind, const QString &id) const;
+    HttpReply create(const RequestScope &scope, const QString &kind, const HttpRequest &request);
+    HttpReply update(const RequestScope &scope, const QString &kind, const QString &id,
+                     const HttpRequest &request, bool partial);
+
+    // The outcome of a write that carries a client key: the first answer when the same write
+    // was seen before, or the result of doing it now, remembered when it succeeded. Owners
+    // use it for their own write endpoints so every write follows the same rule.
+    HttpReply idempotent(const RequestScope &scope, const HttpRequest &request, const Json &body,
+                         const QString &key, const std::function<HttpReply()> &perform);
+
+private:
+    const CollectionSchema &schema(const QString &kind) const;
+    QList<RecordFilter> filtersOf(const CollectionSchema &schema, const HttpRequest &request) const;
+    QString nextAddress(const HttpRequest &request, const QList<QPair<QString, QString>> &replace) const;
+    Json settingsJson() const;
+
+    SqliteDatabase &m_db;
+    RecordStore &m_records;
+    IdempotencyStore &m_outcomes;
+    const ServerClock &m_clock;
+    QMap<QString, CollectionSchema> m_schemas;
+    ListSettings m_settings;
+    QString m_serverBase;
+};

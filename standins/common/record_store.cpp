@@ -1,0 +1,111 @@
+#include "common/record_store.h"
+
+#include <QByteArray>
+
+namespace {
+
+void createSchema(SqliteDatabase &db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS records ("
+            " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " business TEXT NOT NULL,"
+            " kind TEXT NOT NULL,"
+            " id TEXT NOT NULL,"
+            " body TEXT NOT NULL,"
+            " UNIQUE (business, kind, id))");
+    db.exec("CREATE INDEX IF NOT EXISTS records_in_order ON records (business, kind, seq)");
+}
+
+// The condition text is fixed; only the number of repetitions depends on the request, and the
+// field path and value are bound as parameters.
+QByteArray filterClause(const QList<RecordFilter> &filters)
+{
+    QByteArray clause;
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        clause += " AND CAST(json_extract(body, ?) AS TEXT) = ?";
+    return clause;
+}
+
+int bindFilters(SqliteStatement &statement, int index, const QList<RecordFilter> &filters)
+{
+    for (const RecordFilter &filter : filters) {
+        // A quoted member name in the JSON path, so no character of the field acts as syntax.
+        QString quoted = filter.field;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        statement.bind(index++, QStringLiteral("$.\"%1\"").arg(quoted));
+        statement.bind(index++, filter.value);
+    }
+    return index;
+}
+
+Json parseBody(const QByteArray &text)
+{
+    return Json::parse(text.constBegin(), text.constEnd());
+}
+
+SqliteStatement prepareInsert(SqliteDatabase &db)
+{
+    createSchema(db);
+    return db.prepare("INSERT INTO records (business, kind, id, body) VALUES (?, ?, ?, ?)");
+}
+
+}  // namespace
+
+RecordStore::RecordStore(SqliteDatabase &db) : m_db(db), m_insert(prepareInsert(db))
+{
+}
+
+std::optional<Json> RecordStore::find(const QString &business, const QString &kind, const QString &id) const
+{
+    SqliteStatement statement =
+        m_db.prepare("SELECT body FROM records WHERE business = ? AND kind = ? AND id = ?");
+    statement.bind(1, business).bind(2, kind).bind(3, id);
+    if (!statement.step())
+        return std::nullopt;
+    return parseBody(statement.bytes(0));
+}
+
+qint64 RecordStore::count(const QString &business, const QString &kind,
+                          const QList<RecordFilter> &filters) const
+{
+    const QByteArray sql = "SELECT COUNT(*) FROM records WHERE business = ? AND kind = ?"
+                           + filterClause(filters);
+    SqliteStatement statement = m_db.prepare(sql.constData());
+    statement.bind(1, business).bind(2, kind);
+    bindFilters(statement, 3, filters);
+    statement.step();
+    return statement.integer(0);
+}
+
+QList<Json> RecordStore::list(const QString &business, const QString &kind,
+                              const QList<RecordFilter> &filters, qint64 offset, qint64 limit) const
+{
+    const QByteArray sql = "SELECT body FROM records WHERE business = ? AND kind = ?"
+                           + filterClause(filters) + " ORDER BY seq LIMIT ? OFFSET ?";
+    SqliteStatement statement = m_db.prepare(sql.constData());
+    statement.bind(1, business).bind(2, kind);
+    const int next = bindFilters(statement, 3, filters);
+    statement.bind(next, limit).bind(next + 1, offset);
+    QList<Json> records;
+    while (statement.step())
+        records.append(parseBody(statement.bytes(0)));
+    return records;
+}
+
+void RecordStore::insert(const QString &business, const QString &kind, const QString &id,
+                         const Json &record)
+{
+    m_insert.reset();
+    m_insert.bind(1, business).bind(2, kind).bind(3, id).bind(4, json_value::toBytes(record));
+    m_insert.run();
+    m_insert.reset();
+}
+
+void RecordStore::replace(const QString &business, const QString &kind, const QString &id,
+                          const Json &record)
+{
+    SqliteStatement statement =
+        m_db.prepare("UPDATE records SET body = ? WHERE business = ? AND kind = ? AND id = ?");
+    statement.bind(1, json_value::toBytes(record)).bind(2, business).bind(3, kind).bind(4, id);
+    statement.run();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A prepared statement with positional parameters (numbered from 1) and typed column reads
+// (numbered from 0). Move-only; finalised when destroyed.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3 *db, const char *sql);
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    SqliteStatement &bind(int index, const QString &text);
+    SqliteStatement &bind(int index, const QByteArray &utf8);
+    SqliteStatement &bind(int index, qint64 value);
+    SqliteStatement &bindNull(int index);
+
+    // Runs to the next row: true while a row is available, false when done.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    // Clears the bindings and makes the statement ready to run again.
+    void reset();
+
+    QString text(int column) const;
+    QByteArray bytes(int column) const;
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+
+private:
+    [[noreturn]] void fail(const char *what) const;
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+};

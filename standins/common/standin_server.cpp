@@ -1,0 +1,185 @@
+#include "common/standin_server.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "common/http_error.h"
+
+StandinServer::StandinServer(ServerClock &clock, QObject *parent)
+    : QAbstractHttpServer(parent), m_clock(clock)
+{
+}
+
+void StandinServer::enableControl()
+{
+    if (m_controlEnabled)
+        return;
+    m_controlEnabled = true;
+    installControlRoutes();
+}
+
+bool StandinServer::listenOn(const QHostAddress &address, quint16 port)
+{
+    const quint16 bound = listen(address, port);
+    if (bound == 0)
+        return false;
+    m_baseUrl = QStringLiteral("http://%1:%2").arg(address.toString()).arg(bound);
+    return true;
+}
+
+void StandinServer::addControlRoute(HttpRouter &router, const QList<QByteArray> &methods,
+                                    const QString &path, RouteHandler handler)
+{
+    router.add(methods, path, handler);
+    router.add(methods, path + QLatin1Char('/'), handler);
+}
+
+void StandinServer::installControlRoutes()
+{
+    addControlRoute(m_controlRouter, {"GET"}, QStringLiteral("/__control/faults"),
+                    [this](const HttpRequest &) { return HttpReply::json(200, m_faults.toJson()); });
+    addControlRoute(m_controlRouter, {"POST"}, QStringLiteral("/__control/faults"),
+                    [this](const HttpRequest &request) {
+                        Fault fault = FaultPlan::parse(request.jsonBody());
+                        const Json described = fault.toJson();
+                        m_faults.add(std::move(fault));
+                        return HttpReply::json(201, described);
+                    });
+    addControlRoute(m_controlRouter, {"DELETE"}, QStringLiteral("/__control/faults"),
+                    [this](const HttpRequest &) {
+                        m_faults.clear();
+                        return HttpReply::detail(200, QStringLiteral("Faults cleared."));
+                    });
+    addControlRoute(m_controlRouter, {"GET"}, QStringLiteral("/__control/requests"),
+                    [this](const HttpRequest &request) {
+                        return HttpReply::json(200, m_log.toJson(request.queryValue(QStringLiteral("path"))));
+                    });
+    addControlRoute(m_controlRouter, {"DELETE"}, QStringLiteral("/__control/requests"),
+                    [this](const HttpRequest &) {
+                        m_log.clear();
+                        return HttpReply::detail(200, QStringLiteral("Request log cleared."));
+                    });
+    addControlRoute(m_controlRouter, {"POST"}, QStringLiteral("/__control/clock"),
+                    [this](const HttpRequest &request) {
+                        const Json body = request.jsonObjectBody();
+                        const auto seconds = body.find("advance_seconds");
+                        if (seconds == body.end() || !seconds->is_number_integer()
+                            || seconds->get<long long>() < 0) {
+                            Json errors = Json::object();
+                            errors["advance_seconds"] = Json::array({"A valid non-negative integer is required."});
+                            throw HttpError::fieldErrors(errors);
+                        }
+                        m_clock.advance(seconds->get<qint64>());
+                        Json reply = Json::object();
+                        reply["now"] = m_clock.nowText().toStdString();
+                        return HttpReply::json(200, reply);
+                    });
+}
+
+HttpReply StandinServer::run(const HttpRouter &router, const HttpRequest &request)
+{
+    try {
+        return router.dispatch(request);
+    } catch (const HttpError &refusal) {
+        return refusal.reply();
+    } catch (const std::exception &error) {
+        // A fault of the stand-in itself: say so on stderr and answer like a failing server.
+        std::fprintf(stderr, "%s %s failed: %s\n", request.method().constData(),
+                     qPrintable(request.path()), error.what());
+        return HttpReply::detail(500, QStringLiteral("Internal error: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+HttpReply StandinServer::faultReply(const Fault &fault) const
+{
+    switch (fault.kind) {
+    case Fault::Kind::Html500:
+        return HttpReply::htmlPage(500);
+    case Fault::Kind::Html502:
+        return HttpReply::htmlPage(502);
+    case Fault::Kind::Text400:
+        return HttpReply::plainText(400, QByteArrayLiteral("Bad Request"));
+    case Fault::Kind::Status:
+        if (!fault.body)
+            return HttpReply::empty(fault.status);
+        if (fault.body->is_string())
+            return HttpReply::plainText(fault.status, json_value::text(*fault.body).toUtf8());
+        return HttpReply::json(fault.status, *fault.body);
+    default:
+        return HttpReply();
+    }
+}
+
+void StandinServer::write(QHttpServerResponder &responder, const HttpReply &reply)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status()));
+    if (!reply.contentType().isEmpty())
+        responder.writeHeader("Content-Type", reply.contentType());
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body().size()));
+    for (const auto &[name, value] : reply.headers())
+        responder.writeHeader(name, value);
+    responder.writeBody(reply.body());
+}
+
+bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const HttpRequest copy = HttpRequest::fromServerRequest(request);
+    if (copy.path().startsWith(QLatin1String("/__control/"))) {
+        const HttpReply reply = m_controlEnabled ? run(m_controlRouter, copy)
+                                                 : HttpReply::detail(404, QStringLiteral("Not found."));
+        auto responder = makeResponder(request, socket);
+        write(responder, reply);
+        return true;
+    }
+
+    const qint64 seq = m_log.append(copy, m_clock.nowText());
+    const std::optional<Fault> fault = m_faults.take(copy.method(), copy.path());
+    const QString faultName = fault ? Fault::kindName(fault->kind) : QString();
+
+    if (fault && fault->kind == Fault::Kind::Drop) {
+        m_log.finish(seq, 0, faultName);
+        socket->abort();
+        return true;
+    }
+    if (fault && fault->kind != Fault::Kind::Delay && fault->kind != Fault::Kind::CommitThenDrop) {
+        const HttpReply reply = faultReply(*fault);
+        m_log.finish(seq, reply.status(), faultName);
+        auto responder = makeResponder(request, socket);
+        write(responder, reply);
+        return true;
+    }
+
+    const HttpReply reply = run(m_router, copy);
+    if (fault && fault->kind == Fault::Kind::CommitThenDrop) {
+        // The work is done and stored; only the answer is lost on the way.
+        m_log.finish(seq, 0, faultName);
+        socket->abort();
+        return true;
+    }
+    m_log.finish(seq, reply.status(), faultName);
+    if (fault && fault->kind == Fault::Kind::Delay) {
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        const QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(fault->ms, this, [responder, guard, reply] {
+            // The client may have given up and closed the connection meanwhile.
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                write(*responder, reply);
+        });
+        return true;
+    }
+    auto responder = makeResponder(request, socket);
+    write(responder, reply);
+    return true;
+}
+
+void StandinServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    auto responder = makeResponder(request, socket);
+    write(responder, HttpReply::detail(404, QStringLiteral("Not found.")));
+}

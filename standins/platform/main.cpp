@@ -1,0 +1,85 @@
+// The stand-in cloud platform. Prints "listening http://ADDRESS:PORT" once it accepts
+// connections, so that whoever started it can read the address from its first line.
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <exception>
+
+#include "common/collection_service.h"
+#include "common/idempotency_store.h"
+#include "common/record_store.h"
+#include "common/server_clock.h"
+#include "common/sqlite_database.h"
+#include "common/standin_server.h"
+
+#include "account_store.h"
+#include "platform_api.h"
+#include "platform_collections.h"
+#include "platform_options.h"
+#include "sample_seed.h"
+#include "token_store.h"
+
+namespace {
+
+int run(const PlatformOptions &options)
+{
+    if (!QDir().mkpath(options.dataDir)) {
+        std::fprintf(stderr, "tavoly_platform: cannot create %s\n", qPrintable(options.dataDir));
+        return 2;
+    }
+    SqliteDatabase db(QDir(options.dataDir).filePath(QStringLiteral("platform.sqlite3")));
+    ServerClock clock;
+    AccountStore accounts(db);
+    TokenStore tokens(db, clock, options.accessTtl, options.refreshTtl);
+    RecordStore records(db);
+    IdempotencyStore outcomes(db);
+
+    SampleSeed seed(db, accounts, records);
+    if (options.seedSample)
+        seed.seedSample(options.samplePasswords);
+    if (!options.seedSize.isEmpty())
+        seed.seedLarge(options.seedSize, options.samplePasswords);
+
+    StandinServer server(clock);
+    if (options.control)
+        server.enableControl();
+    CollectionService collections(db, records, outcomes, clock);
+    collections.settings().pageSize = options.pageSize;
+    collections.settings().absoluteNext = options.absoluteNext;
+    PlatformCollections::addTo(collections);
+    PlatformApi api(server, accounts, tokens, collections);
+    api.install();
+
+    if (!server.listenOn(options.address, options.port)) {
+        std::fprintf(stderr, "tavoly_platform: cannot listen on %s:%u\n",
+                     qPrintable(options.address.toString()), unsigned(options.port));
+        return 2;
+    }
+    collections.setServerBase(server.baseUrl());
+    std::printf("listening %s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavoly_platform"));
+
+    PlatformOptions options;
+    QString error;
+    if (!PlatformOptions::parse(QCoreApplication::arguments(), options, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    try {
+        return run(options);
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "tavoly_platform: %s\n", failure.what());
+        return 2;
+    }
+}
