@@ -62,6 +62,7 @@ EngineTestSwitches EngineTestSwitches::fromEnvironment()
     switches.port = qgetenv("TAVOLY_ENGINE_TEST_PORT");
     if (qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_EXIT_WITH_STDERR"))
         switches.exitWithStderrLines = qEnvironmentVariableIntValue("TAVOLY_ENGINE_TEST_EXIT_WITH_STDERR");
+    switches.stderrWidth = qEnvironmentVariableIntValue("TAVOLY_ENGINE_TEST_STDERR_WIDTH");
     switches.banner = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_BANNER");
     switches.ignoreStdinClose = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE");
     switches.keepAcked = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_KEEP_ACKED");

@@ -27,6 +27,7 @@ struct EngineHandshake {
 // TAVOLY_ENGINE_TEST_PORT                answer this JSON text as "port" ("absent": no port);
 // TAVOLY_ENGINE_TEST_EXIT_WITH_STDERR    write this many lines to standard error and exit 3
 //                                        without answering;
+// TAVOLY_ENGINE_TEST_STDERR_WIDTH       pad each of those lines to this many characters;
 // TAVOLY_ENGINE_TEST_BANNER              print a banner line before the answer and a second
 //                                        JSON object after it;
 // TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE  keep running when standard input closes;
@@ -37,6 +38,7 @@ struct EngineTestSwitches {
     int handshakeDelayMs = 0;
     QByteArray port;
     int exitWithStderrLines = -1;
+    int stderrWidth = 0;
     bool banner = false;
     bool ignoreStdinClose = false;
     bool keepAcked = false;

@@ -96,8 +96,10 @@ int main(int argc, char **argv)
     }
     const EngineTestSwitches switches = EngineTestSwitches::fromEnvironment();
     if (switches.exitWithStderrLines >= 0) {
-        for (int i = 1; i <= switches.exitWithStderrLines; ++i)
-            std::fprintf(stderr, "engine failure line %d\n", i);
+        for (int i = 1; i <= switches.exitWithStderrLines; ++i) {
+            const QByteArray line = QByteArray("engine failure line ") + QByteArray::number(i);
+            std::fprintf(stderr, "%s\n", line.leftJustified(switches.stderrWidth, '.').constData());
+        }
         return 3;
     }
     EngineHandshake handshake;
