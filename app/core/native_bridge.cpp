@@ -121,11 +121,13 @@ QCoro::Task<std::shared_ptr<NativeBridge>> createNativeBridge(QString businessId
     const std::optional<QString> folder = settings.stateFolder(cloudUrl, businessId);
     // Looking at the disk and making folders may be slow on a roaming profile.
     enum class Ready { Yes, NoProgram, NoFolder };
-    const Ready ready = co_await QtConcurrent::run([program, folder] {
+    const auto prepare = [program, folder] {
         if (!QFileInfo(program).isFile())
             return Ready::NoProgram;
         return folder && QDir().mkpath(*folder) ? Ready::Yes : Ready::NoFolder;
-    });
+    };
+    QFuture<Ready> preparing = QtConcurrent::run(prepare);
+    const Ready ready = co_await preparing;
     if (ready == Ready::NoProgram)
         throw AppError(MissingPackage);
     if (!folder)
