@@ -1,5 +1,6 @@
 #include "support/standin_engine.h"
 
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -166,4 +167,31 @@ StandinPlatform::Reply NativeTestWorld::getFromEngine(const NativeBridge &bridge
 StandinPlatform::Reply NativeTestWorld::controlGet(const NativeBridge &bridge, const QString &path)
 {
     return getFromEngine(bridge, path);
+}
+
+bool NativeTestWorld::setEngineFault(const NativeBridge &bridge, const QString &method, const QString &path,
+                                     const QString &fault, Json options)
+{
+    options["path"] = json::toStd(path);
+    options["method"] = json::toStd(method);
+    options["fault"] = json::toStd(fault);
+    const StandinPlatform::Reply reply =
+        platform.request("POST", bridge.engineUrl() + QStringLiteral("/__control/faults"), options);
+    return reply.status == 201;
+}
+
+Json NativeTestWorld::engineRequests(const NativeBridge &bridge, const QString &path)
+{
+    return platform
+        .request("GET", bridge.engineUrl() + QStringLiteral("/__control/requests?path=")
+                            + QString::fromUtf8(QUrl::toPercentEncoding(path)))
+        .json;
+}
+
+QByteArray NativeTestWorld::downloadSnapshot()
+{
+    const Json tokens = platform.signIn(m_username, m_password);
+    StandinPlatform::Headers headers = StandinPlatform::authHeaders(json::textAt(tokens, "access"), businessId);
+    headers.append({"X-Device-Token", DeviceToken.toUtf8()});
+    return platform.request("GET", QStringLiteral("/api/native/snapshot/"), Json(), headers).body;
 }

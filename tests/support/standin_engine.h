@@ -82,6 +82,12 @@ public:
     // The engine's reply to a GET with the local secret.
     StandinPlatform::Reply getFromEngine(const NativeBridge &bridge, const QString &path);
     StandinPlatform::Reply controlGet(const NativeBridge &bridge, const QString &path);
+    // The engine's test control interface (needs the CONTROL switch): faults and request log.
+    bool setEngineFault(const NativeBridge &bridge, const QString &method, const QString &path,
+                        const QString &fault, Json options = Json::object());
+    Json engineRequests(const NativeBridge &bridge, const QString &path);
+    // The business snapshot as the cloud serves it to the signed-in user.
+    QByteArray downloadSnapshot();
 
     // A stock row of the shop (from the cloud) that sales through the engine take from.
     Json firstStockRow();
