@@ -452,7 +452,8 @@ QCoro::Task<Json> NativeBridge::refreshWorkspace(NativeGrantTransport &transport
     if (refreshAllowed && mayRefresh && mayRefresh() && administrator && pendingOf(checked) == 0) {
         QCoro::Task<HttpReply> reading = transport.run(HttpRequest::get(QStringLiteral("/api/native/revision/")));
         const HttpReply revision = co_await std::move(reading);
-        const Json &cursor = json::at(revision.json(), "cursor");
+        const Json revisionBody = revision.json();
+        const Json &cursor = json::at(revisionBody, "cursor");
         serverCursor = cursor.is_string() ? cursor : Json();
         if (!force && serverCursor == json::at(checked, "cursor")) {
             candidate = QStringLiteral("current");

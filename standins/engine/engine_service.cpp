@@ -199,22 +199,28 @@ HttpReply EngineService::state(const HttpRequest &)
 
 HttpReply EngineService::acceptGrant(const HttpRequest &request)
 {
-    const Json grant = request.jsonObjectBody();
+    if (!adoptGrant(request.jsonObjectBody()))
+        throw HttpError::detail(400, QStringLiteral("The grant is not valid for this engine."));
+    return HttpReply::json(200, stateMap());
+}
+
+bool EngineService::adoptGrant(const Json &grant)
+{
     std::optional<Json> payload;
     try {
         payload = native_grant::verify(grant, m_handshake.publicKey);
     } catch (const native_grant::KeyError &) {
-        throw HttpError::detail(400, QStringLiteral("The platform's public key given at start-up is not usable."));
+        return false;  // the public key given at start-up is not a key
     }
     if (!payload || json_value::stringAt(*payload, "business") != m_handshake.business
         || json_value::stringAt(*payload, "installation")
                != native_grant::installationDigest(m_handshake.deviceToken))
-        throw HttpError::detail(400, QStringLiteral("The grant is not valid for this engine."));
+        return false;
     m_journal.setValue(GrantKey, json_value::toText(grant));
     m_journal.setValue(GrantUserKey, json_value::toText(payload->value("user", Json())));
     m_journal.setValue(GrantRoleKey, json_value::stringAt(*payload, "role"));
     m_journal.setValue(DenialKey, std::nullopt);
-    return HttpReply::json(200, stateMap());
+    return true;
 }
 
 HttpReply EngineService::replaceWorkspace(const HttpRequest &request)
@@ -250,6 +256,9 @@ HttpReply EngineService::replaceWorkspace(const HttpRequest &request)
     m_journal.setValue(WorkspaceGenerationKey, QString::number(generation));
     if (previous && *previous != fileName)
         removeDatabaseFiles(QDir(m_handshake.stateFolder).filePath(*previous));
+    // A grant that does not fit this engine is left out; the next activation brings one.
+    if (snapshot.manifest.contains("grant"))
+        adoptGrant(snapshot.manifest.at("grant"));
     return HttpReply::json(200, stateMap());
 }
 

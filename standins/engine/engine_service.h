@@ -38,6 +38,7 @@ private:
 
     HttpReply state(const HttpRequest &request);
     HttpReply acceptGrant(const HttpRequest &request);
+    bool adoptGrant(const Json &grant);
     HttpReply replaceWorkspace(const HttpRequest &request);
     HttpReply queue(const HttpRequest &request);
     HttpReply acknowledge(const HttpRequest &request);

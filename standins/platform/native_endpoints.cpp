@@ -198,6 +198,11 @@ HttpReply NativeEndpoints::grant(const HttpRequest &request)
     const Caller caller = authorize(request, false);
     const QByteArray token = installationToken(request);
     m_accounts.recordInstallation(token, caller.business, caller.user, m_server.clock().nowText());
+    return HttpReply::json(200, signedGrant(caller, token));
+}
+
+Json NativeEndpoints::signedGrant(const Caller &caller, const QByteArray &token) const
+{
     const qint64 now = m_server.clock().nowMs();
     Json payload = Json::object();
     payload["business"] = caller.business.toStdString();
@@ -206,7 +211,7 @@ HttpReply NativeEndpoints::grant(const HttpRequest &request)
     payload["role"] = caller.role.toStdString();
     payload["issued_at"] = now;
     payload["expires_at"] = now + m_settings.grantTtlSeconds * 1000;
-    return HttpReply::json(200, native_grant::sign(payload, m_settings.signingKey));
+    return native_grant::sign(payload, m_settings.signingKey);
 }
 
 HttpReply NativeEndpoints::revision(const HttpRequest &request)
@@ -237,6 +242,9 @@ HttpReply NativeEndpoints::snapshot(const HttpRequest &request)
     snapshot.manifest["cursor"] = cursorOf(caller.business).toStdString();
     snapshot.manifest["members"] = Json::array({member});
     snapshot.manifest["exported_at"] = m_server.clock().nowText().toStdString();
+    // An engine that starts from this snapshot may sync at once: it comes with its grant.
+    if (request.hasHeader("X-Device-Token"))
+        snapshot.manifest["grant"] = signedGrant(caller, installationToken(request));
     for (const QString &kind : kindsOf(caller.business)) {
         Json records = Json::array();
         for (Json &record : m_records.list(caller.business, kind, {}, 0, -1))

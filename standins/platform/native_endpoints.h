@@ -17,7 +17,8 @@
 // The platform's side of the local business engine:
 // - POST /api/native/grant/: a signed grant for the business and installation token;
 // - GET /api/native/revision/: {"cursor"}, the revision of the business's records;
-// - GET /api/native/snapshot/: the business as a zip archive;
+// - GET /api/native/snapshot/: the business as a zip archive, with a grant for the calling
+//   installation in its manifest;
 // - POST /api/native/replay/: one operation the engine accepted offline, applied here through
 //   the same collection rules as a direct request, once per command id.
 // The engine's sync speaks with X-Native-Grant and no Authorization; the user's own sign-in
@@ -57,6 +58,7 @@ private:
     Caller grantCaller(const HttpRequest &request) const;
     Caller member(const QString &business, qint64 userId) const;
     QByteArray installationToken(const HttpRequest &request) const;
+    Json signedGrant(const Caller &caller, const QByteArray &token) const;
 
     QStringList kindsOf(const QString &business) const;
     QString cursorOf(const QString &business) const;
