@@ -4,6 +4,7 @@
 #include "core/api.h"
 #include "core/decimal.h"
 #include "core/describe.h"
+#include "core/http_address.h"
 #include "core/native_bridge.h"
 #include "support/standin_engine.h"
 
@@ -76,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(int(sales.value->size()), 1);
         const Json queue = m_world->controlGet(*m_bridge, QStringLiteral("/native-control/queue")).json;
         QCOMPARE(int(queue["rows"].size()), 1);
-        const auto held = outcomeOf(api.get(QStringLiteral("/api/stock/") + json::textAt(stock, "id") + QLatin1Char('/')));
+        const auto held = outcomeOf(api.get(http::apiPath({QStringLiteral("stock"), json::textAt(stock, "id")})));
         QVERIFY(Decimal::parse(json::textAt(*held.value, "quantity"))
                 == Decimal::parse(json::textAt(stock, "quantity")) - Decimal::parse("2"));
     }

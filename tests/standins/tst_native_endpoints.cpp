@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include "core/http_address.h"
 #include "support/standin_platform.h"
 
 // The platform's side of the local engine: grants, snapshots, the revision and the replay of
@@ -123,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(again.header("X-Idempotent-Replay"), QByteArray("true"));
         QCOMPARE(again.body, first.body);
         const StandinPlatform::Reply sale = m_platform.request(
-            "GET", QStringLiteral("/api/sales/") + saleId + QLatin1Char('/'), Json(), userHeaders());
+            "GET", http::apiPath({QStringLiteral("sales"), saleId}), Json(), userHeaders());
         QCOMPARE(sale.status, 200);
         QCOMPARE(json::at(sale.json, "revision").get<int>(), 1);
     }
