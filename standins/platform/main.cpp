@@ -18,6 +18,7 @@
 #include "common/standin_server.h"
 
 #include "account_store.h"
+#include "native_endpoints.h"
 #include "platform_api.h"
 #include "platform_collections.h"
 #include "platform_options.h"
@@ -66,6 +67,9 @@ int run(const PlatformOptions &options)
     PlatformCollections::addTo(collections);
     PlatformApi api(server, accounts, tokens, collections);
     api.install();
+    NativeEndpoints native(server, db, accounts, tokens, records, collections,
+                           NativeEndpoints::Settings::fromEnvironment());
+    native.install();
 
     if (!server.listenOn(options.address, options.port)) {
         std::fprintf(stderr, "tavoly_platform: cannot listen on %s:%u\n",
