@@ -61,6 +61,22 @@ HttpRequest HttpRequest::fromServerRequest(const QHttpServerRequest &request)
     return copy;
 }
 
+HttpRequest HttpRequest::make(const QByteArray &method, const QString &target,
+                              const QList<QPair<QByteArray, QByteArray>> &headers,
+                              const QByteArray &body)
+{
+    HttpRequest copy;
+    copy.m_method = method;
+    const int mark = target.indexOf(QLatin1Char('?'));
+    copy.m_path = mark < 0 ? target : target.left(mark);
+    copy.m_segments = decodedSegments(copy.m_path);
+    if (mark >= 0)
+        copy.m_query = QUrlQuery(target.mid(mark + 1));
+    copy.m_headers = headers;
+    copy.m_body = body;
+    return copy;
+}
+
 QString HttpRequest::target() const
 {
     const QString query = m_query.query(QUrl::FullyEncoded);

@@ -19,6 +19,11 @@ class HttpRequest {
 public:
     HttpRequest() = default;
     static HttpRequest fromServerRequest(const QHttpServerRequest &request);
+    // A request made inside the server, such as a queued command replayed through the
+    // collections: method, path with optional query, headers and body.
+    static HttpRequest make(const QByteArray &method, const QString &target,
+                            const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                            const QByteArray &body = {});
 
     const QByteArray &method() const { return m_method; }
     // The path as received, still percent-encoded, without the query.
