@@ -15,6 +15,7 @@
 #include "core/format_error.h"
 #include "core/http_failure.h"
 #include "core/local_store.h"
+#include "core/native_bridge.h"
 #include "core/native_session_store.h"
 #include "core/workspace_appearance.h"
 #include "platform/platform.h"
@@ -294,6 +295,19 @@ QCoro::Task<> Session::saveCredential()
     co_await nativeSession().save(*m_credentialKey, profile, m_remember);
 }
 
+QCoro::Task<> Session::renewPasswordProof(QString newPassword)
+{
+    if (!m_profile)
+        co_return;
+    const QString salt = newSalt();
+    const QString proof = co_await passwordProofAsync(newPassword, salt);
+    if (!m_profile)
+        co_return;
+    (*m_profile)["salt"] = json::toStd(salt);
+    (*m_profile)["proof"] = json::toStd(proof);
+    co_await saveCredential();
+}
+
 QCoro::Task<> Session::persistContext()
 {
     if (!m_profile || !m_selected)
@@ -399,6 +413,7 @@ QCoro::Task<> Session::logout()
 void Session::dispose()
 {
     cancelRetry();
-    m_bridge.reset();
+    if (std::shared_ptr<NativeBridge> bridge = std::exchange(m_bridge, nullptr))
+        bridge->close();  // not waited for: the application is ending
 }
 

@@ -102,6 +102,9 @@ public:
     static QCoro::Task<QString> passwordProofAsync(QString password, QString salt);
     QCoro::Task<> saveCredential();
     QCoro::Task<> persistContext();
+    // After a successful password change: a new salt and proof from the new password, so the
+    // saved profile opens offline with the new password and no longer with the old one.
+    QCoro::Task<> renewPasswordProof(QString newPassword);
     // A one-time remark for the user from the last sign-in (the sign-in could not be saved),
     // emptied by reading it.
     QString takeNotice();

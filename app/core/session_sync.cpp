@@ -10,6 +10,7 @@
 #include "core/describe.h"
 #include "core/http_failure.h"
 #include "core/local_store.h"
+#include "core/native_bridge.h"
 
 namespace {
 
@@ -158,6 +159,14 @@ QCoro::Task<QList<Json>> Session::queuedOperations()
         record["payload"] = row.payload;
         record["error"] = row.error ? Json(json::toStd(*row.error)) : Json();
         operations.append(std::move(record));
+    }
+    if (localEngineActive()) {
+        const std::shared_ptr<NativeBridge> bridge = m_bridge;
+        const Json engineRows = co_await bridge->pending();
+        if (engineRows.is_array()) {
+            for (const Json &row : engineRows)
+                operations.append(row);
+        }
     }
     co_return operations;
 }
