@@ -13,6 +13,7 @@
 #include "core/local_store.h"
 #include "core/native_bridge.h"
 #include "platform/platform.h"
+#include "receipts/checkout_receipts.h"
 #include "platform/secure_store.h"
 
 namespace {
@@ -161,4 +162,6 @@ QCoro::Task<> Session::syncThroughEngine(std::shared_ptr<Api> api, QString scope
 
 void Session::startReceiptProfileCaching()
 {
+    // Runs on its own; the refresh does not wait for it and its failures are swallowed.
+    cacheTillReceiptProfile(m_api);
 }

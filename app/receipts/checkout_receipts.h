@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/json.h"
+
+class Api;
+class QWidget;
+
+// What the till and the other callers ask of the receipt dialog.
+struct ReceiptRequest {
+    std::optional<QString> saleId;
+    QString userId;
+    std::optional<Json> snapshot;  // the receipt data map when the caller has it
+    bool automatic = false;        // right after a sale: print or save as the till's settings say
+};
+
+// Shows the receipt dialog for one sale and completes when it is closed. When the calling
+// screen is gone nothing happens; when the dialog cannot be shown a transient message says so.
+QCoro::Task<> openCheckoutReceipt(QWidget *context, std::shared_ptr<Api> api, ReceiptRequest request);
+
+// The receipt of a sale queued offline, built on this device from the queued sale payload and
+// shown through the receipt dialog. Never fails.
+QCoro::Task<> showOfflineReceipt(QWidget *context, std::shared_ptr<Api> api, QString branchName,
+                                 QString businessName, QString cashierName, Json products, Json sale,
+                                 QString userId);
+
+// Refreshes this till's cached receipt profile; never fails.
+QCoro::Task<> cacheTillReceiptProfile(std::shared_ptr<Api> api);
+
+// Test seam: replaces the dialog. The handler receives every request instead of a dialog being
+// shown (offline receipts arrive with their built snapshot). Pass an empty function to restore.
+namespace receipt_dialog_seam {
+using Handler = std::function<QCoro::Task<>(QWidget *context, const ReceiptRequest &request)>;
+void setHandler(Handler handler);
+}  // namespace receipt_dialog_seam
