@@ -11,6 +11,7 @@
 
 #include "core/apply_theme.h"
 #include "core/brand_logo.h"
+#include "core/business_card.h"
 #include "core/describe.h"
 #include "core/icon_font.h"
 #include "core/message_bar.h"
@@ -73,36 +74,9 @@ BusinessChooser::BusinessChooser(Session *session, QWidget *parent)
 
 QWidget *BusinessChooser::card(const Json &business)
 {
-    const QString name = json::textAt(business, "name");
-    auto *button = new QPushButton(this);
-    button->setObjectName(QStringLiteral("business-card"));
-    button->setAccessibleName(name);
-    button->setProperty("variant", QStringLiteral("outlined"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(76);
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 10, 16, 10);
-    auto *symbol = new QLabel(button);
-    symbol->setFixedSize(48, 48);
-    symbol->setAlignment(Qt::AlignCenter);
-    symbol->setStyleSheet(QStringLiteral("background: #E5F6F4; border-radius: 24px;"));
-    symbol->setPixmap(IconFont::pixmap(Symbol::ShopFront, QColor(TavolyBrand::Teal), 26, devicePixelRatioF()));
-    row->addWidget(symbol);
-    auto *texts = new QVBoxLayout;
-    auto *title = new QLabel(name, button);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
-    auto *role = new QLabel(json::textAt(business, "role"), button);
-    role->setStyleSheet(QStringLiteral("color: #52667A;"));
-    texts->addWidget(title);
-    texts->addWidget(role);
-    row->addLayout(texts, 1);
-    auto *arrow = new QLabel(button);
-    arrow->setPixmap(IconFont::pixmap(Symbol::ForwardArrow, QColor(TavolyBrand::Navy), 22, devicePixelRatioF()));
-    row->addWidget(arrow);
-    for (QLabel *label : {symbol, title, role, arrow})
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(button, &QPushButton::clicked, this, [this, business] { open(business); });
-    return button;
+    auto *card = new BusinessCard(business, this);
+    connect(card, &BusinessCard::clicked, this, [this, business] { open(business); });
+    return card;
 }
 
 void BusinessChooser::open(Json business)

@@ -25,7 +25,9 @@ QWidget *featureLabel(Symbol symbol, const QString &text, QWidget *parent)
     caption->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
     row->addWidget(icon);
     row->addWidget(caption);
-    box->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12); border-radius: 16px;"));
+    box->setObjectName(QStringLiteral("feature"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#feature { background: rgba(255,255,255,0.12); border-radius: 16px; }"));
     return box;
 }
 

@@ -207,7 +207,7 @@ FinanceNavigation::FinanceNavigation(const QStringList &pages, const QString &cu
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
+        "QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
         "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 60); border-radius: 2px;"
         " min-height: 24px; }"
@@ -272,6 +272,8 @@ void FinanceNavigation::rebuild()
         addEntry(column, key, false);
     column->addStretch(1);
     m_scroll->setWidget(content);  // deletes the previous entries
+    // setWidget turns background filling on; the entries sit on the navy panel.
+    content->setAutoFillBackground(false);
 }
 
 QAbstractButton *FinanceNavigation::addEntry(QVBoxLayout *layout, const QString &key, bool nested)

@@ -168,6 +168,7 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
     const QString key = NativeSessionStore::profileKey(server, username);
     m_credentialKey = key;
     m_offlineMode = false;
+    m_offlineSignIn = false;
     m_freshOnlineLogin = false;
     m_renewedScopes.clear();
 
@@ -254,6 +255,7 @@ QCoro::Task<> Session::loginOffline(QString key, QString server, QString usernam
     m_remember = true;
     m_me = std::move(me);
     m_offlineMode = true;
+    m_offlineSignIn = true;
     m_freshOnlineLogin = false;
     m_online = false;
     m_status = QStringLiteral("Offline — choose your activated business");
@@ -391,6 +393,7 @@ QCoro::Task<> Session::logout()
     m_device.reset();
     m_branch.reset();
     m_offlineMode = false;
+    m_offlineSignIn = false;
     m_freshOnlineLogin = false;
     m_renewedScopes.clear();
     m_products = Json::array();

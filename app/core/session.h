@@ -156,6 +156,7 @@ private:
     using InstallationCheck = ApiSharedCall<bool>;
 
     QString selectedId() const;
+    bool opensFromSavedProfile() const;
     QCoro::Task<> openOffline();
     QCoro::Task<> runInstallationCheck();
     QCoro::Task<> replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible);
@@ -194,6 +195,8 @@ private:
     std::optional<QString> m_credentialKey;
     std::optional<Json> m_profile;
     bool m_offlineMode = false;
+    // The user signed in from the saved profile in this run (not a restore at start-up).
+    bool m_offlineSignIn = false;
     bool m_freshOnlineLogin = false;
     QSet<QString> m_renewedScopes;
     QSet<QString> m_modules;

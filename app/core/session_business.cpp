@@ -111,12 +111,23 @@ QCoro::Task<> Session::choose(Json business)
         notify();
         co_return;
     }
-    if (m_offlineMode)
+    if (m_offlineMode && opensFromSavedProfile())
         co_await openOffline();
     else
         co_await checkInstallation();
     startRetry();
     notify();
+}
+
+bool Session::opensFromSavedProfile() const
+{
+    // After a restore at start-up the chooser lists every business of the user, but only the
+    // one saved on this computer can open from the saved profile; another one takes the online
+    // road instead of a dead end. An offline sign-in offers only the saved business.
+    if (m_offlineSignIn)
+        return true;
+    const Json savedBusiness = m_profile ? json::at(*m_profile, "selected") : Json();
+    return savedBusiness.is_object() && json::textAt(savedBusiness, "id") == selectedId();
 }
 
 QCoro::Task<> Session::openOffline()

@@ -36,7 +36,8 @@ QPushButton *panelEntry(Symbol symbol, const QString &text, QWidget *parent)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #D8E5EF; text-align: left; padding: 10px 14px; border: none; border-radius: 10px; }"
+        "QPushButton { background: transparent; color: #D8E5EF; text-align: left; padding: 10px 14px;"
+        " border: none; border-radius: 10px; min-height: 0px; }"
         "QPushButton:hover { background: rgba(255,255,255,0.08); }"));
     return button;
 }

@@ -85,6 +85,22 @@ private Q_SLOTS:
         QCOMPARE(session().products().size(), products);
     }
 
+    void restoredSignInWithoutSavedBusinessOpensOnline()
+    {
+        QVERIFY(m_fixture->signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
+        Session restored;
+        QVERIFY(outcomeOf(restored.restoreNativeSession()).succeeded());
+        QVERIFY(restored.offlineMode());
+        const Json me = restored.me().value_or(Json());
+        auto outcome = outcomeOf(restored.choose(json::at(me, "businesses")[0]));
+        QVERIFY2(outcome.succeeded(), qPrintable(describe(outcome.failure)));
+        QVERIFY2(!restored.attention(), qPrintable(restored.attention().value_or(QString())));
+        QVERIFY(restored.localEngineActive());
+        QVERIFY(!restored.offlineMode());
+        QVERIFY(!restored.products().empty());
+        QVERIFY(outcomeOf(restored.logout()).succeeded());
+    }
+
     void engineThatCannotStartLeavesAttention()
     {
         QVERIFY(m_fixture->signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
