@@ -50,7 +50,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(QString serverAddress, QWidget *paren
 
 QString ForgotPasswordDialog::detail() const
 {
-    return m_detail->isVisible() ? m_detail->text() : QString();
+    return m_detail->text();
 }
 
 void ForgotPasswordDialog::setSending(bool sending)

@@ -5,22 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#include <dlfcn.h>
-#endif
-
 #include "core/app_error.h"
+#include "core/assets.h"
 
 QString receiptAssetsFolder()
 {
-#ifdef Q_OS_UNIX
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&receiptAssetsFolder), &info) != 0 && info.dli_fname) {
-        const QFileInfo library(QString::fromLocal8Bit(info.dli_fname));
-        return library.absoluteDir().filePath(QStringLiteral("assets"));
-    }
-#endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
+    return Assets::folder();
 }
 
 namespace {
