@@ -105,6 +105,24 @@ private Q_SLOTS:
         QCOMPARE(m_platform.requests(UnitsPath).size(), std::size_t(0));
     }
 
+    // The till's tests answer through the seam; the quantity rule must still come first.
+    void seamAnswersInPlaceOfTheDialogAfterTheQuantityCheck()
+    {
+        int asked = 0;
+        stock_serial_picker_seam::setHandler(
+            [&asked](const QString &, const QString &, int quantity) -> QCoro::Task<Answer> {
+                asked = quantity;
+                co_return QStringList{QStringLiteral("u1")};
+            });
+        const Outcome refused = outcomeOf(selectStockSerials(m_page.get(), m_api, m_branch, m_product, 0, QString()));
+        const Outcome answered = outcomeOf(selectStockSerials(m_page.get(), m_api, m_branch, m_product, 3, QString()));
+        stock_serial_picker_seam::setHandler({});
+        QVERIFY(!refused.succeeded());
+        QCOMPARE(asked, 3);
+        QCOMPARE(answered.value->value_or(QStringList()), QStringList{QStringLiteral("u1")});
+        QVERIFY(!m_page->findChild<StockSerialPickerDialog *>());
+    }
+
     void thousandOpensTheDialog()
     {
         StockSerialPickerDialog *dialog = open(1000);

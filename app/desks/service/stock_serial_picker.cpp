@@ -30,8 +30,9 @@ QCoro::Task<std::optional<QStringList>> selectStockSerials(QWidget *context, std
 {
     StockSerialChoice::checkQuantity(quantity);
     if (stock_serial_picker_seam::handler()) {
-        const std::optional<QStringList> chosen
-            = co_await stock_serial_picker_seam::handler()(branch, product, quantity);
+        QCoro::Task<std::optional<QStringList>> answering
+            = stock_serial_picker_seam::handler()(branch, product, quantity);
+        const std::optional<QStringList> chosen = co_await std::move(answering);
         co_return chosen;
     }
 
