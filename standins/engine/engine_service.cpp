@@ -8,6 +8,7 @@
 #include "exact_quantity.h"
 #include "native/native_grant.h"
 #include "native/snapshot_archive.h"
+#include "platform/serial_unit_list.h"
 
 namespace {
 
@@ -128,6 +129,12 @@ void EngineService::install()
     };
     router.add({"GET", "POST"}, QStringLiteral("/api/{kind}/"), serve, known);
     router.add({"GET", "PUT", "PATCH"}, QStringLiteral("/api/{kind}/{id}/"), serve, known);
+    router.add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [this](const HttpRequest &request) {
+        checkLocal(request);
+        EngineWorkspace &copy = workspace();
+        return SerialUnitList::list(copy.records(), copy.collections().settings(), m_server.baseUrl(), scope(),
+                                    request);
+    });
 }
 
 void EngineService::checkLocal(const HttpRequest &request) const

@@ -23,6 +23,7 @@
 #include "platform_collections.h"
 #include "platform_options.h"
 #include "sample_seed.h"
+#include "serial_unit_list.h"
 #include "token_store.h"
 
 namespace {
@@ -67,6 +68,10 @@ int run(const PlatformOptions &options)
     PlatformCollections::addTo(collections);
     PlatformApi api(server, accounts, tokens, collections);
     api.install();
+    server.router().add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [&](const HttpRequest &request) {
+        return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
+                                    request);
+    });
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
     native.install();

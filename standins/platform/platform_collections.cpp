@@ -1,5 +1,7 @@
 #include "platform_collections.h"
 
+#include "serial_unit_list.h"
+
 void PlatformCollections::addTo(CollectionService &service)
 {
     service.add(CollectionSchema(QStringLiteral("branches")).plainList().require({QStringLiteral("name")}));
@@ -45,4 +47,5 @@ void PlatformCollections::addTo(CollectionService &service)
                     .decimals({QStringLiteral("amount")})
                     .filterBy({QStringLiteral("branch")}));
     service.add(CollectionSchema(QStringLiteral("staff")).plainList());
+    service.add(SerialUnitList::schema());
 }

@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include "serial_unit_seed.h"
+
 namespace {
 
 const QUuid idNamespace(QStringLiteral("{6f0c3c52-3d64-4b8e-9a57-2a0d4c1b7e10}"));
@@ -373,6 +375,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     const auto goods = addProducts(shop, QStringLiteral("sample"), 300, 40);
     addStock(shop, QStringLiteral("sample"), goods, branches, goods.size() * branches.size());
     addCustomers(shop, QStringLiteral("sample"), 40);
+    SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

@@ -1,7 +1,14 @@
 #include "desks/service/stock_serial_picker.h"
 
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
 #include "core/api.h"
-#include "core/app_error.h"
+#include "desks/service/stock_serial_choice.h"
+#include "desks/service/stock_serial_picker_dialog.h"
 
 namespace stock_serial_picker_seam {
 namespace {
@@ -21,15 +28,29 @@ QCoro::Task<std::optional<QStringList>> selectStockSerials(QWidget *context, std
                                                            QString branch, QString product,
                                                            int quantity, QString title)
 {
-    Q_UNUSED(context);
-    Q_UNUSED(api);
-    Q_UNUSED(title);
-    if (quantity < 1 || quantity > 1000)
-        throw AppError(QStringLiteral("Choose a whole quantity from 1 to 1000 for serial-tracked goods."));
+    StockSerialChoice::checkQuantity(quantity);
     if (stock_serial_picker_seam::handler()) {
-        const std::optional<QStringList> chosen
-            = co_await stock_serial_picker_seam::handler()(branch, product, quantity);
+        QCoro::Task<std::optional<QStringList>> answering
+            = stock_serial_picker_seam::handler()(branch, product, quantity);
+        const std::optional<QStringList> chosen = co_await std::move(answering);
         co_return chosen;
     }
-    throw AppError(QStringLiteral("Serial numbers cannot be chosen on this till yet."));
+
+    // The answer travels through a promise rather than a signal of the dialog: the dialog may
+    // be destroyed with its page before it closes, and it still answers (nothing) then.
+    using Answer = StockSerialPickerDialog::Answer;
+    auto promise = std::make_shared<QPromise<Answer>>();
+    promise->start();
+    QFuture<Answer> answered = promise->future();
+
+    auto *dialog = new StockSerialPickerDialog(std::move(api), std::move(branch), std::move(product), quantity,
+                                               std::move(title), context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOnClosed([promise](Answer answer) {
+        promise->addResult(std::move(answer));
+        promise->finish();
+    });
+    dialog->open();
+    const Answer answer = co_await answered;
+    co_return answer;
 }

@@ -12,9 +12,10 @@
 class Api;
 class QWidget;
 
-// Lets the user tick exactly `quantity` available serial units of a product in a branch.
-// Answers their ids sorted ascending, or nothing when the user cancels. A quantity below 1 or
-// above 1000 fails at once with an AppError and shows no dialog.
+// Lets the user tick exactly `quantity` available serial units of a product in a branch, in a
+// modal dialog over `context` titled `title`. Answers their ids sorted ascending, or nothing
+// when the user cancels (or the dialog goes away with its page). A quantity below 1 or above
+// 1000 fails at once with a FormatError and shows no dialog.
 QCoro::Task<std::optional<QStringList>> selectStockSerials(QWidget *context, std::shared_ptr<Api> api,
                                                            QString branch, QString product,
                                                            int quantity, QString title);
