@@ -47,7 +47,7 @@ QLabel *textLabel(const QString &objectName, QWidget *parent)
     return label;
 }
 
-// The address lines are copied into support requests, so they can be selected.
+// Addresses, ids and errors end up in support requests, so they can be selected and copied.
 QLabel *selectableLabel(const QString &objectName, QWidget *parent)
 {
     QLabel *label = textLabel(objectName, parent);
@@ -114,7 +114,7 @@ QWidget *SyncPage::buildContent(QWidget *parent)
     column->addWidget(m_loading);
 
     m_readFailure = selectableLabel(QStringLiteral("sync-read-failure"), content);
-    m_readFailure->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    m_readFailure->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(RefusedColour).name()));
     m_readFailure->hide();
     column->addWidget(m_readFailure);
 
