@@ -4,6 +4,7 @@
 #include "core/page_label.h"
 #include "core/placeholder_page.h"
 #include "core/session.h"
+#include "core/sync_page.h"
 
 namespace page_factory {
 
@@ -31,9 +32,12 @@ QString identityFor(PageClass pageClass, const QString &key, const PageContext &
 
 QWidget *build(PageClass pageClass, const QString &key, const PageContext &context)
 {
-    Q_UNUSED(pageClass);
-    Q_UNUSED(context);
-    return new PlaceholderPage(label(key));
+    switch (pageClass) {
+    case PageClass::Sync:
+        return new SyncPage(context);
+    default:
+        return new PlaceholderPage(label(key));
+    }
 }
 
 }  // namespace page_factory

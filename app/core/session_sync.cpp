@@ -15,10 +15,18 @@
 namespace {
 
 // A refusal that concerns only this sale: it stays queued with its error and the replay goes on.
-bool refusesOnlyThisSale(const HttpFailure &failure)
+// Anything else (another status, no reply, a reply that cannot be read) may hold for every sale
+// behind it, so the replay stops there and the later sales keep their order.
+bool refusesOnlyThisSale(const std::exception_ptr &failure)
 {
-    const std::optional<int> status = failure.status();
-    return status && (*status == 400 || *status == 403 || *status == 409 || *status == 422);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpFailure &http) {
+        const std::optional<int> status = http.status();
+        return status && (*status == 400 || *status == 403 || *status == 409 || *status == 422);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -57,7 +65,6 @@ QCoro::Task<> Session::sync(bool background)
 
 QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible)
 {
-    bool reached = false;
     const QList<OutboxRow> rows = co_await local().pending(scope);
     for (const OutboxRow &row : rows) {
         if (m_api != api || this->scope() != scope)
@@ -65,7 +72,6 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
         std::exception_ptr failure;
         try {
             co_await api->post(QStringLiteral("/api/sales/"), row.payload);
-            reached = true;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -73,29 +79,23 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
             co_await local().deleteOutboxRow(row.id);
             continue;
         }
+        // A failed delivery belongs to its row: the row keeps why, and the run goes on to count
+        // what is left instead of failing, so the status points the user at the Sync page.
         co_await local().setOutboxError(row.id, describe(failure));
-        try {
-            std::rethrow_exception(failure);
-        } catch (const HttpFailure &http) {
-            if (http.hasReply())
-                reached = true;
-            if (!refusesOnlyThisSale(http))
-                throw;
-        }
+        if (!refusesOnlyThisSale(failure))
+            break;
     }
-    if (visible) {
+    if (visible)
         co_await refresh();
-        reached = true;
-    }
     if (m_api != api || this->scope() != scope)
         co_return;
     const QList<OutboxRow> remaining = co_await local().pending(scope);
     const qsizetype left = remaining.size();
     if (left > 0)
         m_status = QString::number(left) + QStringLiteral(" sales pending — review Sync");
-    else if (reached)
-        // Only a request that got through says the work is online; a run that reached nothing
-        // leaves the status as it was.
+    else if (visible || !rows.isEmpty())
+        // Only a run that got through to the platform says the work is online; a background
+        // run that had nothing to send reached nothing and leaves the status as it was.
         m_status = QStringLiteral("Online — all sales synchronised");
 }
 

@@ -73,3 +73,19 @@ Json queuedOperationDetails(const Json &row)
     details["error"] = error.is_string() ? error : Json();
     return details;
 }
+
+QString queuedItemText(const Json &item)
+{
+    QStringList lines;
+    if (const Json &description = json::at(item, "description"); !description.is_null())
+        lines.append(json::text(description));
+    if (const Json &occurredAt = json::at(item, "occurred_at"); !occurredAt.is_null())
+        lines.append(QStringLiteral("Recorded: ") + json::text(occurredAt));
+    if (const Json &diagnostic = json::at(item, "diagnostic"); !diagnostic.is_null())
+        lines.append(json::text(diagnostic));
+    if (const Json &error = json::at(item, "error"); !error.is_null())
+        lines.append(QStringLiteral("Sync error: ") + json::text(error));
+    else
+        lines.append(QStringLiteral("Pending acknowledgement"));
+    return lines.join(QLatin1Char('\n'));
+}
