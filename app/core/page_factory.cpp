@@ -1,6 +1,8 @@
 #include "core/page_factory.h"
 
+#include "core/account_page.h"
 #include "core/api.h"
+#include "core/appearance_settings_page.h"
 #include "core/page_label.h"
 #include "core/placeholder_page.h"
 #include "core/session.h"
@@ -31,9 +33,14 @@ QString identityFor(PageClass pageClass, const QString &key, const PageContext &
 
 QWidget *build(PageClass pageClass, const QString &key, const PageContext &context)
 {
-    Q_UNUSED(pageClass);
-    Q_UNUSED(context);
-    return new PlaceholderPage(label(key));
+    switch (pageClass) {
+    case PageClass::Account:
+        return new AccountPage(context.api, context.administrator, context.describe, context.session);
+    case PageClass::Appearance:
+        return new AppearanceSettingsPage(context.api, context.describe, context.session);
+    default:
+        return new PlaceholderPage(label(key));
+    }
 }
 
 }  // namespace page_factory
