@@ -32,16 +32,26 @@ constexpr const char *ChipProperty = "appearanceChip";
 constexpr const char *AccentKey = "accentKey";
 constexpr const char *WidgetKey = "widgetKey";
 
-// Chips take their colours from the palette the theme puts on the page, so they follow the
-// display mode and the accent without being restyled.
-const QString ChipStyle = QStringLiteral(
-    "QPushButton[appearanceChip=\"true\"] { background-color: palette(base); color: palette(text);"
-    " border: 1px solid palette(mid); border-radius: 17px; padding: 6px 14px; min-width: 0px;"
-    " min-height: 22px; font-weight: 600; text-align: left; }"
-    "QPushButton[appearanceChip=\"true\"]:hover { border-color: palette(highlight); }"
-    "QPushButton[appearanceChip=\"true\"]:checked { background-color: palette(alternate-base);"
-    " border: 2px solid palette(highlight); padding: 5px 13px; }"
-    "QPushButton[appearanceChip=\"true\"]:disabled { color: palette(mid); }");
+// The chips' own rules, in the colours of the theme the page is shown in; the page restyles
+// them when a new theme (display mode, accent) arrives.
+QString chipStyle(const AppTheme &theme)
+{
+    const auto css = [](const QColor &colour) { return colour.name(QColor::HexArgb); };
+    const auto rgba = [](const QColor &colour) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
+    };
+    return QStringLiteral(
+               "QPushButton[appearanceChip=\"true\"] { background-color: transparent; color: %1;"
+               " border: 1px solid %2; border-radius: 17px; padding: 6px 14px; min-width: 0px;"
+               " min-height: 22px; font-weight: 600; text-align: left; }"
+               "QPushButton[appearanceChip=\"true\"]:hover { border-color: %3; }"
+               "QPushButton[appearanceChip=\"true\"]:checked { background-color: %4;"
+               " border: 2px solid %3; padding: 5px 13px; }"
+               "QPushButton[appearanceChip=\"true\"]:disabled { color: %5; }")
+        .arg(css(theme.text), css(theme.scheme.outline), css(theme.scheme.primary),
+             rgba(withOpacity(theme.scheme.primary, 0.12)), css(withOpacity(theme.text, 0.38)));
+}
 
 QIcon colourDot(QRgb colour)
 {
@@ -117,7 +127,7 @@ AppearanceSettingsPage::AppearanceSettingsPage(std::shared_ptr<Api> api, Describ
     column->addStretch(1);
     scroll->setWidget(surface);
 
-    paintErrorLine();
+    paintThemeColours();
     refresh();
     load();
 }
@@ -127,7 +137,6 @@ QWidget *AppearanceSettingsPage::buildCard()
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("appearance-card"));
     setThemeRole(m_card, ThemeRole::Card);
-    m_card->setStyleSheet(ChipStyle);
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(24, 24, 24, 24);
     card->setSpacing(12);
@@ -261,17 +270,19 @@ void AppearanceSettingsPage::setError(const QString &text)
     }
 }
 
-void AppearanceSettingsPage::paintErrorLine()
+void AppearanceSettingsPage::paintThemeColours()
 {
+    const AppTheme theme = themeOf(this);
+    m_card->setStyleSheet(chipStyle(theme));
     m_error->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
-                               .arg(themeOf(this).scheme.error.name(QColor::HexArgb)));
+                               .arg(theme.scheme.error.name(QColor::HexArgb)));
 }
 
 void AppearanceSettingsPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_error)
-        paintErrorLine();
+        paintThemeColours();
 }
 
 QCoro::Task<> AppearanceSettingsPage::load()

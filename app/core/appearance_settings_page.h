@@ -55,7 +55,7 @@ private:
     void refresh();
     void setBusy(bool busy);
     void setError(const QString &text);
-    void paintErrorLine();
+    void paintThemeColours();
 
     std::shared_ptr<Api> m_api;
     DescribeFunction m_describe;
