@@ -151,6 +151,9 @@ QString AppTheme::styleSheet() const
     const int focusInset = input.focusBorderWidth - 1;  // keeps the text still on focus
     QStringList rules;
 
+    // Widgets created after the theme was applied (a page opened later) take their text colour
+    // from here: under a style sheet, a palette set on an ancestor does not reach them.
+    rules << QStringLiteral("QWidget { color: %1; }").arg(css(text));
     rules << QStringLiteral(
                  "QLineEdit, QTextEdit, QPlainTextEdit { background-color: %1; color: %2;"
                  " border: 1px solid %3; border-radius: %4; padding: %5 %6;"

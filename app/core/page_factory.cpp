@@ -1,6 +1,8 @@
 #include "core/page_factory.h"
 
+#include "core/account_page.h"
 #include "core/api.h"
+#include "core/appearance_settings_page.h"
 #include "core/page_label.h"
 #include "core/placeholder_page.h"
 #include "core/session.h"
@@ -35,6 +37,10 @@ QWidget *build(PageClass pageClass, const QString &key, const PageContext &conte
     switch (pageClass) {
     case PageClass::Sync:
         return new SyncPage(context);
+    case PageClass::Account:
+        return new AccountPage(context.api, context.administrator, context.describe, context.session);
+    case PageClass::Appearance:
+        return new AppearanceSettingsPage(context.api, context.describe, context.session);
     default:
         return new PlaceholderPage(label(key));
     }

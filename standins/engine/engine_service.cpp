@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include "common/http_error.h"
+#include "engine_workspace_map.h"
 #include "exact_quantity.h"
 #include "native/native_grant.h"
 #include "native/snapshot_archive.h"
@@ -118,6 +119,10 @@ void EngineService::install()
     control({"POST"}, "/native-control/error", &EngineService::recordError);
     control({"POST"}, "/native-control/deny", &EngineService::deny);
 
+    router.add({"GET"}, QStringLiteral("/api/industry/workspace/"), [this](const HttpRequest &request) {
+        checkLocal(request);
+        return engine_workspace_map::reply(workspace().manifest());
+    });
     // Before the first snapshot every kind is "known", so the caller hears that the workspace
     // is not ready rather than that the path does not exist.
     const RouteCheck known = [this](const QHash<QString, QString> &params) {

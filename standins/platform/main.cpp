@@ -18,13 +18,16 @@
 #include "common/standin_server.h"
 
 #include "account_store.h"
+#include "branding_endpoints.h"
 #include "native_endpoints.h"
+#include "password_change_endpoint.h"
 #include "platform_api.h"
 #include "platform_collections.h"
 #include "platform_options.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
 #include "token_store.h"
+#include "workspace_endpoints.h"
 
 namespace {
 
@@ -75,6 +78,14 @@ int run(const PlatformOptions &options)
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
     native.install();
+    WorkspaceStore workspace(db, records);
+    WorkspaceEndpoints workspaceEndpoints(server, accounts, tokens, workspace, collections);
+    workspaceEndpoints.install();
+    BrandingStore branding(db);
+    BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
+    brandingEndpoints.install();
+    PasswordChangeEndpoint passwordChange(server, db, accounts, tokens);
+    passwordChange.install();
 
     if (!server.listenOn(options.address, options.port)) {
         std::fprintf(stderr, "tavoly_platform: cannot listen on %s:%u\n",

@@ -8,6 +8,8 @@
 #include "native/business_snapshot.h"
 #include "native/native_grant.h"
 
+#include "workspace_store.h"
+
 namespace {
 
 const QString NotProvided = QStringLiteral("Authentication credentials were not provided.");
@@ -188,6 +190,7 @@ QString NativeEndpoints::cursorOf(const QString &business) const
             digest.addData(QByteArrayView("\n"));
         }
     }
+    digest.addData(json_value::toBytes(WorkspaceStore(m_db, m_records).workspaceMap(business)));
     return QString::fromLatin1(digest.result().toHex());
 }
 
@@ -242,6 +245,7 @@ HttpReply NativeEndpoints::snapshot(const HttpRequest &request)
     snapshot.manifest["cursor"] = cursorOf(caller.business).toStdString();
     snapshot.manifest["members"] = Json::array({member});
     snapshot.manifest["exported_at"] = m_server.clock().nowText().toStdString();
+    snapshot.manifest["workspace"] = WorkspaceStore(m_db, m_records).workspaceMap(caller.business);
     // An engine that starts from this snapshot may sync at once: it comes with its grant.
     if (request.hasHeader("X-Device-Token"))
         snapshot.manifest["grant"] = signedGrant(caller, installationToken(request));
