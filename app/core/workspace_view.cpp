@@ -15,6 +15,7 @@
 #include "core/apply_theme.h"
 #include "core/brand_logo.h"
 #include "core/describe.h"
+#include "core/desktop_color_scheme.h"
 #include "core/finance_navigation.h"
 #include "core/icon_font.h"
 #include "core/message_bar.h"
@@ -95,11 +96,24 @@ WorkspaceView::WorkspaceView(Session *session, QWidget *parent) : QWidget(parent
     m_scrim->hide();
     connect(static_cast<QPushButton *>(m_scrim), &QPushButton::clicked, this, &WorkspaceView::closeDrawer);
     connect(&workspaceAppearance(), &WorkspaceAppearance::changed, this, [this] {
+        paintTopBarIcons();
         const DisplayMode mode = workspaceAppearance().mode();
         for (QAction *action : m_modeButton->menu()->actions())
             action->setChecked(action->data().toInt() == int(mode));
     });
+    connect(&DesktopColorScheme::instance(), &DesktopColorScheme::changed, this,
+            &WorkspaceView::paintTopBarIcons);
+    paintTopBarIcons();
     arrange();
+}
+
+void WorkspaceView::paintTopBarIcons()
+{
+    // Drawn in the text colour of the theme in force, so they stay visible in the dark mode.
+    const QColor ink = currentWorkspaceTheme().topBarForeground;
+    m_menuButton->setIcon(IconFont::icon(Symbol::Menu, ink));
+    m_modeButton->setIcon(IconFont::icon(Symbol::Contrast, ink));
+    m_refreshButton->setIcon(IconFont::icon(Symbol::Refresh, ink));
 }
 
 QWidget *WorkspaceView::buildSidePanel()
@@ -160,7 +174,6 @@ QWidget *WorkspaceView::buildTopBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 6, 12, 6);
     m_menuButton = new QToolButton(bar);
-    m_menuButton->setIcon(IconFont::icon(Symbol::Menu, palette().color(QPalette::WindowText)));
     m_menuButton->setAccessibleName(QStringLiteral("Open navigation"));
     m_menuButton->setToolTip(QStringLiteral("Open navigation"));
     m_menuButton->setAutoRaise(true);
@@ -172,7 +185,6 @@ QWidget *WorkspaceView::buildTopBar()
     row->addWidget(m_title, 1);
 
     m_modeButton = new QToolButton(bar);
-    m_modeButton->setIcon(IconFont::icon(Symbol::Contrast, palette().color(QPalette::WindowText)));
     m_modeButton->setToolTip(QStringLiteral("Display mode"));
     m_modeButton->setAccessibleName(QStringLiteral("Display mode"));
     m_modeButton->setAutoRaise(true);
@@ -210,7 +222,7 @@ QWidget *WorkspaceView::buildTopBar()
     row->addWidget(chip);
 
     auto *refresh = new QToolButton(bar);
-    refresh->setIcon(IconFont::icon(Symbol::Refresh, palette().color(QPalette::WindowText)));
+    m_refreshButton = refresh;
     refresh->setToolTip(QStringLiteral("Refresh data"));
     refresh->setAccessibleName(QStringLiteral("Refresh data"));
     refresh->setAutoRaise(true);

@@ -52,6 +52,7 @@ private:
     QWidget *buildHeaderStrip();
     void arrange();
     void refreshData();
+    void paintTopBarIcons();
     void updateChrome(const QString &current);
 
     Session *m_session;
@@ -65,6 +66,7 @@ private:
     QToolButton *m_menuButton = nullptr;
     QLabel *m_title = nullptr;
     QToolButton *m_modeButton = nullptr;
+    QToolButton *m_refreshButton = nullptr;
     QLabel *m_chipIcon = nullptr;
     QLabel *m_chipText = nullptr;
     QLabel *m_stripBusiness = nullptr;
