@@ -19,7 +19,7 @@ QString receiptAssetsFolder();
 // Where the receipt assets are inside the assets folder.
 inline constexpr const char *ReceiptRegularFontPath = "fonts/DejaVuSans.ttf";
 inline constexpr const char *ReceiptBoldFontPath = "fonts/DejaVuSans-Bold.ttf";
-inline constexpr const char *ReceiptBrandLogoPath = "images/logo.svg";
+inline constexpr const char *ReceiptBrandLogoPath = "images/tavoly_logo.svg";
 
 // Reads the three receipt assets from folder. Blocking file I/O: call it on a worker thread.
 // Throws AppError naming the file that is missing or unreadable.
