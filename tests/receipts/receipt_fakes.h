@@ -78,11 +78,13 @@ public:
 
     bool canPrintDirectly() const override { return direct; }
     bool canListPrinters() const override { return listing; }
-    QCoro::Task<QList<PrinterInfo>> printers() override { co_return installed; }
+    QCoro::Task<QList<PrinterInfo>> printers() override { co_return QList<PrinterInfo>(installed); }
     QCoro::Task<bool> printWithDialog(QWidget *, QByteArray pdf, QString jobName, QSizeF pageSizeMm) override
     {
+        if (m_held)
+            co_await qCoro(&m_gate, &ApiSharedCallSignal::finished);
         jobs.append({QStringLiteral("dialog"), pdf, jobName, pageSizeMm, {}});
-        co_return dialogAccepts;
+        co_return bool(dialogAccepts);
     }
     QCoro::Task<> printDirect(PrinterInfo printer, QByteArray pdf, QString jobName, QSizeF pageSizeMm) override
     {
@@ -92,12 +94,23 @@ public:
     QCoro::Task<bool> share(QWidget *, QByteArray pdf, QString fileName) override
     {
         jobs.append({QStringLiteral("share"), pdf, fileName, {}, {}});
-        co_return shareAccepts;
+        co_return bool(shareAccepts);
     }
     int count(const QString &kind) const
     {
         return int(std::count_if(jobs.cbegin(), jobs.cend(), [&](const PrintJob &job) { return job.kind == kind; }));
     }
+    // Keeps the print dialog open until release().
+    void hold() { m_held = true; }
+    void release()
+    {
+        m_held = false;
+        Q_EMIT m_gate.finished();
+    }
+
+private:
+    ApiSharedCallSignal m_gate;
+    bool m_held = false;
 };
 
 // A save dialog that "chooses" a path (or is cancelled) and keeps what it would have written.
@@ -120,7 +133,7 @@ public:
                                                 QString extension, QByteArray bytes) override
     {
         saves.append({title, suggestedName, extension, bytes});
-        co_return chosenPath;
+        co_return std::optional<QString>(chosenPath);
     }
 };
 
