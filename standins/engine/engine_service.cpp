@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include "common/http_error.h"
+#include "engine_receipts.h"
 #include "exact_quantity.h"
 #include "native/native_grant.h"
 #include "native/snapshot_archive.h"
@@ -126,6 +127,16 @@ void EngineService::install()
         checkLocal(request);
         return request.method() == "GET" ? read(request) : write(request);
     };
+    // The receipt paths come first: "receipt-profile" is no sale id.
+    router.add({"GET"}, QStringLiteral("/api/sales/receipt-profile/"), [this](const HttpRequest &request) {
+        checkLocal(request);
+        return HttpReply::json(200, engine_receipts::profile(workspace(), m_handshake.business));
+    });
+    router.add({"GET"}, QStringLiteral("/api/sales/{id}/receipt-data/"), [this](const HttpRequest &request) {
+        checkLocal(request);
+        return HttpReply::json(200, engine_receipts::receiptData(workspace(), m_handshake.business,
+                                                                 request.param(QStringLiteral("id"))));
+    });
     router.add({"GET", "POST"}, QStringLiteral("/api/{kind}/"), serve, known);
     router.add({"GET", "PUT", "PATCH"}, QStringLiteral("/api/{kind}/{id}/"), serve, known);
 }

@@ -22,6 +22,7 @@
 #include "platform_api.h"
 #include "platform_collections.h"
 #include "platform_options.h"
+#include "receipt_endpoints.h"
 #include "sample_seed.h"
 #include "token_store.h"
 
@@ -66,6 +67,10 @@ int run(const PlatformOptions &options)
     collections.settings().absoluteNext = options.absoluteNext;
     PlatformCollections::addTo(collections);
     PlatformApi api(server, accounts, tokens, collections);
+    // Before the record routes, which would take "receipt-profile" for a sale id.
+    ReceiptEndpoints receipts(server, accounts, records,
+                              [&api](const HttpRequest &request) { return api.businessScope(request); });
+    receipts.install();
     api.install();
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
