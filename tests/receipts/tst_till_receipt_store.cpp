@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/api.h"
+#include "receipts/checkout_receipts.h"
 #include "receipts/receipt_fakes.h"
 #include "receipts/till_receipt_store.h"
 #include "support/http_test_task.h"
@@ -177,6 +178,21 @@ private Q_SLOTS:
         QCOMPARE(json::textAt(profileOf(store, true).value(), "name"), expectedName);
         QCOMPARE(json::textAt(profileOf(store, false).value(), "name"), expectedName);
         QCOMPARE(cloud.count("GET", QStringLiteral("/api/sales/receipt-profile/")), 1);
+    }
+
+    void sessionRefreshCachesTheProfile()
+    {
+        FakePlatform fakes;
+        TestHttpServer cloud;
+        cloud.on("GET", QStringLiteral("/api/sales/receipt-profile/"), ScriptedReply::json(profile("biz-1", "Fresh")));
+        const auto api = apiFor(cloud.baseUrl(), QStringLiteral("biz-1"));
+        QVERIFY(outcomeOf(cacheTillReceiptProfile(api)).succeeded());
+        QCOMPARE(json::textAt(profileOf(TillReceiptStore(api), false).value(), "name"), QStringLiteral("Fresh"));
+
+        // Unreachable: nothing changes and nothing fails.
+        cloud.on("GET", QStringLiteral("/api/sales/receipt-profile/"), ScriptedReply::drop());
+        QVERIFY(outcomeOf(cacheTillReceiptProfile(api)).succeeded());
+        QCOMPARE(json::textAt(profileOf(TillReceiptStore(api), false).value(), "name"), QStringLiteral("Fresh"));
     }
 };
 
