@@ -155,10 +155,6 @@ void CheckoutReceiptDialog::buildContent()
     auto *loading = new QVBoxLayout(m_loadingPage);
     loading->addStretch(1);
     loading->addWidget(new ReceiptSpinner(m_loadingPage), 0, Qt::AlignHCenter);
-    auto *loadingText = new QLabel(QStringLiteral("Preparing the receipt…"), m_loadingPage);
-    loadingText->setAlignment(Qt::AlignCenter);
-    loadingText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
-    loading->addWidget(loadingText);
     loading->addStretch(1);
     m_pages->addWidget(m_loadingPage);
 
