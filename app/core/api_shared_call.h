@@ -43,7 +43,9 @@ public:
             co_await qCoro(&call->m_signal, &ApiSharedCallSignal::finished);
         if (call->m_failure)
             std::rethrow_exception(call->m_failure);
-        co_return *call->m_value;
+        // A copy for each waiter: co_return may move from what it is given, and the value is
+        // shared by every waiter of the call.
+        co_return T(*call->m_value);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/api.h"
+#include "core/dialog_ending.h"
 
 ForgotPasswordDialog::ForgotPasswordDialog(QString serverAddress, QWidget *parent)
     : QDialog(parent), m_server(std::move(serverAddress))
@@ -96,7 +97,5 @@ QCoro::Task<> forgotPassword(QWidget *context, QString serverAddress)
 {
     auto *dialog = new ForgotPasswordDialog(std::move(serverAddress), context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<ForgotPasswordDialog> guard(dialog);
-    dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await runDialog(dialog);
 }

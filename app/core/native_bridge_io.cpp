@@ -137,7 +137,7 @@ QCoro::Task<Json> NativeBridgeIo::start(QString program, QProcessEnvironment env
     timer->stop();
 
     if (m_answer)
-        co_return *m_answer;
+        co_return Json(*m_answer);
     if (m_failedToStart)
         throw AppError(m_process.errorString());
     const QString failure = m_ended ? startFailureText()

@@ -4,10 +4,14 @@
 #include <QWidget>
 
 #include "core/api.h"
+#include "core/app_error.h"
 #include "core/message_bar.h"
+#include "receipts/checkout_receipt_dialog.h"
+#include "core/dialog_ending.h"
+#include "receipts/offline_receipt.h"
+#include "receipts/receipt_rendering.h"
+#include "receipts/till_receipt_store.h"
 
-// Until the receipt dialog lands, the sale is recorded and the cashier is told where to find the
-// receipt.
 namespace receipt_dialog_seam {
 namespace {
 Handler g_handler;
@@ -22,35 +26,81 @@ Handler &handler()
 }
 }  // namespace receipt_dialog_seam
 
+namespace {
+
+
+Json fallbackProfile(const std::shared_ptr<Api> &api, const QString &businessName)
+{
+    const QString businessId = api ? api->businessId().value_or(QString()) : QString();
+    return Json{{"id", json::toStd(businessId)},
+                {"name", json::toStd(businessName)},
+                {"currency", "KES"},
+                {"footer", "Thank you for shopping with us."}};
+}
+
+}  // namespace
+
 QCoro::Task<> openCheckoutReceipt(QWidget *context, std::shared_ptr<Api> api, ReceiptRequest request)
 {
-    Q_UNUSED(api);
     if (receipt_dialog_seam::handler()) {
-        co_await receipt_dialog_seam::handler()(context, request);
+        QCoro::Task<> handling = receipt_dialog_seam::handler()(context, request);
+        co_await std::move(handling);
         co_return;
     }
-    if (context)
-        message(context, QStringLiteral("Sale saved. Receipt could not open; use Sales → Print / share receipt. "
-                                        "Do not repeat checkout."));
+    QPointer<QWidget> caller(context);
+    if (!caller)
+        co_return;
+    CheckoutReceiptDialog *dialog = nullptr;
+    try {
+        if (!api)
+            throw AppError(QStringLiteral("The receipt needs a connection to the business."));
+        dialog = new CheckoutReceiptDialog(std::move(api), std::move(request), caller);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    } catch (...) {
+        dialog = nullptr;
+    }
+    if (!dialog) {
+        if (caller)
+            message(caller, QString::fromUtf8(ReceiptCouldNotOpenText));
+        co_return;
+    }
+    QCoro::Task<int> running = runDialog(dialog);
+    dialog->start();
+    co_await std::move(running);
 }
 
 QCoro::Task<> showOfflineReceipt(QWidget *context, std::shared_ptr<Api> api, QString branchName,
                                  QString businessName, QString cashierName, Json products, Json sale,
                                  QString userId)
 {
-    Q_UNUSED(branchName);
-    Q_UNUSED(businessName);
-    Q_UNUSED(cashierName);
-    Q_UNUSED(products);
-    ReceiptRequest request;
-    request.saleId = json::textAt(sale, "id");
-    request.userId = userId;
-    request.automatic = true;
-    co_await openCheckoutReceipt(context, std::move(api), std::move(request));
+    QPointer<QWidget> caller(context);
+    try {
+        const TillReceiptStore store(api);
+        QCoro::Task<std::optional<Json>> reading = store.profile();
+        const std::optional<Json> cached = co_await std::move(reading);
+        const Json profile = cached ? *cached : fallbackProfile(api, businessName);
+        Json data = offlineReceiptData(branchName, profile, cashierName, products, sale);
+        if (!caller)
+            co_return;
+        ReceiptRequest request;
+        request.saleId = json::textAt(sale, "id");
+        request.userId = userId;
+        request.snapshot = std::move(data);
+        request.automatic = true;
+        QCoro::Task<> opening = openCheckoutReceipt(caller, std::move(api), std::move(request));
+        co_await std::move(opening);
+    } catch (...) {
+        if (caller)
+            message(caller, QString::fromUtf8(OfflineReceiptCouldNotOpenText));
+    }
 }
 
 QCoro::Task<> cacheTillReceiptProfile(std::shared_ptr<Api> api)
 {
-    Q_UNUSED(api);
-    co_return;
+    warmReceiptAssets();
+    if (!api)
+        co_return;
+    const TillReceiptStore store(std::move(api));
+    QCoro::Task<std::optional<Json>> refreshing = store.profile(true);
+    co_await std::move(refreshing);
 }

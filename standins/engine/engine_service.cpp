@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include "common/http_error.h"
+#include "engine_receipts.h"
 #include "engine_workspace_map.h"
 #include "exact_quantity.h"
 #include "native/native_grant.h"
@@ -132,6 +133,16 @@ void EngineService::install()
         checkLocal(request);
         return request.method() == "GET" ? read(request) : write(request);
     };
+    // The receipt paths come first: "receipt-profile" is no sale id.
+    router.add({"GET"}, QStringLiteral("/api/sales/receipt-profile/"), [this](const HttpRequest &request) {
+        checkLocal(request);
+        return HttpReply::json(200, engine_receipts::profile(workspace(), m_handshake.business));
+    });
+    router.add({"GET"}, QStringLiteral("/api/sales/{id}/receipt-data/"), [this](const HttpRequest &request) {
+        checkLocal(request);
+        return HttpReply::json(200, engine_receipts::receiptData(workspace(), m_handshake.business,
+                                                                 request.param(QStringLiteral("id"))));
+    });
     router.add({"GET", "POST"}, QStringLiteral("/api/{kind}/"), serve, known);
     router.add({"GET", "PUT", "PATCH"}, QStringLiteral("/api/{kind}/{id}/"), serve, known);
     router.add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [this](const HttpRequest &request) {

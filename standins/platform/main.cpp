@@ -24,6 +24,7 @@
 #include "platform_api.h"
 #include "platform_collections.h"
 #include "platform_options.h"
+#include "receipt_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
 #include "token_store.h"
@@ -70,6 +71,10 @@ int run(const PlatformOptions &options)
     collections.settings().absoluteNext = options.absoluteNext;
     PlatformCollections::addTo(collections);
     PlatformApi api(server, accounts, tokens, collections);
+    // Before the record routes, which would take "receipt-profile" for a sale id.
+    ReceiptEndpoints receipts(server, accounts, records,
+                              [&api](const HttpRequest &request) { return api.businessScope(request); });
+    receipts.install();
     api.install();
     server.router().add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [&](const HttpRequest &request) {
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),

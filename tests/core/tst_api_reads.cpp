@@ -56,6 +56,22 @@ private Q_SLOTS:
         QCOMPARE(fixture.cloud.count("GET", path), 2);
     }
 
+    void everyWaiterOfASharedReadGetsTheBody()
+    {
+        ApiFixture fixture;
+        const QString path = QStringLiteral("/api/stock/");
+        fixture.cloud.on("GET", path, ScriptedReply::json({{"detail", "n"}}).after(100ms));
+        QCoro::Task<Json> first = fixture.api.get(path);
+        QCoro::Task<Json> second = fixture.api.get(path);
+        QCoro::Task<Json> third = fixture.api.get(path);
+        const auto one = outcomeOf(std::move(first));
+        const auto two = outcomeOf(std::move(second));
+        const auto three = outcomeOf(std::move(third));
+        QCOMPARE(fixture.cloud.count("GET", path), 1);
+        QCOMPARE(text(*two.value), text(*one.value));
+        QCOMPARE(text(*three.value), text(*one.value));
+    }
+
     void readsAreNotSharedAcrossChanges_data()
     {
         QTest::addColumn<QString>("change");

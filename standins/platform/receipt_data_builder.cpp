@@ -1,0 +1,194 @@
+#include "receipt_data_builder.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <boost/multiprecision/cpp_dec_float.hpp>
+
+#include "common/http_error.h"
+
+namespace {
+
+// Fifty significant digits: exact for every sum and product of the amounts a till sends.
+using Amount = boost::multiprecision::cpp_dec_float_50;
+
+const char *SampleTimeZone = "Africa/Nairobi";
+
+Amount amount(const Json &value, const char *what)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    QString text;
+    if (value.is_string())
+        text = json_value::text(value);
+    else if (value.is_number())
+        text = json_value::toText(value);
+    else if (value.is_null())
+        return Amount(0);
+    if (!decimal.match(text).hasMatch())
+        throw HttpError::detail(400, QStringLiteral("The sale's %1 is not a decimal number.").arg(QLatin1String(what)));
+    return Amount(text.toStdString());
+}
+
+Amount cut(const Amount &value, int places)
+{
+    const Amount scale = boost::multiprecision::pow(Amount(10), places);
+    return boost::multiprecision::trunc(value * scale) / scale;
+}
+
+// Half away from zero, as the platform rounds money.
+Amount rounded(const Amount &value)
+{
+    const Amount cents = value * 100;
+    return (value < 0 ? boost::multiprecision::ceil(cents - Amount("0.5"))
+                      : boost::multiprecision::floor(cents + Amount("0.5")))
+        / 100;
+}
+
+std::string money(const Amount &value)
+{
+    std::string text = rounded(value).str(2, std::ios_base::fixed);
+    return text == "-0.00" ? "0.00" : text;
+}
+
+QString text(const Json &object, const char *key)
+{
+    return json_value::stringAt(object, key);
+}
+
+QString nameOf(const ReceiptRecordLookup &find, const QString &kind, const QString &id, const char *key = "name")
+{
+    if (id.isEmpty())
+        return QString();
+    const std::optional<Json> record = find(kind, id);
+    return record ? text(*record, key) : QString();
+}
+
+// The sale time in the business's time zone, with its offset written out; text that is not
+// an ISO-8601 time travels unchanged.
+Json localTime(const Json &occurredAt, const Json &profile)
+{
+    const QString written = json_value::text(occurredAt);
+    QDateTime moment = QDateTime::fromString(written, Qt::ISODateWithMs);
+    if (!moment.isValid())
+        return occurredAt;
+    QTimeZone zone(text(profile, "timezone").toLatin1());
+    if (!zone.isValid())
+        zone = QTimeZone::utc();
+    return moment.toTimeZone(zone).toString(Qt::ISODateWithMs).toStdString();
+}
+
+// The units a serial-tracked line sold, named by their serial numbers where the platform
+// knows them.
+Json stockSerials(const Json &line, const ReceiptRecordLookup &find)
+{
+    Json serials = Json::array();
+    for (const Json &id : line.value("serials", Json::array())) {
+        const QString serialId = json_value::text(id);
+        const QString serial = nameOf(find, QStringLiteral("serials"), serialId, "serial");
+        serials.push_back(Json{{"serial", (serial.isEmpty() ? serialId : serial).toStdString()}, {"returned", false}});
+    }
+    return serials;
+}
+
+}  // namespace
+
+Json buildReceiptProfile(const Json &business, const QList<Json> &branches)
+{
+    const QString id = text(business, "id");
+    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256);
+    QString digits;
+    for (int i = 0; i < 9; ++i)
+        digits += QChar(u'0' + quint8(digest.at(i)) % 10);
+    const QChar check(u'A' + quint8(digest.at(9)) % 26);
+
+    const Json branch = branches.isEmpty() ? Json::object() : branches.first();
+    const QString name = text(business, "name");
+    const QString currency = text(business, "currency");
+    Json profile = Json::object();
+    profile["id"] = id.toStdString();
+    profile["name"] = name.toStdString();
+    profile["address"] = text(branch, "address").toStdString();
+    profile["phone"] = text(branch, "phone").toStdString();
+    profile["tax_pin"] = (QStringLiteral("P") + digits + check).toStdString();
+    profile["currency"] = currency.isEmpty() ? "KES" : currency.toStdString();
+    profile["footer"] = (QStringLiteral("Thank you for shopping at ") + name
+                         + QStringLiteral(".\nGoods once sold are exchanged only with this receipt."))
+                            .toStdString();
+    profile["timezone"] = SampleTimeZone;
+    return profile;
+}
+
+Json buildReceiptData(const Json &sale, const Json &profile, const ReceiptRecordLookup &find)
+{
+    Json lines = Json::array();
+    Amount net = 0;
+    Amount tax = 0;
+    for (const Json &line : sale.value("lines", Json::array())) {
+        if (!line.is_object())
+            continue;
+        const std::optional<Json> found = find(QStringLiteral("products"), text(line, "product"));
+        const Json product = found.value_or(Json::object());
+        const Amount quantity = amount(line.value("quantity", Json()), "quantity");
+        const Amount price = amount(line.value("unit_price", Json()), "unit price");
+        const Amount rate = amount(product.value("tax_rate", Json()), "tax rate") / 100;
+        const Amount gross = rounded(quantity * price);
+        Amount lineNet = gross;
+        Amount lineTax = rounded(gross * rate);
+        if (product.value("tax_inclusive", false) == true) {
+            lineNet = rounded(cut(gross / (1 + rate), 12));
+            lineTax = gross - lineNet;
+        }
+        net += lineNet;
+        tax += lineTax;
+
+        QString description = text(product, "display_name");
+        if (description.isEmpty())
+            description = text(product, "name");
+        Json receiptLine = Json::object();
+        receiptLine["description"] = (description.isEmpty() ? QStringLiteral("Product") : description).toStdString();
+        receiptLine["quantity"] = json_value::text(line.value("quantity", Json())).toStdString();
+        receiptLine["unit_price"] = json_value::text(line.value("unit_price", Json())).toStdString();
+        receiptLine["total"] = money(lineNet + lineTax);
+        if (line.contains("serials"))
+            receiptLine["stock_serials"] = stockSerials(line, find);
+        lines.push_back(std::move(receiptLine));
+    }
+
+    Json payments = Json::array();
+    Amount paid = 0;
+    Amount cash = 0;
+    for (const Json &payment : sale.value("payments", Json::array())) {
+        if (!payment.is_object())
+            continue;
+        const Amount value = amount(payment.value("amount", Json()), "payment amount");
+        paid += value;
+        if (text(payment, "method") == u"cash")
+            cash += value;
+        payments.push_back(payment);
+    }
+    const Json tendered = sale.value("cash_tendered", Json());
+
+    const QString shiftUser = nameOf(find, QStringLiteral("shifts"), text(sale, "shift"), "user_name");
+    QString receipt = text(sale, "receipt");
+    Json data = Json::object();
+    data["id"] = sale.value("id", Json());
+    data["receipt"] = (receipt.isEmpty() ? text(sale, "id") : receipt).toStdString();
+    data["occurred_at"] = localTime(sale.value("occurred_at", Json()), profile);
+    data["business"] = profile;
+    data["branch"] = nameOf(find, QStringLiteral("branches"), text(sale, "branch")).toStdString();
+    data["cashier"] = (text(sale, "user_name").isEmpty() ? shiftUser : text(sale, "user_name")).toStdString();
+    data["customer"] = nameOf(find, QStringLiteral("customers"), text(sale, "customer")).toStdString();
+    data["offline"] = false;
+    data["lines"] = std::move(lines);
+    data["net"] = money(net);
+    data["tax"] = money(tax);
+    data["total"] = money(net + tax);
+    data["paid"] = money(paid);
+    data["balance"] = money(net + tax - paid);
+    data["payments"] = std::move(payments);
+    data["cash_tendered"] = tendered.is_null() ? Json() : Json(money(amount(tendered, "cash tendered")));
+    data["cash_change"] = tendered.is_null() ? Json() : Json(money(amount(tendered, "cash tendered") - cash));
+    return data;
+}

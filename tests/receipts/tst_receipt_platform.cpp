@@ -1,0 +1,140 @@
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUuid>
+
+#include "core/api.h"
+#include "core/http_address.h"
+#include "receipts/checkout_receipt_dialog.h"
+#include "receipts/checkout_receipt_state.h"
+#include "receipts/checkout_receipts.h"
+#include "receipts/fast_receipt_preview.h"
+#include "receipts/receipt_rendering.h"
+#include "receipts/receipt_samples.h"
+#include "receipts/till_receipt_store.h"
+#include "support/http_test_task.h"
+#include "support/session_fixture.h"
+#include "support/standin_engine.h"
+
+namespace {
+
+const Json *byId(const Json &records, const Json &id)
+{
+    for (const Json &record : records) {
+        if (record.value("id", Json()) == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The receipt paths of the stand-in platform and engine, as the receipt screens use them.
+class ReceiptPlatformTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void receiptsOfARecordedSaleComeFromThePlatform()
+    {
+        SessionFixture fixture;
+        QVERIFY2(fixture.start(), qPrintable(fixture.errorText()));
+        QVERIFY2(fixture.signIn(QString::fromLatin1(StandinPlatform::cashierUsername),
+                                QString::fromLatin1(StandinPlatform::cashierPassword)),
+                 qPrintable(fixture.failure()));
+        QVERIFY2(fixture.openBusiness(QString::fromLatin1(StandinPlatform::sampleShopName)), qPrintable(fixture.failure()));
+        Session &session = fixture.session();
+        const std::shared_ptr<Api> api = session.api();
+
+        // The session's refresh caches the profile of the business.
+        QVERIFY(outcomeOf(cacheTillReceiptProfile(api)).succeeded());
+        const Json profile = outcomeOf(TillReceiptStore(api).profile()).value.value().value();
+        QCOMPARE(json::textAt(profile, "id"), api->businessId().value());
+        QCOMPARE(json::textAt(profile, "name"), QStringLiteral("Sample Shop"));
+        QCOMPARE(json::textAt(profile, "currency"), QStringLiteral("KES"));
+        QCOMPARE(json::textAt(profile, "timezone"), QStringLiteral("Africa/Nairobi"));
+        QVERIFY(!json::textAt(profile, "address").isEmpty());
+        QVERIFY(QRegularExpression(QStringLiteral("^P\\d{9}[A-Z]$")).match(json::textAt(profile, "tax_pin")).hasMatch());
+
+        // A sale as the till records it.
+        const Json stock = session.stock().front();
+        const Json *product = byId(session.products(), stock["product"]);
+        QVERIFY(product);
+        const Json customer = session.customers().front();
+        const QString saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const Json sale{{"id", json::toStd(saleId)},
+                        {"branch", stock["branch"]},
+                        {"device", nullptr},
+                        {"shift", nullptr},
+                        {"receipt", "TV-SAMPLE"},
+                        {"occurred_at", "2025-03-01T11:22:05.123Z"},
+                        {"lines", Json::array({Json{{"product", stock["product"]}, {"quantity", "2"}, {"unit_price", "50"}}})},
+                        {"customer", customer["id"]},
+                        {"cash_tendered", "500.00"},
+                        {"payments", Json::array({Json{{"method", "cash"}, {"amount", "116.00"}}})}};
+        QVERIFY(outcomeOf(api->post(QStringLiteral("/api/sales/"), sale)).succeeded());
+
+        QWidget till;
+        till.resize(1000, 800);
+        till.show();
+        ReceiptRequest request;
+        request.saleId = saleId;
+        request.userId = session.userId();
+        auto running = captureOutcome(openCheckoutReceipt(&till, api, request));
+        auto *dialog = till.findChild<CheckoutReceiptDialog *>();
+        QVERIFY(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->contentName(), QStringLiteral("preview"), 10000);
+        const Json data = dialog->state().data().value();
+        QCOMPARE(json::textAt(data, "receipt"), QStringLiteral("TV-SAMPLE"));
+        QCOMPARE(json::textAt(data, "occurred_at"), QStringLiteral("2025-03-01T14:22:05.123+03:00"));
+        QCOMPARE(json::textAt(data, "customer"), json::textAt(customer, "name"));
+        QCOMPARE(json::textAt(data["lines"][0], "description"), json::textAt(*product, "display_name"));
+        QCOMPARE(json::textAt(data, "cash_change"), QStringLiteral("384.00"));
+        QVERIFY(dialog->preview()->texts().contains(QStringLiteral("Receipt TV-SAMPLE")));
+
+        const auto pdf = outcomeOf(receiptBytes(data, QStringLiteral("80")));
+        QVERIFY(pdf.succeeded());
+        receipt_samples::PdfReader reader(*pdf.value);
+        const QString text = reader.allText();
+        for (const QString &expected : {QStringLiteral("2025-03-01 14:22:05 (Africa/Nairobi)"), QStringLiteral("Sample Shop"),
+                                        QStringLiteral("Customer: ") + json::textAt(customer, "name"),
+                                        QStringLiteral("Change given KES 384.00")})
+            QVERIFY2(receipt_samples::containsText(text, expected), qPrintable(expected));
+        dialog->closeButton()->click();
+        QVERIFY(QCoro::waitFor(std::move(running)).succeeded());
+
+        // A sale the platform does not hold is a load failure, never another sale's receipt.
+        const auto missing = outcomeOf(api->get(http::apiPath({QStringLiteral("sales"), saleId + QStringLiteral("/x"),
+                                                               QStringLiteral("receipt-data")})));
+        QCOMPARE(missing.httpFailure().value().status(), 404);
+    }
+
+    void engineMakesTheSameReceipts()
+    {
+        NativeTestWorld world;
+        QVERIFY2(world.start(), qPrintable(world.errorText()));
+        const std::shared_ptr<NativeBridge> bridge = world.activatedBridge();
+        QVERIFY2(bridge, qPrintable(world.errorText()));
+        const QString saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QCOMPARE(world.postSaleToEngine(*bridge, saleId, QStringLiteral("3")).status, 201);
+
+        const StandinPlatform::Reply local = world.getFromEngine(*bridge, QStringLiteral("/api/sales/receipt-profile/"));
+        const Json tokens = world.platform.signIn(QString::fromLatin1(StandinPlatform::adminUsername),
+                                                  QString::fromLatin1(StandinPlatform::adminPassword));
+        const StandinPlatform::Reply cloud = world.platform.request(
+            "GET", QStringLiteral("/api/sales/receipt-profile/"), Json(),
+            StandinPlatform::authHeaders(json::textAt(tokens, "access"), world.businessId));
+        QCOMPARE(local.status, 200);
+        QCOMPARE(cloud.status, 200);
+        QCOMPARE(json::toText(local.json), json::toText(cloud.json));
+
+        const StandinPlatform::Reply receipt =
+            world.getFromEngine(*bridge, http::apiPath({QStringLiteral("sales"), saleId, QStringLiteral("receipt-data")}));
+        QCOMPARE(receipt.status, 200);
+        QCOMPARE(json::textAt(receipt.json, "id"), saleId);
+        QCOMPARE(json::textAt(receipt.json["lines"][0], "quantity"), QStringLiteral("3"));
+        QCOMPARE(json::toText(receipt.json["business"]), json::toText(cloud.json));
+        NativeTestWorld::close(bridge);
+    }
+};
+
+QTEST_MAIN(ReceiptPlatformTest)
+#include "tst_receipt_platform.moc"
