@@ -36,6 +36,16 @@ bool HttpRouter::matches(const Route &route, const HttpRequest &request,
     return !route.check || route.check(params);
 }
 
+bool HttpRouter::serves(const HttpRequest &request) const
+{
+    QHash<QString, QString> params;
+    for (const Route &route : m_routes) {
+        if (matches(route, request, params))
+            return true;
+    }
+    return false;
+}
+
 HttpReply HttpRouter::dispatch(const HttpRequest &request) const
 {
     QList<QByteArray> allowed;

@@ -29,6 +29,8 @@ public:
     // header; a path that matches nothing answers 404 {"detail": "Not found."}. Exceptions of
     // the handler pass through.
     HttpReply dispatch(const HttpRequest &request) const;
+    // Some route matches the path, whatever the method: dispatch answers it rather than 404.
+    bool serves(const HttpRequest &request) const;
 
 private:
     struct Route {

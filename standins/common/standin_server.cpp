@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "common/error_texts.h"
 #include "common/http_error.h"
@@ -90,10 +91,26 @@ HttpReply StandinServer::run(const HttpRouter &router, const HttpRequest &reques
     } catch (const HttpError &refusal) {
         return refusal.reply();
     } catch (const std::exception &error) {
-        // A fault of the stand-in itself: say so on stderr and answer like a failing server.
-        std::fprintf(stderr, "%s %s failed: %s\n", request.method().constData(),
-                     qPrintable(request.path()), error.what());
-        return HttpReply::detail(500, QStringLiteral("Internal error: ") + QString::fromUtf8(error.what()));
+        return internalError(request, error);
+    }
+}
+
+HttpReply StandinServer::internalError(const HttpRequest &request, const std::exception &error)
+{
+    // A fault of the stand-in itself: say so on stderr and answer like a failing server.
+    std::fprintf(stderr, "%s %s failed: %s\n", request.method().constData(), qPrintable(request.path()),
+                 error.what());
+    return HttpReply::detail(500, QStringLiteral("Internal error: ") + QString::fromUtf8(error.what()));
+}
+
+void StandinServer::runFallback(const HttpRequest &request, const ReplySink &answer) const
+{
+    try {
+        m_fallback(request, answer);
+    } catch (const HttpError &refusal) {
+        answer(refusal.reply());
+    } catch (const std::exception &error) {
+        answer(internalError(request, error));
     }
 }
 
@@ -156,27 +173,43 @@ bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         return true;
     }
 
-    const HttpReply reply = run(m_router, copy);
-    if (fault && fault->kind == Fault::Kind::CommitThenDrop) {
-        // The work is done and stored; only the answer is lost on the way.
-        m_log.finish(seq, 0, faultName);
-        socket->abort();
-        return true;
-    }
-    m_log.finish(seq, reply.status(), faultName);
-    if (fault && fault->kind == Fault::Kind::Delay) {
-        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        const QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(fault->ms, this, [responder, guard, reply] {
+    const ReplySink finish = finisher(request, socket, seq, fault);
+    if (m_fallback && !m_router.serves(copy))
+        runFallback(copy, finish);
+    else
+        finish(run(m_router, copy));
+    return true;
+}
+
+StandinServer::ReplySink StandinServer::finisher(const QHttpServerRequest &request, QTcpSocket *socket,
+                                                 qint64 seq, std::optional<Fault> fault)
+{
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    const QPointer<QTcpSocket> guard(socket);
+    const QPointer<StandinServer> self(this);
+    auto answered = std::make_shared<bool>(false);
+    return [self, responder, guard, seq, fault = std::move(fault), answered](const HttpReply &reply) {
+        if (std::exchange(*answered, true) || !self)
+            return;
+        const QString faultName = fault ? Fault::kindName(fault->kind) : QString();
+        if (fault && fault->kind == Fault::Kind::CommitThenDrop) {
+            // The work is done and stored; only the answer is lost on the way.
+            self->m_log.finish(seq, 0, faultName);
+            if (guard)
+                guard->abort();
+            return;
+        }
+        self->m_log.finish(seq, reply.status(), faultName);
+        const auto send = [responder, guard, reply] {
             // The client may have given up and closed the connection meanwhile.
             if (guard && guard->state() == QAbstractSocket::ConnectedState)
                 write(*responder, reply);
-        });
-        return true;
-    }
-    auto responder = makeResponder(request, socket);
-    write(responder, reply);
-    return true;
+        };
+        if (fault && fault->kind == Fault::Kind::Delay)
+            QTimer::singleShot(fault->ms, self, send);
+        else
+            send();
+    };
 }
 
 void StandinServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -4,6 +4,9 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 #include "common/fault_plan.h"
 #include "common/http_reply.h"
 #include "common/http_router.h"
@@ -16,9 +19,20 @@ class QHttpServerResponder;
 // faults that tests ask for (delayed replies, dropped connections, error pages, writes whose
 // reply is lost). Paths under "/__control/" form the test-only control interface; they answer
 // 404 unless control was enabled, are never logged and never take faults.
+//
+// Requests that no route serves may go to a fallback that answers later, for a server that
+// passes them on over the network without blocking the others.
 class StandinServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
+    // Answers one request; only the first call counts. The reply is written only while the
+    // client is still connected.
+    using ReplySink = std::function<void(const HttpReply &)>;
+    // Takes a request that no route serves and answers it through the sink, at once or later;
+    // it may also throw HttpError, as a route does. Faults and the request log apply as to
+    // routed requests.
+    using Fallback = std::function<void(const HttpRequest &, ReplySink)>;
+
     explicit StandinServer(ServerClock &clock, QObject *parent = nullptr);
 
     HttpRouter &router() { return m_router; }
@@ -37,6 +51,9 @@ public:
     // "http://host:port" once listening.
     QString baseUrl() const { return m_baseUrl; }
 
+    // Without a fallback, a path no route serves answers 404.
+    void setFallback(Fallback fallback) { m_fallback = std::move(fallback); }
+
     // Adds a route under both "path" and "path/", for control paths typed either way.
     static void addControlRoute(HttpRouter &router, const QList<QByteArray> &methods,
                                 const QString &path, RouteHandler handler);
@@ -47,6 +64,10 @@ protected:
 
 private:
     static HttpReply run(const HttpRouter &router, const HttpRequest &request);
+    static HttpReply internalError(const HttpRequest &request, const std::exception &error);
+    void runFallback(const HttpRequest &request, const ReplySink &answer) const;
+    ReplySink finisher(const QHttpServerRequest &request, QTcpSocket *socket, qint64 seq,
+                       std::optional<Fault> fault);
     static void write(QHttpServerResponder &responder, const HttpReply &reply);
     static HttpReply faultReply(const Fault &fault);
     void installControlRoutes();
@@ -58,4 +79,5 @@ private:
     RequestLog m_log;
     bool m_controlEnabled = false;
     QString m_baseUrl;
+    Fallback m_fallback;
 };
