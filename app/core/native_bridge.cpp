@@ -99,7 +99,8 @@ QByteArray bytesOf(const HttpReply &reply)
 
 QByteArray nativeHandshakeLine(const QString &stateFolder, const QString &publicKey,
                                const QString &businessId, qint64 userId, const QString &deviceToken,
-                               const QString &localSecret, const QString &journalKey)
+                               const QString &localSecret, const QString &journalKey,
+                               const QString &cloudUrl)
 {
     Json handshake = Json::object();
     handshake["state"] = json::toStd(stateFolder);
@@ -109,6 +110,7 @@ QByteArray nativeHandshakeLine(const QString &stateFolder, const QString &public
     handshake["device_token"] = json::toStd(deviceToken);
     handshake["local_secret"] = json::toStd(localSecret);
     handshake["journal_key"] = json::toStd(journalKey);
+    handshake["cloud"] = json::toStd(cloudUrl);
     return json::toBytes(handshake) + '\n';
 }
 
@@ -138,7 +140,7 @@ QCoro::Task<std::shared_ptr<NativeBridge>> createNativeBridge(QString businessId
     const QString localSecret = newLocalSecret();
     auto process = std::make_unique<NativeBridgeIo>();
     const QByteArray line = nativeHandshakeLine(*folder, settings.publicKey, businessId, userId,
-                                                deviceToken, localSecret, journalKey);
+                                                deviceToken, localSecret, journalKey, cloudUrl);
     QCoro::Task<Json> starting = process->start(program, settings.environment, line, settings.startTimeout);
     Json reply = co_await std::move(starting);
 

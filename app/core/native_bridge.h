@@ -123,6 +123,9 @@ QCoro::Task<std::shared_ptr<NativeBridge>> createNativeBridge(QString businessId
 
 // The start-up line written to the engine: one JSON object with its keys in the engine's order
 // (state, public_key, business, user, device_token, local_secret, journal_key) and a line break.
+// "cloud", the server address, comes last: the engine asks the cloud for whatever its local copy
+// does not hold.
 QByteArray nativeHandshakeLine(const QString &stateFolder, const QString &publicKey,
                                const QString &businessId, qint64 userId, const QString &deviceToken,
-                               const QString &localSecret, const QString &journalKey);
+                               const QString &localSecret, const QString &journalKey,
+                               const QString &cloudUrl);

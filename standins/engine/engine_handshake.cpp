@@ -1,5 +1,7 @@
 #include "engine_handshake.h"
 
+#include <QUrl>
+
 namespace {
 
 bool textField(const Json &object, const char *key, QString &value, QString &error)
@@ -43,6 +45,17 @@ bool EngineHandshake::parse(const QByteArray &line, EngineHandshake &handshake, 
     if (!key || key.decoded.size() != 32) {
         error = QStringLiteral("handshake: \"journal_key\" must be the Base64 text of 32 bytes");
         return false;
+    }
+    handshake.cloud.clear();
+    if (object.contains("cloud")) {
+        if (!textField(object, "cloud", handshake.cloud, error))
+            return false;
+        const QUrl cloud(handshake.cloud, QUrl::StrictMode);
+        if (!cloud.isValid() || cloud.host().isEmpty()
+            || (cloud.scheme() != QLatin1String("http") && cloud.scheme() != QLatin1String("https"))) {
+            error = QStringLiteral("handshake: \"cloud\" must be an http or https address");
+            return false;
+        }
     }
     handshake.user = user->get<qint64>();
     handshake.publicKey = publicKey.toLatin1();

@@ -15,6 +15,9 @@ struct EngineHandshake {
     QByteArray deviceToken;
     QByteArray localSecret;
     QByteArray journalKey;
+    // The cloud's address ("https://host"), where the requests the local copy cannot answer
+    // go; empty when the application sent none, and such requests then fail as unreachable.
+    QString cloud;
     // The keys in the order they arrived (shown to tests that ask for it).
     QStringList keys;
 

@@ -127,9 +127,11 @@ private Q_SLOTS:
     void handshakeLineHasItsKeysInOrder()
     {
         QCOMPARE(nativeHandshakeLine(QStringLiteral("/s"), QStringLiteral("pk"), QStringLiteral("b"), 7,
-                                     QStringLiteral("dt"), QStringLiteral("ls"), QStringLiteral("jk")),
+                                     QStringLiteral("dt"), QStringLiteral("ls"), QStringLiteral("jk"),
+                                     QStringLiteral("https://cloud.example")),
                  QByteArray("{\"state\":\"/s\",\"public_key\":\"pk\",\"business\":\"b\",\"user\":7,"
-                            "\"device_token\":\"dt\",\"local_secret\":\"ls\",\"journal_key\":\"jk\"}\n"));
+                            "\"device_token\":\"dt\",\"local_secret\":\"ls\",\"journal_key\":\"jk\","
+                            "\"cloud\":\"https://cloud.example\"}\n"));
     }
 
     void engineReceivesTheHandshakeAndAnswersItsPort()
@@ -143,7 +145,7 @@ private Q_SLOTS:
 
         QCOMPARE(json::toText(json::at(bridge->stateMap(), "handshake_keys")),
                  QStringLiteral("[\"state\",\"public_key\",\"business\",\"user\",\"device_token\","
-                                "\"local_secret\",\"journal_key\"]"));
+                                "\"local_secret\",\"journal_key\",\"cloud\"]"));
         QVERIFY(bridge->engineUrl().startsWith(QLatin1String("http://127.0.0.1:")));
         QVERIFY2(!bridge->engineUrl().endsWith(QLatin1String(":1")), "the first JSON object answers");
         QCOMPARE(bridge->localSecret().size(), 72);
