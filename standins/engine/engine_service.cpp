@@ -86,7 +86,8 @@ void checkSaleLines(const Json &body)
 
 EngineService::EngineService(StandinServer &server, EngineHandshake handshake, EngineTestSwitches switches)
     : m_server(server), m_handshake(std::move(handshake)), m_switches(std::move(switches)),
-      m_journal(QDir(m_handshake.stateFolder).filePath(QStringLiteral("engine.sqlite3")))
+      m_journal(QDir(m_handshake.stateFolder).filePath(QStringLiteral("engine.sqlite3"))),
+      m_cloud(m_handshake.cloud)
 {
     // A copy kept from an earlier run serves at once, without a connection.
     const std::optional<QString> file = m_journal.value(WorkspaceFileKey);
@@ -151,6 +152,7 @@ void EngineService::install()
         return SerialUnitList::list(copy.records(), copy.collections().settings(), m_server.baseUrl(), scope(),
                                     request);
     });
+    m_cloud.install(m_server, [this](const HttpRequest &request) { checkLocal(request); });
 }
 
 void EngineService::checkLocal(const HttpRequest &request) const

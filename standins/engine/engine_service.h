@@ -11,6 +11,7 @@
 #include "common/server_clock.h"
 #include "common/standin_server.h"
 
+#include "cloud_forwarder.h"
 #include "engine_handshake.h"
 #include "engine_journal.h"
 #include "engine_workspace.h"
@@ -21,7 +22,8 @@
 // - the business's REST paths "/api/<kind>/" and "/api/<kind>/<id>/" from the local copy, with
 //   the platform's collection rules. Each accepted write is queued as a command for the cloud;
 //   a sale also takes its lines off the local stock. A write that carries X-Native-Request gets
-//   the first answer again when the same id comes back.
+//   the first answer again when the same id comes back;
+// - every other "/api/..." path from the cloud, through CloudForwarder (nothing queued).
 class EngineService {
 public:
     EngineService(StandinServer &server, EngineHandshake handshake, EngineTestSwitches switches);
@@ -56,4 +58,5 @@ private:
     EngineTestSwitches m_switches;
     EngineJournal m_journal;
     std::unique_ptr<EngineWorkspace> m_workspace;
+    CloudForwarder m_cloud;
 };
