@@ -15,6 +15,7 @@
 #include "core/password_entry.h"
 #include "platform/file_selection.h"
 #include "platform/platform.h"
+#include "support/fake_file_picker.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 
@@ -22,27 +23,6 @@ namespace {
 
 const QString BrandingPath = QString::fromLatin1(AccountPage::BrandingPath);
 const QString PasswordPath = QString::fromLatin1(AccountPage::PasswordPath);
-
-// The open dialog of the operating system, answering with the file the test put up.
-class FakeFileSelection : public FileSelection {
-public:
-    std::optional<PickedFile> next;
-    int opened = 0;
-    QString title;
-    QStringList extensions;
-
-    QCoro::Task<std::optional<PickedFile>> openFile(QWidget *, QString dialogTitle, QStringList offered) override
-    {
-        ++opened;
-        title = dialogTitle;
-        extensions = offered;
-        co_return next;
-    }
-    QCoro::Task<std::optional<QString>> saveFile(QWidget *, QString, QString, QString, QByteArray) override
-    {
-        co_return std::nullopt;
-    }
-};
 
 QByteArray pngBytes()
 {
@@ -66,7 +46,7 @@ class AccountPageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SessionFixture> m_fixture;
-    FakeFileSelection m_files;
+    FakeFilePicker m_files;
 
     Session &session() { return m_fixture->session(); }
     StandinPlatform &platform() { return m_fixture->platform(); }
@@ -111,7 +91,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<SessionFixture>();
         QVERIFY2(m_fixture->start(), qPrintable(m_fixture->errorText()));
-        m_files = FakeFileSelection();
+        m_files = FakeFilePicker();
         platform::registry().registerFileSelection(&m_files);
     }
     void cleanup() { m_fixture.reset(); }

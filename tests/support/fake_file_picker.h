@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/file_selection.h"
+
+// The open dialog of the operating system, answering with the file the test put up; saving
+// is always cancelled.
+class FakeFilePicker : public FileSelection {
+public:
+    std::optional<PickedFile> next;
+    int opened = 0;
+    QString title;
+    QStringList extensions;
+
+    QCoro::Task<std::optional<PickedFile>> openFile(QWidget *, QString dialogTitle, QStringList offered) override
+    {
+        ++opened;
+        title = dialogTitle;
+        extensions = offered;
+        co_return next;
+    }
+    QCoro::Task<std::optional<QString>> saveFile(QWidget *, QString, QString, QString, QByteArray) override
+    {
+        co_return std::nullopt;
+    }
+};
