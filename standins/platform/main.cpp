@@ -18,6 +18,7 @@
 #include "common/standin_server.h"
 
 #include "account_store.h"
+#include "checkout_endpoints.h"
 #include "native_endpoints.h"
 #include "platform_api.h"
 #include "platform_collections.h"
@@ -66,6 +67,9 @@ int run(const PlatformOptions &options)
     collections.settings().absoluteNext = options.absoluteNext;
     PlatformCollections::addTo(collections);
     PlatformApi api(server, accounts, tokens, collections);
+    CheckoutEndpoints checkout(db, records, collections, accounts, clock,
+                               [&api](const HttpRequest &request) { return api.businessScope(request); });
+    checkout.install(server.router());
     api.install();
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());

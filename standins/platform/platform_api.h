@@ -23,6 +23,9 @@ public:
     // Adds the routes; the record collections come after the platform's own paths.
     void install();
 
+    // The business of a request to business data, for a member of it; throws 401 or 403.
+    RequestScope businessScope(const HttpRequest &request);
+
 private:
     HttpReply obtainTokens(const HttpRequest &request);
     HttpReply renewTokens(const HttpRequest &request);
@@ -33,9 +36,6 @@ private:
     PlatformUser authenticate(const HttpRequest &request) const;
     // Refuses a malformed installation token and notes a well-formed one.
     void noteInstallation(const HttpRequest &request, const QString &business, qint64 userId);
-    // The business of a request to business data, for a member of it; throws 401 or 403.
-    RequestScope businessScope(const HttpRequest &request);
-
     StandinServer &m_server;
     AccountStore &m_accounts;
     TokenStore &m_tokens;
