@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "core/json.h"
+
+// The till's product search over the cached catalogue. The till redraws on every change of the
+// Session and on keystrokes in the payment fields, so the answer is kept and recomputed only
+// when the product list is replaced by another one or the search text changes. The search
+// lines of a list are built once; a text that extends the previous one searches only the
+// products the previous text found.
+class TillSearch {
+public:
+    // Indexes into products of every product that is not archived and whose search line (name,
+    // SKU, barcode and style code, lower-cased) contains the lower-cased text, in list order.
+    // An empty text finds every product that is not archived. The answer stays valid until the
+    // next call.
+    const std::vector<qsizetype> &matching(const Json &products, const QString &text);
+
+    // The search line of one product record: display name (or name), SKU, barcode and style
+    // code joined by blanks and lower-cased; a missing value counts as empty.
+    static QString searchLine(const Json &product);
+
+    // How many times the search lines were built (for tests of the caching).
+    int indexBuilds() const { return m_indexBuilds; }
+
+private:
+    bool isIndexed(const Json &products) const;
+    void buildIndex(const Json &products);
+
+    // Identity of the indexed list: its storage and the storage of each record. A new list
+    // from a refresh has new records even when its storage happens to reuse an old address.
+    const void *m_list = nullptr;
+    std::vector<const void *> m_records;
+    std::vector<QString> m_lines;
+    std::vector<qsizetype> m_active;  // products that are not archived
+
+    bool m_searched = false;
+    QString m_text;  // lower-cased text of m_result
+    std::vector<qsizetype> m_result;
+    int m_indexBuilds = 0;
+};
