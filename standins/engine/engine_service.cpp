@@ -339,7 +339,7 @@ HttpReply EngineService::perform(EngineWorkspace &copy, const RequestScope &acto
     const bool isSale = kind == QLatin1String("sales") && request.method() == "POST";
     if (isSale) {
         checkSaleLines(body);
-        if (const Json errors = checkout_sale::refusal(body, copy.records(), actor.business); !errors.empty())
+        if (const Json errors = checkout_sale::unknownProducts(body, copy.records(), actor.business); !errors.empty())
             throw HttpError::fieldErrors(errors);
     }
 

@@ -98,6 +98,10 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
 {
     const RequestScope scope = m_resolve(request);
     const Json body = request.jsonObjectBody();
+    // Only a till's sale carries its payments (an empty list for nothing paid now); any other
+    // sale record is stored as the plain collection stores it, as tests that seed records expect.
+    if (!body.contains("payments"))
+        return m_collections.create(scope, QStringLiteral("sales"), request);
     const QString key = json_value::stringAt(body, "id");
 
     SqliteTransaction transaction(m_db);

@@ -13,9 +13,10 @@
 #include "account_store.h"
 
 // What the platform answers a till beyond the plain record collections:
-// - POST /api/sales/ (also with "?receipt=inline"): records a sale once per sale id, checked by
-//   the sale rules, takes its lines off the branch's stock and, inline, answers its receipt data
-//   map under "checkout_receipt";
+// - POST /api/sales/ (also with "?receipt=inline"): records a till's sale (one that carries its
+//   "payments") once per sale id, checked by the sale rules, takes its lines off the branch's
+//   stock and, inline, answers its receipt data map under "checkout_receipt"; other sale records
+//   are stored as the plain collection stores them;
 // - GET /api/sales/<id>/receipt-data/: the receipt data map of a recorded sale;
 // - POST /api/industry/pricing/quote/: the approved price of a goods line (a bulk price from
 //   12 base units);

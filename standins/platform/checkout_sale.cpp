@@ -227,6 +227,19 @@ Json refusal(const Json &sale, const RecordStore &records, const QString &busine
     return errors;
 }
 
+Json unknownProducts(const Json &sale, const RecordStore &records, const QString &business)
+{
+    Json errors = Json::object();
+    int number = 0;
+    for (const Json &line : sale.value("lines", Json::array())) {
+        ++number;
+        const QString productId = referenceAt(line, "product").value_or(QString());
+        if (line.is_object() && !records.find(business, QStringLiteral("products"), productId))
+            addError(errors, "lines", QStringLiteral("Line %1: product \"%2\" does not exist.").arg(number).arg(productId));
+    }
+    return errors;
+}
+
 Json receiptData(const Json &sale, const RecordStore &records, const QString &business,
                  const Json &profile, const QString &cashier)
 {

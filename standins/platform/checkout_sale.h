@@ -17,6 +17,10 @@ namespace checkout_sale {
 // recorded. Looks up the products, branch, shift and customer it names in the business.
 Json refusal(const Json &sale, const RecordStore &records, const QString &business);
 
+// The refusal for lines naming products the business does not have; the stand-in engine, which
+// leaves the other rules to the cloud when it replays the sale, checks only this.
+Json unknownProducts(const Json &sale, const RecordStore &records, const QString &business);
+
 // The receipt data map of a stored sale. profile is the business block ({"id", "name",
 // "currency", ...}); cashier is the name printed for who sold it.
 Json receiptData(const Json &sale, const RecordStore &records, const QString &business,

@@ -161,6 +161,15 @@ private Q_SLOTS:
         QCOMPARE(stockOf(m_goods), before);
     }
 
+    void recordWithoutPaymentsIsStoredAsAPlainRecord()
+    {
+        // seeding a sale record, as the replay tests do, is not a till's sale and is not checked
+        const Json record = {{"id", json::toStd(newId())}, {"lines", Json::array({{{"product", "p"}, {"quantity", "9"}}})}};
+        const StandinPlatform::Reply reply = call("POST", QStringLiteral("/api/sales/"), record);
+        QCOMPARE(reply.status, 201);
+        QVERIFY(!reply.json.contains("checkout_receipt"));
+    }
+
     void creditSaleAddsToTheBalanceWithinTheLimit()
     {
         const QString customer = json::textAt(m_customer, "id");
