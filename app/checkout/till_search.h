@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 #include "core/json.h"
@@ -19,10 +20,6 @@ public:
     // next call.
     const std::vector<qsizetype> &matching(const Json &products, const QString &text);
 
-    // The search line of one product record: display name (or name), SKU, barcode and style
-    // code joined by blanks and lower-cased; a missing value counts as empty.
-    static QString searchLine(const Json &product);
-
     // How many times the search lines were built (for tests of the caching).
     int indexBuilds() const { return m_indexBuilds; }
 
@@ -34,11 +31,13 @@ private:
     // from a refresh has new records even when its storage happens to reuse an old address.
     const void *m_list = nullptr;
     std::vector<const void *> m_records;
-    std::vector<QString> m_lines;
+    // Lower-cased UTF-8: the lines of a large catalogue are built and searched many times
+    // faster as bytes than as QString, and lower-casing ASCII needs no Unicode tables.
+    std::vector<std::string> m_lines;
     std::vector<qsizetype> m_active;  // products that are not archived
 
     bool m_searched = false;
-    QString m_text;  // lower-cased text of m_result
+    std::string m_text;  // lower-cased text of m_result
     std::vector<qsizetype> m_result;
     int m_indexBuilds = 0;
 };
