@@ -1,5 +1,6 @@
 #include "core/page_factory.h"
 
+#include "checkout/checkout_page.h"
 #include "core/api.h"
 #include "core/page_label.h"
 #include "core/placeholder_page.h"
@@ -31,9 +32,12 @@ QString identityFor(PageClass pageClass, const QString &key, const PageContext &
 
 QWidget *build(PageClass pageClass, const QString &key, const PageContext &context)
 {
-    Q_UNUSED(pageClass);
-    Q_UNUSED(context);
-    return new PlaceholderPage(label(key));
+    switch (pageClass) {
+    case PageClass::Checkout:
+        return new CheckoutPage(context);
+    default:
+        return new PlaceholderPage(label(key));
+    }
 }
 
 }  // namespace page_factory
