@@ -148,6 +148,9 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_catalogue = new TillCatalogueView(m_body);
+    // The catalogue takes what the sale leaves: its contents must not hold the page wider than
+    // the width at which it turns into tabs, or a shrinking window could never get there.
+    m_catalogue->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_cart = new TillCartPanel(m_till, m_body);
     row->addWidget(m_catalogue, 1);
     row->addWidget(m_cart);

@@ -158,7 +158,8 @@ TillCartPanel::TillCartPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent
 void TillCartPanel::setBordered(bool bordered)
 {
     // Denser fields than the forms elsewhere: the sale should fit beside the catalogue.
-    QString rules = QStringLiteral("QLineEdit { padding: 7px 10px; border-radius: 8px; }");
+    QString rules = QStringLiteral("QLineEdit { padding: 7px 10px; border-radius: 8px; }"
+                                   " QComboBox { min-height: 26px; }");
     if (bordered)
         rules += QStringLiteral(" #till-cart { border-left: 1px solid %1; }").arg(themeOf(this).divider.name());
     setStyleSheet(rules);

@@ -46,6 +46,9 @@ public:
         m_detail = new QLabel(this);
         m_detail->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 400;")
                                     .arg(theme.scheme.onSurfaceVariant.name()));
+        // Long names are cut at the row's edge rather than widening the list.
+        m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         text->addWidget(m_name);
         text->addWidget(m_detail);
         layout->addLayout(text, 1);
@@ -156,6 +159,9 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
     m_scanToggle->setCheckable(true);
     m_scanToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_scanToggle->setIcon(tillIcon(TillIcon::Scan, theme.scheme.primary));
+    m_scanToggle->setAutoRaise(true);
+    m_scanToggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; padding: 6px 4px; }")
+                                    .arg(theme.scheme.primary.name()));
     m_scanToggle->hide();
     outer->addWidget(m_scanToggle);
 

@@ -302,6 +302,21 @@ private Q_SLOTS:
         }
     }
 
+    void shrinkingTheWindowTurnsTheTillIntoTabs()
+    {
+        CheckoutPage *page = m_till->openTill(std::nullopt, QSize(1280, 720));
+        QVERIFY(page->till().add(m_till->stockedGoods()));
+        QVERIFY(page->isWide());
+        // the sale side must not hold the window wider than the width of the tabs
+        page->window()->resize(700, 700);
+        QTRY_COMPARE(page->window()->width(), 700);
+        QTRY_VERIFY(!page->isWide());
+        QVERIFY(page->cartTab()->isVisible());
+        page->window()->resize(1280, 720);
+        QTRY_VERIFY(page->isWide());
+        QCOMPARE(page->till().cart().size(), 1);
+    }
+
     void scanFieldAddsByCodeAndSaysWhat()
     {
         CheckoutPage *page = m_till->openTill();
