@@ -124,10 +124,43 @@ void BM_TillPage_Keystroke(benchmark::State &state)
     platform::install(nullptr);
 }
 
+// A change of the Session (a refresh, a sale) with 100,000 stock rows: the till redraws, reading
+// the stock of its branch again; the search answer is kept.
+void BM_TillPage_SessionChange(benchmark::State &state)
+{
+    MemorySecureStore store;
+    PlatformRegistry registry;
+    registry.registerSecureStore(&store);
+    platform::install(&registry);
+    {
+        Session session;
+        session.setProducts(products());
+        Json stock = Json::array();
+        for (const Json &product : products()) {
+            Json row = Json::object();
+            row["product"] = product["id"];
+            row["branch"] = "b-1";
+            row["quantity"] = "42.000";
+            stock.push_back(std::move(row));
+        }
+        session.setStock(std::move(stock));
+        session.setBranch(QStringLiteral("b-1"));
+        PageContext context;
+        context.session = &session;
+        CheckoutPage page(context);
+        page.resize(1032, 620);
+        page.catalogue()->searchField()->setText(QStringLiteral("sugar"));
+        for (auto _ : state)
+            session.notify();
+    }
+    platform::install(nullptr);
+}
+
 BENCHMARK(BM_TillSearch_IndexOf100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillSearch_KeystrokeFullScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillSearch_KeystrokeTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillPage_Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillPage_SessionChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -136,6 +169,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    products();  // made once, outside every measurement
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -186,7 +186,7 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     connect(m_cart, &TillCartPanel::staffRequested, this, &CheckoutPage::assignStaff);
     connect(m_cart, &TillCartPanel::completeRequested, this, &CheckoutPage::completeSale);
     connect(m_cart, &TillCartPanel::inputsEdited, this, &CheckoutPage::redraw);
-    connect(m_session, &Session::changed, this, &CheckoutPage::sessionChanged);
+    connect(m_session, &Session::changed, this, &CheckoutPage::redraw);
 
     auto *scanKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
     scanKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -200,7 +200,6 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     completeKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(completeKey, &QShortcut::activated, this, &CheckoutPage::completeByKey);
 
-    refreshStock();
     redraw();
     arrange();
 }
@@ -298,19 +297,21 @@ void CheckoutPage::showReturnables(bool shown)
     m_stack->setCurrentWidget(shown ? static_cast<QWidget *>(m_returnables) : m_body);
 }
 
-void CheckoutPage::sessionChanged()
-{
-    m_stockStale = true;
-    redraw();
-}
-
 void CheckoutPage::refreshStock()
 {
-    m_stockStale = false;
+    const Json &stock = m_session->stock();
+    if (m_stockRead.isSameAs(stock) && m_stockBranch == m_session->branch())
+        return;
+    m_stockRead.remember(stock);
+    m_stockBranch = m_session->branch();
     m_stockHere.clear();
-    const QString branch = m_session->branch().value_or(QString());
-    for (const Json &row : m_session->stock()) {
-        if (json::textAt(row, "branch") != branch)
+    const Json branch = json::fromQString(m_stockBranch.value_or(QString()));
+    for (const Json &row : stock) {
+        // Compared as JSON first: most rows are of other branches and need no conversion.
+        const Json &rowBranch = json::at(row, "branch");
+        const bool here = rowBranch.is_string() ? rowBranch == branch
+                                                : json::text(rowBranch) == m_stockBranch.value_or(QString());
+        if (!here)
             continue;
         const QString product = json::textAt(row, "product");
         if (!m_stockHere.contains(product))
@@ -320,8 +321,7 @@ void CheckoutPage::refreshStock()
 
 void CheckoutPage::refreshCatalogue()
 {
-    if (m_stockStale)
-        refreshStock();
+    refreshStock();
     m_catalogue->showProducts(m_session->products(), m_till->matchingProducts(m_searchText), m_stockHere);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "checkout/checkout_till.h"
+#include "checkout/list_identity.h"
 #include "core/page_context.h"
 
 class QPushButton;
@@ -52,7 +53,6 @@ protected:
 private:
     CheckoutTill::Hooks hooks();
     void arrange();
-    void sessionChanged();
     void refreshCatalogue();
     void refreshStock();
     void showCart(bool cart);
@@ -80,7 +80,9 @@ private:
     bool m_wide = true;
     bool m_showCart = false;
     QString m_searchText;
-    // The quantity text of each product's stock row in the till's branch, for the catalogue.
+    // The quantity text of each product's stock row in the till's branch, for the catalogue,
+    // read again only when the stock list or the branch changes.
     QHash<QString, QString> m_stockHere;
-    bool m_stockStale = true;
+    ListIdentity m_stockRead;
+    std::optional<QString> m_stockBranch;
 };

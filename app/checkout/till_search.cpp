@@ -2,15 +2,6 @@
 
 namespace {
 
-const void *storageOf(const Json &value)
-{
-    if (value.is_object())
-        return value.get_ptr<const Json::object_t *>();
-    if (value.is_array())
-        return value.get_ptr<const Json::array_t *>();
-    return &value;
-}
-
 // The text of a value as the till shows it (json::text), appended as UTF-8.
 void appendText(std::string &out, const Json &value)
 {
@@ -55,29 +46,15 @@ std::string searchLine(const Json &product)
 
 }  // namespace
 
-bool TillSearch::isIndexed(const Json &products) const
-{
-    if (m_list != storageOf(products) || m_records.size() != products.size())
-        return false;
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        if (m_records[i] != storageOf(products[i]))
-            return false;
-    }
-    return true;
-}
-
 void TillSearch::buildIndex(const Json &products)
 {
     ++m_indexBuilds;
-    m_list = storageOf(products);
-    m_records.clear();
+    m_indexed.remember(products);
     m_lines.clear();
     m_active.clear();
-    m_records.reserve(products.size());
     m_lines.reserve(products.size());
     for (std::size_t i = 0; i < products.size(); ++i) {
         const Json &product = products[i];
-        m_records.push_back(storageOf(product));
         const bool archived = json::at(product, "archived") == Json(true);
         m_lines.push_back(archived || !product.is_object() ? std::string() : searchLine(product));
         if (!archived && product.is_object())
@@ -91,7 +68,7 @@ const std::vector<qsizetype> &TillSearch::matching(const Json &products, const Q
     static const std::vector<qsizetype> nothing;
     if (!products.is_array())
         return nothing;
-    if (!isIndexed(products))
+    if (!m_indexed.isSameAs(products))
         buildIndex(products);
     const std::string needle = lowered(text.toStdString());
     if (m_searched && needle == m_text)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checkout/list_identity.h"
 #include "core/json.h"
 
 // The till's product search over the cached catalogue. The till redraws on every change of the
@@ -24,13 +25,9 @@ public:
     int indexBuilds() const { return m_indexBuilds; }
 
 private:
-    bool isIndexed(const Json &products) const;
     void buildIndex(const Json &products);
 
-    // Identity of the indexed list: its storage and the storage of each record. A new list
-    // from a refresh has new records even when its storage happens to reuse an old address.
-    const void *m_list = nullptr;
-    std::vector<const void *> m_records;
+    ListIdentity m_indexed;
     // Lower-cased UTF-8: the lines of a large catalogue are built and searched many times
     // faster as bytes than as QString, and lower-casing ASCII needs no Unicode tables.
     std::vector<std::string> m_lines;
