@@ -152,6 +152,7 @@ private Q_SLOTS:
         till_probe::clickComplete(page);
         QTRY_VERIFY(!session().checkoutBusy() && !page->till().recording());
         QVERIFY(page->till().retainedSale().has_value());
+        const QByteArray frozen = page->till().retainedSale()->bytes();
         QVERIFY(page->cartPanel()->payment()->uncertainNoteShown());
         QVERIFY(!page->till().cart().isEmpty());
         QVERIFY(page->till().locked());
@@ -172,7 +173,7 @@ private Q_SLOTS:
         const QList<Json> posted = m_till->postedSales();
         QVERIFY(posted.size() >= 2);
         for (const Json &body : posted)
-            QCOMPARE(json::toText(body), json::toText(posted.first()));
+            QCOMPARE(json::toBytes(body), frozen);
         QCOMPARE(m_till->cloudSales().size(), 1u);
         QCOMPARE(m_till->receipts.first().saleId.value_or(QString()), json::textAt(posted.first(), "id"));
         QTRY_VERIFY(!page->till().retainedSale() && page->till().cart().isEmpty() && !page->till().locked());
