@@ -2,8 +2,8 @@
 
 #include <QStackedLayout>
 
-#include "core/api.h"
 #include "checkout/hand_over_gate.h"
+#include "core/api.h"
 #include "core/apply_theme.h"
 #include "core/business_chooser.h"
 #include "core/describe.h"

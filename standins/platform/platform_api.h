@@ -36,6 +36,7 @@ private:
     PlatformUser authenticate(const HttpRequest &request) const;
     // Refuses a malformed installation token and notes a well-formed one.
     void noteInstallation(const HttpRequest &request, const QString &business, qint64 userId);
+
     StandinServer &m_server;
     AccountStore &m_accounts;
     TokenStore &m_tokens;
