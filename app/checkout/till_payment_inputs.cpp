@@ -20,6 +20,27 @@ void TillPaymentInputs::resetAfterSale()
     method = keptMethod;
 }
 
+void TillPaymentInputs::chooseMethod(const QString &value)
+{
+    method = value;
+    const bool prompt = value == QStringLiteral("mpesa_prompt");
+    if (!prompt && value != QStringLiteral("wallet"))
+        return;
+    partCredit = false;
+    splitPayment = false;
+    cashReceived.clear();
+    mpesaCode.clear();
+    if (prompt)
+        rewardPoints.clear();
+}
+
+void TillPaymentInputs::setPartCredit(bool on)
+{
+    partCredit = on;
+    if (on)
+        splitPayment = false;
+}
+
 std::optional<Decimal> TillPaymentInputs::change(const Decimal &cartTotal,
                                                  const CheckoutHandOver *handOver) const
 {

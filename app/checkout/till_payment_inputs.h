@@ -26,6 +26,13 @@ struct TillPaymentInputs {
     // Back to the starting values after a recorded sale; the payment method stays as chosen.
     void resetAfterSale();
 
+    // Chooses the payment method. The phone prompt and the prepaid balance pay the whole sale
+    // from one source: they switch credit and split payment off and empty the cash received
+    // and the transaction code (the prompt also the reward points).
+    void chooseMethod(const QString &value);
+    // "Customer pays partly or later"; a credit sale is never split.
+    void setPartCredit(bool on);
+
     // The "Change: KES" amount, or none when the line is not shown: only for cash (alone or in a
     // split), without reward points, outside a hire bill, and when the cash received reads as a
     // number that covers the cash due.

@@ -1,6 +1,7 @@
 #include "core/page_factory.h"
 
 #include "core/account_page.h"
+#include "checkout/checkout_page.h"
 #include "core/api.h"
 #include "core/appearance_settings_page.h"
 #include "core/page_label.h"
@@ -41,6 +42,8 @@ QWidget *build(PageClass pageClass, const QString &key, const PageContext &conte
         return new AccountPage(context.api, context.administrator, context.describe, context.session);
     case PageClass::Appearance:
         return new AppearanceSettingsPage(context.api, context.describe, context.session);
+    case PageClass::Checkout:
+        return new CheckoutPage(context);
     default:
         return new PlaceholderPage(label(key));
     }

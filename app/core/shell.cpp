@@ -2,6 +2,7 @@
 
 #include <QStackedLayout>
 
+#include "checkout/hand_over_gate.h"
 #include "core/api.h"
 #include "core/apply_theme.h"
 #include "core/business_chooser.h"
@@ -118,7 +119,28 @@ void Shell::openPage(const QString &key)
 
 void Shell::handOver(Json document)
 {
-    Q_UNUSED(document);
+    handOver(std::move(document), m_currentPage);
+}
+
+void Shell::handOver(Json document, const QString &deskKey)
+{
+    if (const std::optional<QString> refusal =
+            handOverGate::refusal(document, m_session->shift(), m_session->branch(), deskKey)) {
+        message(this, *refusal);
+        return;
+    }
+    const QString business = m_session->selected() ? json::textAt(*m_session->selected(), "id") : QString();
+    m_held = handOverGate::stamped(document, m_session->userId(), business);
+    m_currentPage = QStringLiteral("Checkout");
+    redraw();
+}
+
+void Shell::billed()
+{
+    const QString kind = m_held ? json::textAt(*m_held, "_kind") : QString();
+    m_held.reset();
+    m_currentPage = handOverGate::returnPage(kind);
+    redraw();
 }
 
 PageContext Shell::pageContext() const
@@ -141,13 +163,14 @@ PageContext Shell::pageContext() const
         if (self)
             self->openPage(key);
     };
-    context.onCheckout = [self](Json document) {
+    const QString desk = m_currentPage;
+    context.onCheckout = [self, desk](Json document) {
         if (self)
-            self->handOver(std::move(document));
+            self->handOver(std::move(document), desk);
     };
     context.onBilled = [self] {
         if (self)
-            self->redraw();
+            self->billed();
     };
     return context;
 }

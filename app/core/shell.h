@@ -33,8 +33,13 @@ public:
 
     // Makes a page current (the drawer stays as it is) and redraws.
     void openPage(const QString &key);
-    // A desk hands a record to the till.
+    // The checkout hand-over gate: a desk hands a record to the till. The record is taken only
+    // when the user has an open shift in the record's branch; otherwise the desk is told why.
+    // deskKey names the desk (its page key), which words the refusal; by default the current page.
     void handOver(Json document);
+    void handOver(Json document, const QString &deskKey);
+    // The till billed the held record: drop it and go back to the desk it came from.
+    void billed();
 
 public Q_SLOTS:
     void redraw();

@@ -10,6 +10,7 @@
 #include "exact_quantity.h"
 #include "native/native_grant.h"
 #include "native/snapshot_archive.h"
+#include "platform/checkout_sale.h"
 #include "platform/serial_unit_list.h"
 
 namespace {
@@ -349,8 +350,10 @@ HttpReply EngineService::write(const HttpRequest &request)
     const Json body = request.jsonObjectBody();
     const QString requestId = QString::fromUtf8(request.header("X-Native-Request")).trimmed();
     const QString key = requestId.isEmpty() ? QString() : QStringLiteral("native-request:") + requestId;
-    return copy.collections().idempotent(actor, request, body, key,
-                                         [&] { return perform(copy, actor, request, body); });
+    const HttpReply reply = copy.collections().idempotent(actor, request, body, key,
+                                                          [&] { return perform(copy, actor, request, body); });
+    return checkout_sale::withInlineReceipt(request, reply, copy.records(), actor.business,
+                                            copy.manifest().value("business", Json::object()), QString());
 }
 
 HttpReply EngineService::perform(EngineWorkspace &copy, const RequestScope &actor, const HttpRequest &request,
@@ -359,8 +362,11 @@ HttpReply EngineService::perform(EngineWorkspace &copy, const RequestScope &acto
     const QString kind = request.param(QStringLiteral("kind"));
     const QString id = request.param(QStringLiteral("id"));
     const bool isSale = kind == QLatin1String("sales") && request.method() == "POST";
-    if (isSale)
+    if (isSale) {
         checkSaleLines(body);
+        if (const Json errors = checkout_sale::unknownProducts(body, copy.records(), actor.business); !errors.empty())
+            throw HttpError::fieldErrors(errors);
+    }
 
     Json before = Json::array();
     Json created = Json::array();

@@ -19,6 +19,7 @@
 
 #include "account_store.h"
 #include "branding_endpoints.h"
+#include "checkout_endpoints.h"
 #include "native_endpoints.h"
 #include "password_change_endpoint.h"
 #include "platform_api.h"
@@ -75,6 +76,9 @@ int run(const PlatformOptions &options)
     ReceiptEndpoints receipts(server, accounts, records,
                               [&api](const HttpRequest &request) { return api.businessScope(request); });
     receipts.install();
+    CheckoutEndpoints checkout(db, records, collections, accounts, clock,
+                               [&api](const HttpRequest &request) { return api.businessScope(request); });
+    checkout.install(server.router());
     api.install();
     server.router().add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [&](const HttpRequest &request) {
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
