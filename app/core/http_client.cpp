@@ -6,7 +6,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
@@ -156,6 +158,19 @@ bool hasBody(const HttpBody &body)
     if (const HttpRawBody *raw = std::get_if<HttpRawBody>(&body))
         return !raw->bytes.isEmpty();
     return !std::holds_alternative<std::monostate>(body);
+}
+
+// Large bodies are parsed on a worker thread and the parsed value is moved back, never copied:
+// the user-interface thread only receives it.
+QCoro::Task<HttpReplyBody> decodeBody(QByteArray bytes, HttpReplyType type)
+{
+    if (type == HttpReplyType::Bytes || bytes.size() < HttpClient::WorkerDecodeSize)
+        co_return HttpReply::decode(bytes, type);
+    QFuture<HttpReplyBody> decoding = QtConcurrent::run(
+        [bytes = std::move(bytes), type] { return HttpReply::decode(bytes, type); });
+    QFuture<void> decoded(decoding);
+    co_await decoded;
+    co_return decoding.takeResult();
 }
 
 QByteArray quoted(const QString &text)
@@ -315,7 +330,24 @@ QCoro::Task<HttpReply> HttpClient::transport(HttpRequest request)
     co_await reply.get();
 
     m_running.remove(reply.get());
-    co_return finish(reply.get(), *deadline, std::move(request));
+    HttpReply result = received(reply.get(), *deadline, std::move(request));
+    QByteArray bytes = reply->readAll();
+    // Let go while the client surely exists: its network manager owns the reply, and the client
+    // may be gone once the body is decoded.
+    reply.reset();
+    deadline.reset();
+
+    const QPointer<HttpClient> self(this);
+    QCoro::Task<HttpReplyBody> decoding = decodeBody(std::move(bytes), result.request.replyType);
+    HttpReplyBody body = co_await std::move(decoding);
+    result.body = std::move(body);
+    // A request still being decoded is in flight: closing the client cancels it as well.
+    if (!self || m_closed)
+        throw HttpFailure(HttpFailure::Kind::Cancel, std::move(result.request),
+                          QStringLiteral("The connection was closed."));
+    if (*result.status < 200 || *result.status > 299)
+        throw HttpFailure(std::move(result));
+    co_return result;
 }
 
 QNetworkReply *HttpClient::start(QNetworkRequest networkRequest, const HttpRequest &request)
@@ -360,8 +392,8 @@ QNetworkReply *HttpClient::start(QNetworkRequest networkRequest, const HttpReque
     return m_network->sendCustomRequest(networkRequest, request.method);
 }
 
-HttpReply HttpClient::finish(QNetworkReply *reply, const ReplyDeadline &deadline,
-                             HttpRequest request)
+HttpReply HttpClient::received(QNetworkReply *reply, const ReplyDeadline &deadline,
+                               HttpRequest request)
 {
     if (deadline.kind()) {
         QString explanation = deadline.explanation();
@@ -381,9 +413,6 @@ HttpReply HttpClient::finish(QNetworkReply *reply, const ReplyDeadline &deadline
     result.status = status.toInt();
     for (const auto &[name, value] : reply->rawHeaderPairs())
         result.headers.set(name, QString::fromUtf8(value));
-    result.body = HttpReply::decode(reply->readAll(), request.replyType);
     result.request = std::move(request);
-    if (*result.status < 200 || *result.status > 299)
-        throw HttpFailure(std::move(result));
     return result;
 }

@@ -49,6 +49,11 @@ struct HttpInterceptor {
 class HttpClient : public QObject {
     Q_OBJECT
 public:
+    // Reply bodies of this size or more are decoded on a worker thread: a page of a thousand
+    // products takes longer to parse than a frame lasts. Smaller ones are decoded at once, which
+    // costs less than the trip to the worker.
+    static constexpr qsizetype WorkerDecodeSize = 64 * 1024;
+
     explicit HttpClient(QString baseUrl, QObject *parent = nullptr);
     // Aborts the requests still running; they fail with kind "cancel".
     ~HttpClient() override;
@@ -87,7 +92,8 @@ public:
 private:
     QCoro::Task<HttpReply> transport(HttpRequest request);
     QNetworkReply *start(QNetworkRequest networkRequest, const HttpRequest &request);
-    HttpReply finish(QNetworkReply *reply, const ReplyDeadline &deadline, HttpRequest request);
+    // The reply's status and headers; raises the failures that left no reply to read.
+    HttpReply received(QNetworkReply *reply, const ReplyDeadline &deadline, HttpRequest request);
     std::chrono::milliseconds effective(const std::optional<std::chrono::milliseconds> &override,
                                         std::chrono::milliseconds fallback) const;
 

@@ -38,11 +38,6 @@ QString createdText(const QDateTime &now)
     return now.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QString jsonText(const Json &value)
-{
-    return QString::fromUtf8(json::toBytes(value));
-}
-
 Json jsonValue(const QVariant &text)
 {
     return json::parse(text.toString().toUtf8());
@@ -88,12 +83,23 @@ private:
     bool m_done = false;
 };
 
-void writeCache(LocalStoreConnection &connection, const QString &scope, const QString &key,
-                const Json &value)
+// Takes the text so that it is released as soon as the database holds it: the text of a large
+// list is tens of megabytes.
+void writeCacheText(LocalStoreConnection &connection, const QString &scope, const QString &key,
+                    QByteArray text)
 {
+    QVariant value(QString::fromUtf8(std::exchange(text, QByteArray())));
     connection.exec(QStringLiteral("INSERT INTO cache (scope, key, value) VALUES (?, ?, ?) "
                                    "ON CONFLICT (scope, key) DO UPDATE SET value = excluded.value"),
-                    {scope, key, jsonText(value)});
+                    {scope, key, std::move(value)});
+}
+
+// Takes the value so that its records are freed here, on the store's thread, once written out.
+void writeCache(LocalStoreConnection &connection, const QString &scope, const QString &key,
+                Json value)
+{
+    QByteArray text = LocalStore::textOf(std::exchange(value, Json()));
+    writeCacheText(connection, scope, key, std::move(text));
 }
 
 // The sale's id is the outbox key; without one the sale could never be told apart on delivery.
@@ -117,7 +123,7 @@ void insertOutboxRow(LocalStoreConnection &connection, const QString &scope, con
     existing.finish();
     connection.exec(QStringLiteral("INSERT INTO outbox (id, scope, payload, error, created) "
                                    "VALUES (?, ?, ?, NULL, ?)"),
-                    {id, scope, jsonText(payload), created});
+                    {id, scope, QString::fromUtf8(LocalStore::textOf(payload)), created});
 }
 
 }  // namespace
@@ -186,8 +192,22 @@ auto LocalStore::submit(Statement statement)
 QCoro::Task<> LocalStore::cache(QString scope, QString key, Json value)
 {
     auto done = submit([scope = std::move(scope), key = std::move(key),
-                        value = std::move(value)](LocalStoreConnection &connection) {
-        writeCache(connection, scope, key, value);
+                        value = std::move(value)](LocalStoreConnection &connection) mutable {
+        writeCache(connection, scope, key, std::move(value));
+    });
+    co_await done;
+}
+
+QByteArray LocalStore::textOf(const Json &value)
+{
+    return json::toBytes(value);
+}
+
+QCoro::Task<> LocalStore::cacheText(QString scope, QString key, QByteArray text)
+{
+    auto done = submit([scope = std::move(scope), key = std::move(key),
+                        text = std::move(text)](LocalStoreConnection &connection) mutable {
+        writeCacheText(connection, scope, key, std::move(text));
     });
     co_await done;
 }
@@ -202,7 +222,10 @@ QCoro::Task<std::optional<Json>> LocalStore::read(QString scope, QString key)
             return std::nullopt;
         return jsonValue(query.value(0));
     });
-    co_return co_await done;
+    QFuture<void> finished(done);
+    co_await finished;
+    // Moved out: a copy of a cached list would be made, and later freed, on the caller's thread.
+    co_return done.takeResult();
 }
 
 QCoro::Task<QList<OutboxRow>> LocalStore::pending(QString scope)
@@ -223,7 +246,9 @@ QCoro::Task<QList<OutboxRow>> LocalStore::pending(QString scope)
         }
         return rows;
     });
-    co_return co_await done;
+    QFuture<void> finished(done);
+    co_await finished;
+    co_return done.takeResult();
 }
 
 QCoro::Task<> LocalStore::enqueue(QString scope, Json payload)
@@ -240,10 +265,10 @@ QCoro::Task<> LocalStore::commitLocal(QString scope, Json payload, Json stock)
 {
     auto done =
         submit([scope = std::move(scope), payload = std::move(payload), stock = std::move(stock),
-                created = createdText(Clock::instance().now())](LocalStoreConnection &connection) {
+                created = createdText(Clock::instance().now())](LocalStoreConnection &connection) mutable {
             connection.inTransaction([&] {
                 insertOutboxRow(connection, scope, payload, created);
-                writeCache(connection, scope, QStringLiteral("stock"), stock);
+                writeCache(connection, scope, QStringLiteral("stock"), std::move(stock));
             });
         });
     co_await done;

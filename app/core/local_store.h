@@ -58,8 +58,15 @@ public:
     QString folder() const { return m_folder; }
     QString filePath() const;
 
-    // Stores value under (scope, key), replacing an earlier value.
+    // Stores value under (scope, key), replacing an earlier value. The value is written out on
+    // the store's thread.
     QCoro::Task<> cache(QString scope, QString key, Json value);
+    // The text a cache value is stored as. A caller that must keep a large value (a list of
+    // 100,000 records) makes its text on a worker thread of its own and stores that with
+    // cacheText(), instead of copying the value on its own thread to pass it to cache().
+    static QByteArray textOf(const Json &value);
+    // Stores the text made by textOf() for a value under (scope, key), as cache() would.
+    QCoro::Task<> cacheText(QString scope, QString key, QByteArray text);
     // The value stored under (scope, key), or none when nothing was stored.
     QCoro::Task<std::optional<Json>> read(QString scope, QString key);
 

@@ -6,7 +6,16 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <utility>
 
 #include "core/api.h"
 #include "core/app_error.h"
@@ -33,9 +42,82 @@ Json textOrNull(const std::optional<QString> &value)
     return value ? Json(json::toStd(*value)) : Json();
 }
 
-Json arrayOr(const std::optional<Json> &value)
+Json arrayOr(std::optional<Json> value)
 {
-    return value && value->is_array() ? *value : Json::array();
+    return value && value->is_array() ? std::move(*value) : Json::array();
+}
+
+// A list of a refresh with the text the local cache keeps it as. Both are made on a worker
+// thread: walking or writing out 100,000 records takes far longer than a frame.
+struct PreparedList {
+    Json list;
+    QByteArray text;
+};
+
+// The list goes to the worker and comes back, moved both ways; for stock the queued sales are
+// taken off there too. A failure of the deduction reaches the awaiting caller as raised.
+QCoro::Task<PreparedList> prepareList(Json list, QList<OutboxRow> pending = {})
+{
+    QFuture<PreparedList> preparing = QtConcurrent::run(
+        [list = std::move(list), pending = std::move(pending)](QPromise<PreparedList> &promise) mutable {
+            try {
+                PreparedList prepared;
+                prepared.list = Session::deductPendingSales(std::move(list), pending);
+                prepared.text = LocalStore::textOf(prepared.list);
+                promise.addResult(std::move(prepared));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        });
+    QFuture<void> prepared(preparing);
+    co_await prepared;
+    co_return preparing.takeResult();
+}
+
+constexpr std::size_t RetireSlice = 1000;
+
+// Frees a list the Session let go of, a slice at a time between other events: all at once,
+// 100,000 records stall the user-interface thread about as long as building them. Another
+// thread is no way out: the allocator keeps small freed blocks aside and sorts them on the next
+// larger allocation of this thread, all in one go. Moving each slice into a block of its own
+// is such an allocation, so every slice sorts only what the one before it freed.
+void retireSlices(std::shared_ptr<Json> list)
+{
+    Json::array_t &rows = list->get_ref<Json::array_t &>();
+    const std::size_t keep = rows.size() - std::min(rows.size(), RetireSlice);
+    {
+        Json::array_t slice;
+        slice.reserve(rows.size() - keep);
+        std::move(rows.begin() + std::ptrdiff_t(keep), rows.end(), std::back_inserter(slice));
+        rows.resize(keep);
+    }
+    if (!rows.empty())
+        QTimer::singleShot(0, [list = std::move(list)]() mutable { retireSlices(std::move(list)); });
+}
+
+void retire(Json list)
+{
+    if (!list.is_array() || list.size() <= RetireSlice)
+        return;
+    retireSlices(std::make_shared<Json>(std::move(list)));
+}
+
+// Where a list keeps its records. The Session replaces its lists as a whole and never changes
+// them in place, so while a list keeps the storage it was set with, it is still that list
+// (unless it was replaced twice meanwhile and the second list happened to get the storage).
+const void *storageOf(const Json &list)
+{
+    return list.is_array() ? static_cast<const void *>(list.get_ptr<const Json::array_t *>()) : nullptr;
+}
+
+// Writes the cache entry of a list a refresh set: its prepared text while the Session still
+// holds that list, otherwise the list the Session holds now.
+QCoro::Task<> cacheList(LocalStore &store, const QString &scope, const QString &key,
+                        const Json &current, const void *set, QByteArray text)
+{
+    if (storageOf(current) == set)
+        return store.cacheText(scope, key, std::move(text));
+    return store.cache(scope, key, current);
 }
 
 bool isNotFound(const std::exception_ptr &failure)
@@ -85,9 +167,9 @@ QCoro::Task<> Session::choose(Json business)
     m_shift.reset();
     m_device.reset();
     m_branch.reset();
-    m_products = Json::array();
-    m_stock = Json::array();
-    m_customers = Json::array();
+    retire(std::exchange(m_products, Json::array()));
+    retire(std::exchange(m_stock, Json::array()));
+    retire(std::exchange(m_customers, Json::array()));
     // Another business's branches and tills must not show until this one's arrive.
     m_branches = Json::array();
     m_devices = Json::array();
@@ -153,12 +235,12 @@ QCoro::Task<> Session::openOffline()
     m_api->registerToken(*token);
 
     const QString scope = this->scope();
-    const std::optional<Json> products = co_await local().read(scope, QStringLiteral("products"));
-    const std::optional<Json> stock = co_await local().read(scope, QStringLiteral("stock"));
-    const std::optional<Json> customers = co_await local().read(scope, QStringLiteral("customers"));
-    m_products = arrayOr(products);
-    m_stock = arrayOr(stock);
-    m_customers = arrayOr(customers);
+    std::optional<Json> products = co_await local().read(scope, QStringLiteral("products"));
+    std::optional<Json> stock = co_await local().read(scope, QStringLiteral("stock"));
+    std::optional<Json> customers = co_await local().read(scope, QStringLiteral("customers"));
+    retire(std::exchange(m_products, arrayOr(std::move(products))));
+    retire(std::exchange(m_stock, arrayOr(std::move(stock))));
+    retire(std::exchange(m_customers, arrayOr(std::move(customers))));
     m_online = false;
     m_status = QStringLiteral("Offline — sales are saved on this device");
     co_await persistContext();
@@ -256,6 +338,8 @@ QCoro::Task<> Session::refresh()
     Json branches = co_await std::move(branchesLoad);
     if (stale())
         co_return;
+    // Written out while the second group loads.
+    QCoro::Task<PreparedList> productsPrepared = prepareList(std::move(products));
 
     QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
     QCoro::Task<Json> customersLoad = api->list(QStringLiteral("/api/customers/"));
@@ -265,8 +349,13 @@ QCoro::Task<> Session::refresh()
     Json shifts = co_await std::move(shiftsLoad);
     if (stale())
         co_return;
+    QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
 
-    m_products = std::move(products);
+    PreparedList preparedProducts = co_await std::move(productsPrepared);
+    if (stale())
+        co_return;
+    retire(std::exchange(m_products, std::move(preparedProducts.list)));
+    const void *productsSet = storageOf(m_products);
     try {
         const Json workspace = co_await api->get(QStringLiteral("/api/industry/workspace/"));
         if (stale())
@@ -291,10 +380,17 @@ QCoro::Task<> Session::refresh()
     const QList<OutboxRow> pending = co_await local().pending(scope);
     if (stale())
         co_return;
-    m_stock = deductPendingSales(std::move(stock), pending);
+    QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock), pending);
+    PreparedList preparedStock = co_await std::move(stockPrepared);
+    PreparedList preparedCustomers = co_await std::move(customersPrepared);
+    if (stale())
+        co_return;
+    retire(std::exchange(m_stock, std::move(preparedStock.list)));
     m_branches = std::move(branches);
     m_devices = std::move(devices);
-    m_customers = std::move(customers);
+    retire(std::exchange(m_customers, std::move(preparedCustomers.list)));
+    const void *stockSet = storageOf(m_stock);
+    const void *customersSet = storageOf(m_customers);
 
     m_shift.reset();
     for (const Json &row : shifts) {
@@ -309,9 +405,15 @@ QCoro::Task<> Session::refresh()
     if (!m_device && !m_devices.empty())
         m_device = json::textAt(m_devices.front(), "id");
 
-    co_await local().cache(scope, QStringLiteral("customers"), m_customers);
-    co_await local().cache(scope, QStringLiteral("products"), m_products);
-    co_await local().cache(scope, QStringLiteral("stock"), m_stock);
+    QCoro::Task<> customersWrite = cacheList(local(), scope, QStringLiteral("customers"), m_customers,
+                                             customersSet, std::move(preparedCustomers.text));
+    co_await std::move(customersWrite);
+    QCoro::Task<> productsWrite = cacheList(local(), scope, QStringLiteral("products"), m_products,
+                                            productsSet, std::move(preparedProducts.text));
+    co_await std::move(productsWrite);
+    QCoro::Task<> stockWrite = cacheList(local(), scope, QStringLiteral("stock"), m_stock, stockSet,
+                                         std::move(preparedStock.text));
+    co_await std::move(stockWrite);
     Json workingContext = Json::object();
     workingContext["branch"] = textOrNull(m_branch);
     workingContext["device"] = textOrNull(m_device);
@@ -366,10 +468,17 @@ QCoro::Task<> Session::refreshAfterSale()
     Json customers = co_await std::move(customersLoad);
     if (m_api != api || this->scope() != scope)
         co_return;
-    m_stock = std::move(stock);
-    m_customers = std::move(customers);
-    QCoro::Task<> stockWrite = local().cache(scope, QStringLiteral("stock"), m_stock);
-    QCoro::Task<> customersWrite = local().cache(scope, QStringLiteral("customers"), m_customers);
+    QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock));
+    QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
+    PreparedList preparedStock = co_await std::move(stockPrepared);
+    PreparedList preparedCustomers = co_await std::move(customersPrepared);
+    if (m_api != api || this->scope() != scope)
+        co_return;
+    retire(std::exchange(m_stock, std::move(preparedStock.list)));
+    retire(std::exchange(m_customers, std::move(preparedCustomers.list)));
+    QCoro::Task<> stockWrite = local().cacheText(scope, QStringLiteral("stock"), std::move(preparedStock.text));
+    QCoro::Task<> customersWrite
+        = local().cacheText(scope, QStringLiteral("customers"), std::move(preparedCustomers.text));
     co_await std::move(stockWrite);
     co_await std::move(customersWrite);
     notify();

@@ -1,12 +1,16 @@
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorotimer.h>
 
 #include <memory>
 
 #include "core/app_error.h"
+#include "core/describe.h"
 #include "core/http_address.h"
 #include "core/http_client.h"
 #include "support/http_test_task.h"
@@ -44,6 +48,45 @@ struct UnreachablePort {
         }
         return true;
     }
+};
+
+// A list page of the given number of records, well above the size decoded on a worker.
+QByteArray largePage(int records)
+{
+    Json results = Json::array();
+    for (int i = 0; i < records; ++i)
+        results.push_back({{"id", "p-" + std::to_string(i)}, {"name", "Maize flour 2 kg — mill " + std::to_string(i)},
+                           {"price", "135.50"}, {"archived", false}});
+    return json::toBytes(Json{{"count", records}, {"next", nullptr}, {"results", results}});
+}
+
+// The worker threads are held busy until release(), so a reply body waits for its decoding as
+// long as a test needs.
+class BusyWorkers {
+public:
+    BusyWorkers() : m_previousMaximum(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        m_holder = QtConcurrent::run([this] { m_gate.acquire(); });
+    }
+    ~BusyWorkers()
+    {
+        release();
+        m_holder.waitForFinished();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_previousMaximum);
+    }
+    void release()
+    {
+        if (!m_released)
+            m_gate.release();
+        m_released = true;
+    }
+
+private:
+    int m_previousMaximum;
+    QSemaphore m_gate;
+    QFuture<void> m_holder;
+    bool m_released = false;
 };
 
 }  // namespace
@@ -173,6 +216,105 @@ private Q_SLOTS:
         QCOMPARE(int(outcome.value->body.index()), expectedIndex);
         QCOMPARE(outcome.value->bytes(), sent.isEmpty() ? QByteArray() : sent);
         QCOMPARE(outcome.value->status, 200);
+    }
+
+    // Bodies from the worker-decoding size up are decoded away from the caller's thread; they
+    // must come out as the same body, and a refusal with the same text, as a small one would.
+    void largeBodiesDecodeLikeSmallOnes_data()
+    {
+        const QByteArray padding(HttpClient::WorkerDecodeSize, ' ');
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("asBytes");
+        QTest::addColumn<int>("expectedIndex");  // index in HttpReplyBody
+        QTest::addColumn<QString>("expectedFailure");  // describe() of the refusal; empty: none
+        QTest::newRow("list page") << largePage(3000) << 200 << false << 1 << QString();
+        QTest::newRow("refusal with field errors")
+            << QByteArray(R"({"detail":"Stock is locked.","quantity":["Too many."]})") + padding << 422 << false << 1
+            << QStringLiteral("Stock is locked.\nQuantity: Too many.");
+        QTest::newRow("html error page")
+            << QByteArray("<!DOCTYPE html><html><body>") + QByteArray(HttpClient::WorkerDecodeSize, 'x') << 502
+            << false << 2
+            << QStringLiteral("The server could not load this page. Try again or contact TAVOLY support. Error 502.");
+        QTest::newRow("text that is not json")
+            << QByteArray("Bad gateway. ").repeated(HttpClient::WorkerDecodeSize / 10) << 200 << false << 2 << QString();
+        QTest::newRow("bytes stay bytes") << largePage(3000) << 200 << true << 3 << QString();
+    }
+    void largeBodiesDecodeLikeSmallOnes()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, status);
+        QFETCH(bool, asBytes);
+        QFETCH(int, expectedIndex);
+        QFETCH(QString, expectedFailure);
+        QVERIFY(sent.size() >= HttpClient::WorkerDecodeSize);
+        TestHttpServer server;
+        ScriptedReply reply;
+        reply.status = status;
+        reply.body = sent;
+        server.on("GET", "/doc/", reply);
+        HttpClient client(server.baseUrl());
+
+        const auto outcome
+            = outcomeOf(client.get("/doc/", asBytes ? HttpReplyType::Bytes : HttpReplyType::JsonOrText));
+        const HttpReplyType type = asBytes ? HttpReplyType::Bytes : HttpReplyType::JsonOrText;
+        const HttpReplyBody expected = HttpReply::decode(sent, type);
+        const std::optional<HttpFailure> failure = outcome.httpFailure();
+        QCOMPARE(failure.has_value(), !expectedFailure.isEmpty());
+        const HttpReplyBody &body = failure ? failure->body() : outcome.value->body;
+        QCOMPARE(int(body.index()), expectedIndex);
+        QCOMPARE(int(body.index()), int(expected.index()));
+        if (const Json *value = std::get_if<Json>(&body))
+            QCOMPARE(json::toText(*value), json::toText(std::get<Json>(expected)));
+        if (const QString *text = std::get_if<QString>(&body))
+            QCOMPARE(*text, std::get<QString>(expected));
+        if (const QByteArray *bytes = std::get_if<QByteArray>(&body))
+            QCOMPARE(*bytes, sent);
+        QCOMPARE(outcome.failure ? describe(outcome.failure) : QString(), expectedFailure);
+    }
+
+    // Closing or deleting the client while a reply body waits for its decoding cancels the
+    // request, as closing does while it waits for the reply.
+    void requestBeingDecodedIsCancelledByClosing_data()
+    {
+        QTest::addColumn<bool>("deleteClient");
+        QTest::newRow("client closed") << false;
+        QTest::newRow("client deleted") << true;
+    }
+    void requestBeingDecodedIsCancelledByClosing()
+    {
+        QFETCH(bool, deleteClient);
+        TestHttpServer server;
+        ScriptedReply page;
+        page.body = largePage(3000);
+        server.on("GET", "/api/products/", page);
+        BusyWorkers workers;
+        auto client = std::make_unique<HttpClient>(server.baseUrl());
+        bool replyHookRan = false;
+        HttpInterceptor watch;
+        watch.onReply = [&replyHookRan](HttpReply reply) -> QCoro::Task<HttpReply> {
+            replyHookRan = true;
+            co_return reply;
+        };
+        client->addInterceptor(watch);
+
+        auto running = captureOutcome(client->get("/api/products/"));
+        QTRY_COMPARE(server.count("GET", "/api/products/"), 1);
+        // The reply arrives on loopback meanwhile and waits for a worker.
+        QTest::qWait(200);
+        if (deleteClient)
+            client.reset();
+        else
+            client->close();
+        workers.release();
+
+        const auto outcome = QCoro::waitFor(std::move(running));
+        const std::optional<HttpFailure> failure = outcome.httpFailure();
+        QVERIFY(failure);
+        QCOMPARE(failure->kindName(), QStringLiteral("cancel"));
+        QCOMPARE(failure->message(), QStringLiteral("The connection was closed."));
+        QVERIFY(!failure->hasReply());
+        QVERIFY(!replyHookRan);
     }
 
     void refusalCarriesRequestAndDecodedBody()

@@ -267,6 +267,32 @@ private Q_SLOTS:
             2);
     }
 
+    // A caller that writes out a large value itself stores exactly what cache() would store.
+    void cacheTextStoresWhatCacheStores_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("records in their key order") << R"([{"id":"p2","name":"Sukuma","price":"20.00"},{"id":"p1"}])";
+        QTest::newRow("text beyond ascii") << R"({"name":"Café Ūhuru — 10 %","note":"\u00e9"})";
+        QTest::newRow("empty list") << "[]";
+        QTest::newRow("null") << "null";
+    }
+    void cacheTextStoresWhatCacheStores()
+    {
+        QFETCH(QString, text);
+        const Json value = Json::parse(text.toStdString());
+        LocalStore store(m_dir->path());
+        const QString key = QStringLiteral("products");
+        QCoro::waitFor(store.cache(ScopeA, key, value));
+        QCoro::waitFor(store.cacheText(ScopeB, key, LocalStore::textOf(value)));
+
+        QCOMPARE(shown(QCoro::waitFor(store.read(ScopeB, key))), shown(value));
+        RawDatabase raw(store.filePath());
+        const QString sql = QStringLiteral("SELECT value FROM cache WHERE scope = ? AND key = ?");
+        QCOMPARE(raw.value(sql, {ScopeB, key}).toString(), raw.value(sql, {ScopeA, key}).toString());
+        QCOMPARE(raw.value(QStringLiteral("SELECT typeof(value) FROM cache WHERE scope = ?"), {ScopeB}).toString(),
+                 QStringLiteral("text"));
+    }
+
     void outboxListsOwnScopeInCreationOrder()
     {
         FrozenClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 15, 30, 250), Qt::UTC));
