@@ -1,3 +1,8 @@
+// GCC 12 at -O3 reports an overlapping copy inside Boost's cpp_int::str() that cannot happen (a
+// known false positive of its -Wrestrict), which fails the release build. It is reported where
+// Boost's templates are first seen, so it is switched off before the includes.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include "sale_amount.h"
 
 #include <QRegularExpression>
