@@ -1,7 +1,13 @@
 #include "core/api.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <iterator>
 
 #include "core/describe.h"
 #include "core/format_error.h"
@@ -64,6 +70,12 @@ QString newRequestId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
+
+// A list read by Api::list() together with the copy its cache keeps.
+struct CopiedList {
+    Json records;
+    SharedList copy;
+};
 
 QString orNull(const std::optional<QString> &value)
 {
@@ -329,8 +341,9 @@ QCoro::Task<> Api::renewToken()
 
 QCoro::Task<Json> Api::sendForBody(HttpRequest request)
 {
-    const HttpReply reply = co_await m_client->send(std::move(request));
-    co_return reply.json();
+    HttpReply reply = co_await m_client->send(std::move(request));
+    Json body = std::move(reply).json();
+    co_return body;
 }
 
 QCoro::Task<Json> Api::get(QString path)
@@ -358,16 +371,22 @@ QCoro::Task<Json> Api::get(QString path)
         call->reject(failure);
         std::rethrow_exception(failure);
     }
-    call->resolve(body);
+    // Only those who wait for the same read need a copy of the body; nobody can join it now.
+    call->resolve(call->hasWaiters() ? body : Json());
     co_return body;
 }
 
-QCoro::Task<Json> Api::list(QString path)
+QCoro::Task<Json> Api::readPages(QString path)
 {
-    const QString key = readKey(path);
     const QPointer<Api> self(this);
     const QUrl base(baseUrl());
     Json records = Json::array();
+    Json::array_t &rows = records.get_ref<Json::array_t &>();
+    // The page's records are moved over, not copied: the page is not used again.
+    const auto take = [&rows](Json &from) {
+        Json::array_t &taken = from.get_ref<Json::array_t &>();
+        rows.insert(rows.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+    };
     QSet<QString> visited;
     std::optional<QString> address = path;
     while (address) {
@@ -377,25 +396,26 @@ QCoro::Task<Json> Api::list(QString path)
             throw FormatError(QStringLiteral("The list could not be read: its pages repeat."));
         visited.insert(full);
 
-        const Json page = co_await get(*address);
+        Json page = co_await get(*address);
         if (!self)
             throw HttpFailure(HttpFailure::Kind::Cancel, HttpRequest::get(*address), ClosedText);
         if (page.is_array()) {
-            records.insert(records.end(), page.begin(), page.end());
+            take(page);
             break;
         }
         const Json &results = json::at(page, "results");
         const Json &next = json::at(page, "next");
         if (!results.is_array() || !(next.is_null() || next.is_string()))
             throw FormatError(QStringLiteral("The list could not be read: a page is not a list page."));
-        records.insert(records.end(), results.begin(), results.end());
         if (next.is_null()) {
+            take(page["results"]);
             address.reset();
             continue;
         }
         // The origin is compared after resolving, so "//other.host/..." is caught as well:
         // the bearer token must never follow a link to another server.
         const QString text = json::text(next);
+        take(page["results"]);
         if (http::hasScheme(text) || text.startsWith(QLatin1String("//"))) {
             const QUrl resolved = http::resolve(baseUrl(), text);
             if (!http::sameOrigin(resolved, base))
@@ -405,12 +425,50 @@ QCoro::Task<Json> Api::list(QString path)
             address = text;
         }
     }
-    if (readKey(path) == key)
-        storeList(key, records);
     co_return records;
 }
 
-void Api::storeList(const QString &key, Json records)
+QCoro::Task<Json> Api::list(QString path)
+{
+    const QString key = readKey(path);
+    const QPointer<Api> self(this);
+    QCoro::Task<Json> reading = readPages(path);
+    Json records = co_await std::move(reading);
+    if (!self || readKey(path) != key)
+        co_return records;
+
+    SharedList copy;
+    if (records.size() < WorkerCopySize) {
+        copy = shared_list::make(records);
+    } else {
+        // The records go to the worker and come back, moved both ways, with their copy.
+        QFuture<CopiedList> copying = QtConcurrent::run([records = std::move(records)]() mutable {
+            SharedList copy = shared_list::make(records);
+            return CopiedList{std::move(records), std::move(copy)};
+        });
+        QFuture<void> copied(copying);
+        co_await copied;
+        CopiedList result = copying.takeResult();
+        records = std::move(result.records);
+        copy = std::move(result.copy);
+    }
+    if (self && readKey(path) == key)
+        storeList(key, std::move(copy));
+    co_return records;
+}
+
+QCoro::Task<SharedList> Api::sharedList(QString path)
+{
+    const QString key = readKey(path);
+    QCoro::Task<Json> reading = readPages(path);
+    Json records = co_await std::move(reading);
+    SharedList shared = shared_list::make(std::move(records));
+    if (readKey(path) == key)
+        storeList(key, shared);
+    co_return shared;
+}
+
+void Api::storeList(const QString &key, SharedList records)
 {
     for (auto &[storedKey, storedList] : m_listCache) {
         if (storedKey == key) {
@@ -428,7 +486,7 @@ std::optional<Json> Api::cachedList(const QString &path) const
     const QString key = readKey(path);
     for (const auto &[storedKey, storedList] : m_listCache) {
         if (storedKey == key)
-            return storedList;  // a deep copy: callers cannot change the cached records
+            return *storedList;  // a deep copy: callers cannot change the cached records
     }
     return std::nullopt;
 }

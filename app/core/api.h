@@ -18,6 +18,7 @@
 #include "core/api_shared_call.h"
 #include "core/http_client.h"
 #include "core/json.h"
+#include "core/shared_list.h"
 
 // The one REST client of the application. It owns the HTTP client of one server address and
 // installs on it the interceptors that
@@ -47,6 +48,9 @@ public:
 
     // The most lists kept by the list cache.
     static constexpr int ListCacheLimit = 24;
+    // list() copies lists of this many records or more for its cache on a worker thread: a
+    // hundred thousand records take far longer than a frame to copy.
+    static constexpr std::size_t WorkerCopySize = 2000;
 
     explicit Api(QString baseUrl, QObject *parent = nullptr);
     // Aborts the requests still running; their callers receive a "cancel" failure.
@@ -95,8 +99,12 @@ public:
     // reads share one request.
     QCoro::Task<Json> get(QString path);
     // Every record of a list, following its pages; a complete list read without any change in
-    // between is kept for cachedList().
+    // between is kept for cachedList(). The list cache keeps a copy of its own, since the caller
+    // may change the records it receives.
     QCoro::Task<Json> list(QString path);
+    // The same read, answered with the very list the cache keeps, never to be changed: a big
+    // list is then held once however many keep it.
+    QCoro::Task<SharedList> sharedList(QString path);
     // A copy of the list cached for the path under the current state, or nothing.
     std::optional<Json> cachedList(const QString &path) const;
     QCoro::Task<Json> post(QString path, Json body);
@@ -127,7 +135,9 @@ private:
 
     QCoro::Task<Json> sendForBody(HttpRequest request);
     QString readKey(const QString &path) const;
-    void storeList(const QString &key, Json records);
+    // The records of every page of a list, in order.
+    QCoro::Task<Json> readPages(QString path);
+    void storeList(const QString &key, SharedList records);
     void startWrite();
     void releaseRequestId(const HttpRequest &request);
 
@@ -141,8 +151,9 @@ private:
     std::shared_ptr<SharedRenewal> m_renewal;
     QHash<QString, QString> m_requestIds;
     QHash<QString, std::shared_ptr<SharedRead>> m_inFlight;
-    // Insertion-ordered: the first stored list is the first to go.
-    std::vector<std::pair<QString, Json>> m_listCache;
+    // Insertion-ordered: the first stored list is the first to go. The lists are shared with
+    // sharedList()'s callers and never changed.
+    std::vector<std::pair<QString, SharedList>> m_listCache;
     qint64 m_writeGeneration = 0;
     // Declared last so that it is torn down first, while the maps it reaches still exist.
     std::unique_ptr<HttpClient> m_client;

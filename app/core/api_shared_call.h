@@ -23,6 +23,8 @@ template <typename T>
 class ApiSharedCall {
 public:
     bool isFinished() const { return m_finished; }
+    // Whether anyone waits for the outcome; a value that nobody waits for need not be kept.
+    bool hasWaiters() const { return m_waiters > 0; }
 
     void resolve(T value)
     {
@@ -39,6 +41,7 @@ public:
     // Takes the call by shared pointer so that it outlives every waiter.
     static QCoro::Task<T> wait(std::shared_ptr<ApiSharedCall> call)
     {
+        ++call->m_waiters;
         if (!call->m_finished)
             co_await qCoro(&call->m_signal, &ApiSharedCallSignal::finished);
         if (call->m_failure)
@@ -57,6 +60,7 @@ private:
 
     ApiSharedCallSignal m_signal;
     bool m_finished = false;
+    int m_waiters = 0;
     std::optional<T> m_value;
     std::exception_ptr m_failure;
 };

@@ -1,6 +1,8 @@
 #include "core/http_reply.h"
 
-Json HttpReply::json() const
+#include <utility>
+
+Json HttpReply::json() const &
 {
     if (const Json *value = std::get_if<Json>(&body))
         return *value;
@@ -9,6 +11,13 @@ Json HttpReply::json() const
     if (const QByteArray *raw = std::get_if<QByteArray>(&body))
         return json::fromQString(QString::fromUtf8(*raw));
     return Json();
+}
+
+Json HttpReply::json() &&
+{
+    if (Json *value = std::get_if<Json>(&body))
+        return std::move(*value);
+    return std::as_const(*this).json();
 }
 
 QByteArray HttpReply::bytes() const

@@ -23,7 +23,9 @@ struct HttpReply {
 
     bool hasBody() const { return !std::holds_alternative<std::monostate>(body); }
     // The body as JSON: text becomes a JSON string, no body becomes null.
-    Json json() const;
+    Json json() const &;
+    // The same, with a JSON body moved out rather than copied.
+    Json json() &&;
     // The body as bytes: JSON as its compact text, text as UTF-8.
     QByteArray bytes() const;
 

@@ -12,6 +12,7 @@
 
 #include "core/api_shared_call.h"
 #include "core/json.h"
+#include "core/shared_list.h"
 
 class Api;
 class ClockTimer;
@@ -58,11 +59,13 @@ public:
     const std::optional<QString> &credentialKey() const { return m_credentialKey; }
     const std::optional<Json> &profile() const { return m_profile; }
     const QSet<QString> &modules() const { return m_modules; }
-    const Json &products() const { return m_products; }
-    const Json &stock() const { return m_stock; }
+    // The big lists are shared with the Api's list cache and never changed in place: a change
+    // makes a new list (setStock, setProducts), so a reference stays valid until the next one.
+    const Json &products() const { return *m_products; }
+    const Json &stock() const { return *m_stock; }
     const Json &branches() const { return m_branches; }
     const Json &devices() const { return m_devices; }
-    const Json &customers() const { return m_customers; }
+    const Json &customers() const { return *m_customers; }
     // The workspace's "branch_modules", read by BranchAccess.
     const Json &branchModules() const { return m_branchModules; }
     NativeBridge *bridge() const { return m_bridge.get(); }
@@ -86,8 +89,8 @@ public:
     void setCheckoutBusy(bool busy) { m_checkoutBusy = busy; }
     void checkoutOpened() { ++m_openCheckouts; }
     void checkoutClosed() { m_openCheckouts = std::max(0, m_openCheckouts - 1); }
-    void setStock(Json stock) { m_stock = std::move(stock); }
-    void setProducts(Json products) { m_products = std::move(products); }
+    void setStock(Json stock) { m_stock = shared_list::make(std::move(stock)); }
+    void setProducts(Json products) { m_products = shared_list::make(std::move(products)); }
     void setConnection(bool online, QString status);
     // Raises changed(): every watching screen redraws.
     void notify();
@@ -200,11 +203,11 @@ private:
     bool m_freshOnlineLogin = false;
     QSet<QString> m_renewedScopes;
     QSet<QString> m_modules;
-    Json m_products = Json::array();
-    Json m_stock = Json::array();
+    SharedList m_products = shared_list::empty();
+    SharedList m_stock = shared_list::empty();
     Json m_branches = Json::array();
     Json m_devices = Json::array();
-    Json m_customers = Json::array();
+    SharedList m_customers = shared_list::empty();
     Json m_branchModules;
     std::shared_ptr<InstallationCheck> m_installationCheck;
     QString m_notice;

@@ -6,14 +6,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -47,23 +44,25 @@ Json arrayOr(std::optional<Json> value)
     return value && value->is_array() ? std::move(*value) : Json::array();
 }
 
-// A list of a refresh with the text the local cache keeps it as. Both are made on a worker
-// thread: walking or writing out 100,000 records takes far longer than a frame.
+// A list of a refresh with the text the local cache keeps it as. The text is made on a worker
+// thread: writing out 100,000 records takes far longer than a frame.
 struct PreparedList {
-    Json list;
+    SharedList list;
     QByteArray text;
 };
 
-// The list goes to the worker and comes back, moved both ways; for stock the queued sales are
-// taken off there too. A failure of the deduction reaches the awaiting caller as raised.
-QCoro::Task<PreparedList> prepareList(Json list, QList<OutboxRow> pending = {})
+// The list as it is shown: the shared list as read, or, for stock with queued sales, a list of
+// its own with their lines taken off (made on the worker too). A failure of the deduction
+// reaches the awaiting caller as raised.
+QCoro::Task<PreparedList> prepareList(SharedList list, QList<OutboxRow> pending = {})
 {
     QFuture<PreparedList> preparing = QtConcurrent::run(
         [list = std::move(list), pending = std::move(pending)](QPromise<PreparedList> &promise) mutable {
             try {
                 PreparedList prepared;
-                prepared.list = Session::deductPendingSales(std::move(list), pending);
-                prepared.text = LocalStore::textOf(prepared.list);
+                prepared.list = pending.isEmpty() ? std::move(list)
+                                                  : shared_list::make(Session::deductPendingSales(*list, pending));
+                prepared.text = LocalStore::textOf(*prepared.list);
                 promise.addResult(std::move(prepared));
             } catch (...) {
                 promise.setException(std::current_exception());
@@ -74,50 +73,14 @@ QCoro::Task<PreparedList> prepareList(Json list, QList<OutboxRow> pending = {})
     co_return preparing.takeResult();
 }
 
-constexpr std::size_t RetireSlice = 1000;
-
-// Frees a list the Session let go of, a slice at a time between other events: all at once,
-// 100,000 records stall the user-interface thread about as long as building them. Another
-// thread is no way out: the allocator keeps small freed blocks aside and sorts them on the next
-// larger allocation of this thread, all in one go. Moving each slice into a block of its own
-// is such an allocation, so every slice sorts only what the one before it freed.
-void retireSlices(std::shared_ptr<Json> list)
-{
-    Json::array_t &rows = list->get_ref<Json::array_t &>();
-    const std::size_t keep = rows.size() - std::min(rows.size(), RetireSlice);
-    {
-        Json::array_t slice;
-        slice.reserve(rows.size() - keep);
-        std::move(rows.begin() + std::ptrdiff_t(keep), rows.end(), std::back_inserter(slice));
-        rows.resize(keep);
-    }
-    if (!rows.empty())
-        QTimer::singleShot(0, [list = std::move(list)]() mutable { retireSlices(std::move(list)); });
-}
-
-void retire(Json list)
-{
-    if (!list.is_array() || list.size() <= RetireSlice)
-        return;
-    retireSlices(std::make_shared<Json>(std::move(list)));
-}
-
-// Where a list keeps its records. The Session replaces its lists as a whole and never changes
-// them in place, so while a list keeps the storage it was set with, it is still that list
-// (unless it was replaced twice meanwhile and the second list happened to get the storage).
-const void *storageOf(const Json &list)
-{
-    return list.is_array() ? static_cast<const void *>(list.get_ptr<const Json::array_t *>()) : nullptr;
-}
-
 // Writes the cache entry of a list a refresh set: its prepared text while the Session still
 // holds that list, otherwise the list the Session holds now.
-QCoro::Task<> cacheList(LocalStore &store, const QString &scope, const QString &key,
-                        const Json &current, const void *set, QByteArray text)
+QCoro::Task<> cacheList(LocalStore &store, const QString &scope, const QString &key, const SharedList &current,
+                        const std::weak_ptr<const Json> &set, QByteArray text)
 {
-    if (storageOf(current) == set)
+    if (set.lock() == current)
         return store.cacheText(scope, key, std::move(text));
-    return store.cache(scope, key, current);
+    return store.cache(scope, key, *current);
 }
 
 bool isNotFound(const std::exception_ptr &failure)
@@ -167,9 +130,9 @@ QCoro::Task<> Session::choose(Json business)
     m_shift.reset();
     m_device.reset();
     m_branch.reset();
-    retire(std::exchange(m_products, Json::array()));
-    retire(std::exchange(m_stock, Json::array()));
-    retire(std::exchange(m_customers, Json::array()));
+    m_products = shared_list::empty();
+    m_stock = shared_list::empty();
+    m_customers = shared_list::empty();
     // Another business's branches and tills must not show until this one's arrive.
     m_branches = Json::array();
     m_devices = Json::array();
@@ -238,9 +201,9 @@ QCoro::Task<> Session::openOffline()
     std::optional<Json> products = co_await local().read(scope, QStringLiteral("products"));
     std::optional<Json> stock = co_await local().read(scope, QStringLiteral("stock"));
     std::optional<Json> customers = co_await local().read(scope, QStringLiteral("customers"));
-    retire(std::exchange(m_products, arrayOr(std::move(products))));
-    retire(std::exchange(m_stock, arrayOr(std::move(stock))));
-    retire(std::exchange(m_customers, arrayOr(std::move(customers))));
+    m_products = shared_list::make(arrayOr(std::move(products)));
+    m_stock = shared_list::make(arrayOr(std::move(stock)));
+    m_customers = shared_list::make(arrayOr(std::move(customers)));
     m_online = false;
     m_status = QStringLiteral("Offline — sales are saved on this device");
     co_await persistContext();
@@ -330,11 +293,12 @@ QCoro::Task<> Session::refresh()
     const QString scope = this->scope();
     const auto stale = [this, api, scope] { return m_api != api || this->scope() != scope; };
 
-    QCoro::Task<Json> productsLoad = api->list(QStringLiteral("/api/products/"));
-    QCoro::Task<Json> stockLoad = api->list(QStringLiteral("/api/stock/"));
+    // The big lists are shared with the Api's list cache, not copied.
+    QCoro::Task<SharedList> productsLoad = api->sharedList(QStringLiteral("/api/products/"));
+    QCoro::Task<SharedList> stockLoad = api->sharedList(QStringLiteral("/api/stock/"));
     QCoro::Task<Json> branchesLoad = api->list(QStringLiteral("/api/branches/"));
-    Json products = co_await std::move(productsLoad);
-    Json stock = co_await std::move(stockLoad);
+    SharedList products = co_await std::move(productsLoad);
+    SharedList stock = co_await std::move(stockLoad);
     Json branches = co_await std::move(branchesLoad);
     if (stale())
         co_return;
@@ -342,10 +306,10 @@ QCoro::Task<> Session::refresh()
     QCoro::Task<PreparedList> productsPrepared = prepareList(std::move(products));
 
     QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
-    QCoro::Task<Json> customersLoad = api->list(QStringLiteral("/api/customers/"));
+    QCoro::Task<SharedList> customersLoad = api->sharedList(QStringLiteral("/api/customers/"));
     QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
     Json devices = co_await std::move(devicesLoad);
-    Json customers = co_await std::move(customersLoad);
+    SharedList customers = co_await std::move(customersLoad);
     Json shifts = co_await std::move(shiftsLoad);
     if (stale())
         co_return;
@@ -354,8 +318,8 @@ QCoro::Task<> Session::refresh()
     PreparedList preparedProducts = co_await std::move(productsPrepared);
     if (stale())
         co_return;
-    retire(std::exchange(m_products, std::move(preparedProducts.list)));
-    const void *productsSet = storageOf(m_products);
+    m_products = std::move(preparedProducts.list);
+    const std::weak_ptr<const Json> productsSet = m_products;
     try {
         const Json workspace = co_await api->get(QStringLiteral("/api/industry/workspace/"));
         if (stale())
@@ -385,12 +349,12 @@ QCoro::Task<> Session::refresh()
     PreparedList preparedCustomers = co_await std::move(customersPrepared);
     if (stale())
         co_return;
-    retire(std::exchange(m_stock, std::move(preparedStock.list)));
+    m_stock = std::move(preparedStock.list);
     m_branches = std::move(branches);
     m_devices = std::move(devices);
-    retire(std::exchange(m_customers, std::move(preparedCustomers.list)));
-    const void *stockSet = storageOf(m_stock);
-    const void *customersSet = storageOf(m_customers);
+    m_customers = std::move(preparedCustomers.list);
+    const std::weak_ptr<const Json> stockSet = m_stock;
+    const std::weak_ptr<const Json> customersSet = m_customers;
 
     m_shift.reset();
     for (const Json &row : shifts) {
@@ -462,10 +426,10 @@ QCoro::Task<> Session::refreshAfterSale()
 {
     const std::shared_ptr<Api> api = m_api;
     const QString scope = this->scope();
-    QCoro::Task<Json> stockLoad = api->list(QStringLiteral("/api/stock/"));
-    QCoro::Task<Json> customersLoad = api->list(QStringLiteral("/api/customers/"));
-    Json stock = co_await std::move(stockLoad);
-    Json customers = co_await std::move(customersLoad);
+    QCoro::Task<SharedList> stockLoad = api->sharedList(QStringLiteral("/api/stock/"));
+    QCoro::Task<SharedList> customersLoad = api->sharedList(QStringLiteral("/api/customers/"));
+    SharedList stock = co_await std::move(stockLoad);
+    SharedList customers = co_await std::move(customersLoad);
     if (m_api != api || this->scope() != scope)
         co_return;
     QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock));
@@ -474,8 +438,8 @@ QCoro::Task<> Session::refreshAfterSale()
     PreparedList preparedCustomers = co_await std::move(customersPrepared);
     if (m_api != api || this->scope() != scope)
         co_return;
-    retire(std::exchange(m_stock, std::move(preparedStock.list)));
-    retire(std::exchange(m_customers, std::move(preparedCustomers.list)));
+    m_stock = std::move(preparedStock.list);
+    m_customers = std::move(preparedCustomers.list);
     QCoro::Task<> stockWrite = local().cacheText(scope, QStringLiteral("stock"), std::move(preparedStock.text));
     QCoro::Task<> customersWrite
         = local().cacheText(scope, QStringLiteral("customers"), std::move(preparedCustomers.text));

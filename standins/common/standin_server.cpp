@@ -145,8 +145,17 @@ void StandinServer::write(QHttpServerResponder &responder, const HttpReply &repl
     responder.writeBody(reply.body());
 }
 
+// A reply goes out in several writes (status line, headers, body). With Nagle's algorithm the
+// last of them waits for the client to acknowledge the first, and the client delays that
+// acknowledgement by some 40 ms: every reply would take that long on loopback.
+void StandinServer::sendAtOnce(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    sendAtOnce(socket);
     const HttpRequest copy = HttpRequest::fromServerRequest(request);
     if (copy.path().startsWith(QLatin1String("/__control/"))) {
         const HttpReply reply = m_controlEnabled ? run(m_controlRouter, copy)
@@ -214,6 +223,7 @@ StandinServer::ReplySink StandinServer::finisher(const QHttpServerRequest &reque
 
 void StandinServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    sendAtOnce(socket);
     auto responder = makeResponder(request, socket);
     write(responder, HttpReply::detail(404, QString::fromLatin1(error_texts::notFound)));
 }

@@ -69,6 +69,7 @@ private:
     ReplySink finisher(const QHttpServerRequest &request, QTcpSocket *socket, qint64 seq,
                        std::optional<Fault> fault);
     static void write(QHttpServerResponder &responder, const HttpReply &reply);
+    static void sendAtOnce(QTcpSocket *socket);
     static HttpReply faultReply(const Fault &fault);
     void installControlRoutes();
 

@@ -81,5 +81,11 @@ EngineTestSwitches EngineTestSwitches::fromEnvironment()
     switches.keepAcked = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_KEEP_ACKED");
     switches.control = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_CONTROL");
     switches.echoHandshake = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_ECHO_HANDSHAKE");
+    if (qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_PAGE_SIZE")) {
+        bool ok = false;
+        switches.pageSize = qEnvironmentVariableIntValue("TAVOLY_ENGINE_TEST_PAGE_SIZE", &ok);
+        if (!ok)
+            switches.pageSize = 0;
+    }
     return switches;
 }

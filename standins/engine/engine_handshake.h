@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/collection_service.h"
 #include "common/json_value.h"
 
 // The start-up data the application writes to the engine's standard input as one JSON line.
@@ -36,7 +37,10 @@ struct EngineHandshake {
 // TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE  keep running when standard input closes;
 // TAVOLY_ENGINE_TEST_KEEP_ACKED          take acknowledgements without dropping the row;
 // TAVOLY_ENGINE_TEST_CONTROL             enable the /__control/ fault interface;
-// TAVOLY_ENGINE_TEST_ECHO_HANDSHAKE      add "handshake_keys" to the state map.
+// TAVOLY_ENGINE_TEST_ECHO_HANDSHAKE      add "handshake_keys" to the state map;
+// TAVOLY_ENGINE_TEST_PAGE_SIZE           records per page of paged lists when the request does
+//                                        not say (as the platform's --page-size: 1 to 1000;
+//                                        the engine does not start with another value).
 struct EngineTestSwitches {
     int handshakeDelayMs = 0;
     QByteArray port;
@@ -47,6 +51,7 @@ struct EngineTestSwitches {
     bool keepAcked = false;
     bool control = false;
     bool echoHandshake = false;
+    int pageSize = ListSettings().pageSize;
 
     static EngineTestSwitches fromEnvironment();
 };

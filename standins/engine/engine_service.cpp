@@ -101,6 +101,7 @@ void EngineService::openWorkspace(const QString &fileName)
     m_workspace.reset();
     m_workspace = std::make_unique<EngineWorkspace>(QDir(m_handshake.stateFolder).filePath(fileName),
                                                     m_journal.outcomes(), m_server.clock());
+    m_workspace->collections().settings().pageSize = m_switches.pageSize;
 }
 
 void EngineService::install()

@@ -95,6 +95,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const EngineTestSwitches switches = EngineTestSwitches::fromEnvironment();
+    if (switches.pageSize < 1 || switches.pageSize > ListSettings().maxPageSize) {
+        std::fprintf(stderr, "TAVOLY_Business_Engine: TAVOLY_ENGINE_TEST_PAGE_SIZE needs a whole number from 1 to %d\n",
+                     ListSettings().maxPageSize);
+        return 2;
+    }
     if (switches.exitWithStderrLines >= 0) {
         for (int i = 1; i <= switches.exitWithStderrLines; ++i) {
             const QByteArray line = QByteArray("engine failure line ") + QByteArray::number(i);
