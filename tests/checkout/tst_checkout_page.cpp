@@ -344,7 +344,8 @@ private Q_SLOTS:
         for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
             if (qobject_cast<QLineEdit *>(button->parentWidget()))
                 continue;  // a field's own clear and search marks
-            const QString text = button->text();
+            // The visible text without the "&&" that shows one ampersand.
+            const QString text = QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
             if (!text.isEmpty())
                 QCOMPARE(button->accessibleName(), text);
             else
