@@ -192,3 +192,26 @@ Json buildReceiptData(const Json &sale, const Json &profile, const ReceiptRecord
     data["cash_change"] = tendered.is_null() ? Json() : Json(money(amount(tendered, "cash tendered") - cash));
     return data;
 }
+
+HttpReply withInlineReceipt(const HttpRequest &request, const HttpReply &reply,
+                            const std::function<Json(const QString &saleId)> &receiptOf)
+{
+    if (request.method() != "POST" || request.path() != QLatin1String("/api/sales/")
+        || request.queryValue(QStringLiteral("receipt")) != QLatin1String("inline")
+        || reply.status() < 200 || reply.status() >= 300)
+        return reply;
+    Json sale = Json::parse(reply.body().constBegin(), reply.body().constEnd(), nullptr, false);
+    if (!sale.is_object())
+        return reply;
+    try {
+        sale["checkout_receipt"] = receiptOf(json_value::text(sale.value("id", Json())));
+    } catch (const HttpError &) {
+        // The sale is recorded all the same: the till then asks for its receipt data, and that
+        // answer says what could not be read.
+        return reply;
+    }
+    HttpReply decorated = HttpReply::json(reply.status(), sale);
+    for (const auto &[name, value] : reply.headers())
+        decorated.withHeader(name, value);
+    return decorated;
+}

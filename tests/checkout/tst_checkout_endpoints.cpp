@@ -119,7 +119,7 @@ private Q_SLOTS:
 
         const StandinPlatform::Reply data = call("GET", QStringLiteral("/api/sales/%1/receipt-data/").arg(id));
         QCOMPARE(data.status, 200);
-        QCOMPARE(json::textAt(data.json, "total"), totalOf(2));
+        QCOMPARE(json::toText(data.json), json::toText(receipt));
         QCOMPARE(call("GET", QStringLiteral("/api/sales/%1/receipt-data/").arg(newId())).status, 404);
     }
 

@@ -150,6 +150,35 @@ private Q_SLOTS:
         QCOMPARE(json::toText(receipt.json["business"]), json::toText(cloud.json));
         NativeTestWorld::close(bridge);
     }
+
+    // The engine checks a sale's quantities but not its prices: a price it cannot read leaves
+    // the recorded sale recorded, without an inline receipt, and the receipt data says why.
+    void engineSaleStandsWhenItsReceiptCannotBeMade()
+    {
+        NativeTestWorld world;
+        QVERIFY2(world.start(), qPrintable(world.errorText()));
+        const std::shared_ptr<NativeBridge> bridge = world.activatedBridge();
+        QVERIFY2(bridge, qPrintable(world.errorText()));
+        const Json stock = world.firstStockRow();
+        const QString saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const Json sale{{"id", json::toStd(saleId)},
+                        {"branch", stock["branch"]},
+                        {"lines", Json::array({Json{{"product", stock["product"]},
+                                                    {"quantity", "1"},
+                                                    {"unit_price", "ten"}}})},
+                        {"payments", Json::array()}};
+        const StandinPlatform::Reply posted =
+            world.platform.request("POST", bridge->engineUrl() + QStringLiteral("/api/sales/?receipt=inline"), sale,
+                                   {{"X-Native-Local", bridge->localSecret().toUtf8()}});
+        QCOMPARE(posted.status, 201);
+        QCOMPARE(json::textAt(posted.json, "id"), saleId);
+        QVERIFY(!posted.json.contains("checkout_receipt"));
+        const QString receiptPath = http::apiPath({QStringLiteral("sales"), saleId, QStringLiteral("receipt-data")});
+        const StandinPlatform::Reply receipt = world.getFromEngine(*bridge, receiptPath);
+        QCOMPARE(receipt.status, 400);
+        QVERIFY2(json::textAt(receipt.json, "detail").contains(QStringLiteral("unit price")), receipt.body.constData());
+        NativeTestWorld::close(bridge);
+    }
 };
 
 QTEST_MAIN(ReceiptPlatformTest)
