@@ -40,27 +40,6 @@ std::optional<QString> referenceAt(const Json &object, const char *key)
     return json_value::text(*found);
 }
 
-struct LineAmounts {
-    SaleAmount net;
-    SaleAmount tax;
-    SaleAmount total;
-};
-
-// The till's line rule: quantity x price to the cent; tax added on top of that, or, for a price
-// that includes tax, taken out of it.
-LineAmounts lineAmounts(const SaleAmount &quantity, const SaleAmount &price, const Json &product)
-{
-    const SaleAmount gross = (quantity * price).cents();
-    const SaleAmount rate = SaleAmount::from(product.value("tax_rate", Json("0"))).value_or(SaleAmount());
-    const SaleAmount share = rate * *SaleAmount::from(Json("0.01"));
-    if (product.value("tax_inclusive", Json()) == Json(true)) {
-        const SaleAmount net = gross.dividedToCents(SaleAmount(1) + share);
-        return {net, gross - net, gross};
-    }
-    const SaleAmount tax = (gross * share).cents();
-    return {gross, tax, gross + tax};
-}
-
 struct Totals {
     SaleAmount net;
     SaleAmount tax;
@@ -76,9 +55,10 @@ Totals totalsOf(const Json &sale, const RecordStore &records, const QString &bus
     for (const Json &line : sale.value("lines", Json::array())) {
         const std::optional<Json> product =
             records.find(business, QStringLiteral("products"), referenceAt(line, "product").value_or(QString()));
-        const LineAmounts amounts = lineAmounts(*SaleAmount::from(line.value("quantity", Json())),
-                                                *SaleAmount::from(line.value("unit_price", Json())),
-                                                product.value_or(Json::object()));
+        const checkout_sale::LineAmounts amounts =
+            checkout_sale::lineAmounts(*SaleAmount::from(line.value("quantity", Json())),
+                                       *SaleAmount::from(line.value("unit_price", Json())),
+                                       product.value_or(Json::object()));
         totals.net += amounts.net;
         totals.tax += amounts.tax;
         totals.total += amounts.total;
@@ -211,6 +191,19 @@ void checkSettlement(const Json &sale, const RecordStore &records, const QString
 }  // namespace
 
 namespace checkout_sale {
+
+LineAmounts lineAmounts(const SaleAmount &quantity, const SaleAmount &price, const Json &product)
+{
+    const SaleAmount gross = (quantity * price).cents();
+    const SaleAmount rate = SaleAmount::from(product.value("tax_rate", Json("0"))).value_or(SaleAmount());
+    const SaleAmount share = rate * *SaleAmount::from(Json("0.01"));
+    if (product.value("tax_inclusive", Json()) == Json(true)) {
+        const SaleAmount net = gross.dividedToCents(SaleAmount(1) + share);
+        return {net, gross - net, gross};
+    }
+    const SaleAmount tax = (gross * share).cents();
+    return {gross, tax, gross + tax};
+}
 
 Json refusal(const Json &sale, const RecordStore &records, const QString &business)
 {

@@ -30,7 +30,9 @@ Json buildReceiptProfile(const Json &business, const QList<Json> &branches);
 // receipt, occurred_at, business, branch, cashier, customer, offline, lines, net, tax, total,
 // paid, balance, payments, cash_tendered, cash_change.
 //
-// Throws HttpError 400 when a quantity, price, tax rate or amount is not a decimal.
+// Lines are totalled and taxed by the till's line rule (checkout_sale::lineAmounts), the one the
+// sale's checks total it with. Throws HttpError 400 when a quantity, price or amount is not a
+// decimal.
 Json buildReceiptData(const Json &sale, const Json &profile, const ReceiptRecordLookup &find);
 
 // The answer to a sale post. When the post asked for its receipt inline ("?receipt=inline") and
