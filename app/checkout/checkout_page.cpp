@@ -23,6 +23,7 @@
 #include "core/session.h"
 #include "core/session_provider.h"
 #include "desks/service/stock_serial_picker.h"
+#include "receipts/receipt_till_toolbar.h"
 
 namespace {
 
@@ -164,6 +165,10 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     reviewRow->addWidget(m_review);
     column->addLayout(reviewRow);
     m_stack->addWidget(m_body);
+
+    QWidget *toolbarSlot = m_cart->receiptToolbarSlot();
+    toolbarSlot->layout()->addWidget(
+        new ReceiptTillToolbar(m_session->api(), m_session->userId(), true, toolbarSlot));
 
     m_returnables = new ReturnablesTillPage(this);
     m_stack->addWidget(m_returnables);

@@ -56,9 +56,10 @@ TillCartPanel::TillCartPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(8);
 
+    // "&&" shows one ampersand; a single one would mark a keyboard shortcut.
     m_returnables = new QPushButton(tillIcon(TillIcon::Containers, theme.scheme.primary),
-                                    QStringLiteral("Containers & deposits"), content);
-    m_returnables->setAccessibleName(m_returnables->text());
+                                    QStringLiteral("Containers && deposits"), content);
+    m_returnables->setAccessibleName(QStringLiteral("Containers & deposits"));
     m_returnables->setProperty(ThemeRole::ButtonVariant, "outlined");
     column->addWidget(m_returnables);
 

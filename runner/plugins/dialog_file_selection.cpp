@@ -11,6 +11,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/app_error.h"
+#include "plugins/system_dialog.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ QCoro::Task<QString> runDialog(QFileDialog *dialog)
 QCoro::Task<std::optional<PickedFile>> DialogFileSelection::openFile(QWidget *parent, QString title,
                                                                     QStringList extensions)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, title);
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+    placeSystemDialog(dialog.get(), parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(extensions));
@@ -63,7 +65,8 @@ QCoro::Task<std::optional<QString>> DialogFileSelection::saveFile(QWidget *paren
                                                                  QString suggestedName,
                                                                  QString extension, QByteArray bytes)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, title);
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+    placeSystemDialog(dialog.get(), parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(nameFilter({extension}));
     dialog->setDefaultSuffix(extension);

@@ -14,6 +14,7 @@
 
 #include "core/app_error.h"
 #include "plugins/dialog_file_selection.h"
+#include "plugins/system_dialog.h"
 #include "platform/file_selection.h"
 
 namespace {
@@ -68,7 +69,8 @@ QCoro::Task<bool> SpoolerPrintService::printWithDialog(QWidget *parent, QByteArr
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     preparePrinter(*printer, jobName, pageSizeMm);
-    auto dialog = std::make_unique<QPrintDialog>(printer.get(), parent);
+    auto dialog = std::make_unique<QPrintDialog>(printer.get(), nullptr);
+    placeSystemDialog(dialog.get(), parent);
     dialog->setWindowTitle(jobName);
     QPointer<QPrintDialog> guard(dialog.get());
     dialog->open();

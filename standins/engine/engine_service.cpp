@@ -11,6 +11,7 @@
 #include "native/native_grant.h"
 #include "native/snapshot_archive.h"
 #include "platform/checkout_sale.h"
+#include "platform/receipt_data_builder.h"
 #include "platform/serial_unit_list.h"
 
 namespace {
@@ -353,8 +354,9 @@ HttpReply EngineService::write(const HttpRequest &request)
     const QString key = requestId.isEmpty() ? QString() : QStringLiteral("native-request:") + requestId;
     const HttpReply reply = copy.collections().idempotent(actor, request, body, key,
                                                           [&] { return perform(copy, actor, request, body); });
-    return checkout_sale::withInlineReceipt(request, reply, copy.records(), actor.business,
-                                            copy.manifest().value("business", Json::object()), QString());
+    return withInlineReceipt(request, reply, [&copy, &actor](const QString &saleId) {
+        return engine_receipts::receiptData(copy, actor.business, saleId);
+    });
 }
 
 HttpReply EngineService::perform(EngineWorkspace &copy, const RequestScope &actor, const HttpRequest &request,

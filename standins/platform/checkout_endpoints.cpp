@@ -5,6 +5,7 @@
 #include "checkout_sale.h"
 #include "common/error_texts.h"
 #include "common/http_error.h"
+#include "receipt_data_builder.h"
 #include "sale_amount.h"
 
 namespace {
@@ -50,9 +51,9 @@ Json pageOf(Json results)
 }  // namespace
 
 CheckoutEndpoints::CheckoutEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                                     AccountStore &accounts, const ServerClock &clock,
+                                     const ReceiptEndpoints &receipts, const ServerClock &clock,
                                      CollectionService::ScopeResolver resolver)
-    : m_db(db), m_records(records), m_collections(collections), m_accounts(accounts), m_clock(clock),
+    : m_db(db), m_records(records), m_collections(collections), m_receipts(receipts), m_clock(clock),
       m_resolve(std::move(resolver))
 {
 }
@@ -61,8 +62,6 @@ void CheckoutEndpoints::install(HttpRouter &router)
 {
     router.add({"POST"}, QStringLiteral("/api/sales/"),
                [this](const HttpRequest &request) { return recordSale(request); });
-    router.add({"GET"}, QStringLiteral("/api/sales/{id}/receipt-data/"),
-               [this](const HttpRequest &request) { return receiptData(request); });
     router.add({"POST"}, QStringLiteral("/api/industry/pricing/quote/"),
                [this](const HttpRequest &request) { return priceQuote(request); });
     router.add({"GET"}, QStringLiteral("/api/industry/commissions/assignment-options/"),
@@ -71,27 +70,6 @@ void CheckoutEndpoints::install(HttpRouter &router)
                [this](const HttpRequest &request) { return liquorPolicy(request); });
     router.add({"POST"}, QStringLiteral("/api/industry/loyalty/quote/"),
                [this](const HttpRequest &request) { return loyaltyQuote(request); });
-}
-
-Json CheckoutEndpoints::profile(const RequestScope &scope, const Json &sale) const
-{
-    Json business = Json::object();
-    for (const Json &entry : m_accounts.businessesOf(scope.actor.value("id", 0LL))) {
-        if (json_value::stringAt(entry, "id") == scope.business)
-            business = entry;
-    }
-    const Json branch = m_records.find(scope.business, QStringLiteral("branches"), referenceText(sale, "branch"))
-                            .value_or(Json::object());
-    Json out = Json::object();
-    out["id"] = s(scope.business);
-    out["name"] = business.value("name", Json(""));
-    out["address"] = branch.value("address", Json(""));
-    out["phone"] = branch.value("phone", Json(""));
-    out["email"] = "";
-    out["currency"] = business.value("currency", Json("KES"));
-    out["footer"] = "Thank you for shopping with us.";
-    out["timezone"] = "Africa/Nairobi";
-    return out;
 }
 
 HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
@@ -126,21 +104,8 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
         return HttpReply::json(201, sale);
     });
     transaction.commit();
-    return checkout_sale::withInlineReceipt(request, reply, m_records, scope.business, profile(scope, body),
-                                            json_value::text(scope.actor.value("username", Json())));
-}
-
-HttpReply CheckoutEndpoints::receiptData(const HttpRequest &request)
-{
-    const RequestScope scope = m_resolve(request);
-    const std::optional<Json> sale = m_records.find(scope.business, QStringLiteral("sales"),
-                                                    request.param(QStringLiteral("id")));
-    if (!sale)
-        throw HttpError::notFound();
-    const QString cashier = checkout_sale::cashierOf(*sale, m_records, scope.business,
-                                                     json_value::text(scope.actor.value("username", Json())));
-    return HttpReply::json(200, checkout_sale::receiptData(*sale, m_records, scope.business,
-                                                          profile(scope, *sale), cashier));
+    return withInlineReceipt(request, reply,
+                             [this, &scope](const QString &saleId) { return m_receipts.receiptOf(scope, saleId); });
 }
 
 Json CheckoutEndpoints::requireRecord(const QString &business, const QString &kind, const Json &body,

@@ -10,14 +10,13 @@
 #include "common/sqlite_database.h"
 #include "common/standin_server.h"
 
-#include "account_store.h"
+#include "receipt_endpoints.h"
 
 // What the platform answers a till beyond the plain record collections:
 // - POST /api/sales/ (also with "?receipt=inline"): records a till's sale (one that carries its
 //   "payments") once per sale id, checked by the sale rules, takes its lines off the branch's
-//   stock and, inline, answers its receipt data map under "checkout_receipt"; other sale records
-//   are stored as the plain collection stores them;
-// - GET /api/sales/<id>/receipt-data/: the receipt data map of a recorded sale;
+//   stock and, inline, answers its receipt data map (the one ReceiptEndpoints answers) under
+//   "checkout_receipt"; other sale records are stored as the plain collection stores them;
 // - POST /api/industry/pricing/quote/: the approved price of a goods line (a bulk price from
 //   12 base units);
 // - GET /api/industry/commissions/assignment-options/?branch=&service=: the staff who may be
@@ -30,28 +29,25 @@
 class CheckoutEndpoints {
 public:
     CheckoutEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                      AccountStore &accounts, const ServerClock &clock,
+                      const ReceiptEndpoints &receipts, const ServerClock &clock,
                       CollectionService::ScopeResolver resolver);
 
     void install(HttpRouter &router);
 
 private:
     HttpReply recordSale(const HttpRequest &request);
-    HttpReply receiptData(const HttpRequest &request);
     HttpReply priceQuote(const HttpRequest &request);
     HttpReply staffOptions(const HttpRequest &request);
     HttpReply liquorPolicy(const HttpRequest &request);
     HttpReply loyaltyQuote(const HttpRequest &request);
 
-    // The receipt's business block: the business's name and currency, the branch's contacts.
-    Json profile(const RequestScope &scope, const Json &sale) const;
     Json requireRecord(const QString &business, const QString &kind, const Json &body,
                        const char *field, Json &errors) const;
 
     SqliteDatabase &m_db;
     RecordStore &m_records;
     CollectionService &m_collections;
-    AccountStore &m_accounts;
+    const ReceiptEndpoints &m_receipts;
     const ServerClock &m_clock;
     CollectionService::ScopeResolver m_resolve;
 };

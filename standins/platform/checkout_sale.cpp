@@ -40,27 +40,6 @@ std::optional<QString> referenceAt(const Json &object, const char *key)
     return json_value::text(*found);
 }
 
-struct LineAmounts {
-    SaleAmount net;
-    SaleAmount tax;
-    SaleAmount total;
-};
-
-// The till's line rule: quantity x price to the cent; tax added on top of that, or, for a price
-// that includes tax, taken out of it.
-LineAmounts lineAmounts(const SaleAmount &quantity, const SaleAmount &price, const Json &product)
-{
-    const SaleAmount gross = (quantity * price).cents();
-    const SaleAmount rate = SaleAmount::from(product.value("tax_rate", Json("0"))).value_or(SaleAmount());
-    const SaleAmount share = rate * *SaleAmount::from(Json("0.01"));
-    if (product.value("tax_inclusive", Json()) == Json(true)) {
-        const SaleAmount net = gross.dividedToCents(SaleAmount(1) + share);
-        return {net, gross - net, gross};
-    }
-    const SaleAmount tax = (gross * share).cents();
-    return {gross, tax, gross + tax};
-}
-
 struct Totals {
     SaleAmount net;
     SaleAmount tax;
@@ -76,9 +55,10 @@ Totals totalsOf(const Json &sale, const RecordStore &records, const QString &bus
     for (const Json &line : sale.value("lines", Json::array())) {
         const std::optional<Json> product =
             records.find(business, QStringLiteral("products"), referenceAt(line, "product").value_or(QString()));
-        const LineAmounts amounts = lineAmounts(*SaleAmount::from(line.value("quantity", Json())),
-                                                *SaleAmount::from(line.value("unit_price", Json())),
-                                                product.value_or(Json::object()));
+        const checkout_sale::LineAmounts amounts =
+            checkout_sale::lineAmounts(*SaleAmount::from(line.value("quantity", Json())),
+                                       *SaleAmount::from(line.value("unit_price", Json())),
+                                       product.value_or(Json::object()));
         totals.net += amounts.net;
         totals.tax += amounts.tax;
         totals.total += amounts.total;
@@ -212,6 +192,19 @@ void checkSettlement(const Json &sale, const RecordStore &records, const QString
 
 namespace checkout_sale {
 
+LineAmounts lineAmounts(const SaleAmount &quantity, const SaleAmount &price, const Json &product)
+{
+    const SaleAmount gross = (quantity * price).cents();
+    const SaleAmount rate = SaleAmount::from(product.value("tax_rate", Json("0"))).value_or(SaleAmount());
+    const SaleAmount share = rate * *SaleAmount::from(Json("0.01"));
+    if (product.value("tax_inclusive", Json()) == Json(true)) {
+        const SaleAmount net = gross.dividedToCents(SaleAmount(1) + share);
+        return {net, gross - net, gross};
+    }
+    const SaleAmount tax = (gross * share).cents();
+    return {gross, tax, gross + tax};
+}
+
 Json refusal(const Json &sale, const RecordStore &records, const QString &business)
 {
     Json errors = Json::object();
@@ -238,81 +231,6 @@ Json unknownProducts(const Json &sale, const RecordStore &records, const QString
             addError(errors, "lines", QStringLiteral("Line %1: product \"%2\" does not exist.").arg(number).arg(productId));
     }
     return errors;
-}
-
-Json receiptData(const Json &sale, const RecordStore &records, const QString &business,
-                 const Json &profile, const QString &cashier)
-{
-    Json lines = Json::array();
-    SaleAmount net;
-    SaleAmount tax;
-    SaleAmount total;
-    for (const Json &line : sale.value("lines", Json::array())) {
-        const Json product = records.find(business, QStringLiteral("products"),
-                                          referenceAt(line, "product").value_or(QString()))
-                                 .value_or(Json::object());
-        const SaleAmount quantity = SaleAmount::from(line.value("quantity", Json())).value_or(SaleAmount());
-        const SaleAmount price = SaleAmount::from(line.value("unit_price", Json())).value_or(SaleAmount());
-        const LineAmounts amounts = lineAmounts(quantity, price, product);
-        net += amounts.net;
-        tax += amounts.tax;
-        total += amounts.total;
-        QString description = json_value::stringAt(product, "display_name");
-        if (description.isEmpty())
-            description = json_value::stringAt(product, "name");
-        Json out = Json::object();
-        out["description"] = s(description.isEmpty() ? QStringLiteral("Product") : description);
-        out["quantity"] = s(quantity.text());
-        out["unit_price"] = s(price.cents() == price ? price.fixed2() : price.text());
-        out["total"] = s(amounts.total.fixed2());
-        lines.push_back(std::move(out));
-    }
-    Json payments = Json::array();
-    SaleAmount paid;
-    SaleAmount cashPaid;
-    for (const Json &payment : sale.value("payments", Json::array())) {
-        const SaleAmount amount = SaleAmount::from(payment.value("amount", Json())).value_or(SaleAmount());
-        paid += amount;
-        if (json_value::stringAt(payment, "method") == QLatin1String("cash"))
-            cashPaid += amount;
-        Json out = Json::object();
-        out["method"] = payment.value("method", Json());
-        out["amount"] = s(amount.fixed2());
-        if (payment.contains("reference"))
-            out["reference"] = payment.at("reference");
-        out["verified"] = false;
-        payments.push_back(std::move(out));
-    }
-    const std::optional<SaleAmount> tendered = SaleAmount::from(sale.value("cash_tendered", Json()));
-
-    QString customer;
-    if (const std::optional<QString> id = referenceAt(sale, "customer")) {
-        if (const std::optional<Json> record = records.find(business, QStringLiteral("customers"), *id))
-            customer = json_value::stringAt(*record, "name");
-    }
-    const Json branch = records.find(business, QStringLiteral("branches"),
-                                     referenceAt(sale, "branch").value_or(QString()))
-                            .value_or(Json::object());
-
-    Json receipt = Json::object();
-    receipt["id"] = sale.value("id", Json());
-    const QString reference = json_value::stringAt(sale, "receipt");
-    receipt["receipt"] = reference.isEmpty() ? sale.value("id", Json()) : Json(s(reference));
-    receipt["occurred_at"] = sale.value("occurred_at", Json());
-    receipt["business"] = profile;
-    receipt["branch"] = s(json_value::stringAt(branch, "name"));
-    receipt["cashier"] = s(cashier);
-    receipt["customer"] = s(customer);
-    receipt["lines"] = std::move(lines);
-    receipt["net"] = s(net.fixed2());
-    receipt["tax"] = s(tax.fixed2());
-    receipt["total"] = s(total.fixed2());
-    receipt["paid"] = s(paid.fixed2());
-    receipt["balance"] = s((total - paid).fixed2());
-    receipt["payments"] = std::move(payments);
-    receipt["cash_tendered"] = tendered ? Json(s(tendered->fixed2())) : Json();
-    receipt["cash_change"] = tendered ? Json(s((*tendered - cashPaid).fixed2())) : Json();
-    return receipt;
 }
 
 void applyToStock(const Json &sale, RecordStore &records, const QString &business)
@@ -350,39 +268,6 @@ void applyToStock(const Json &sale, RecordStore &records, const QString &busines
     (*customer)["balance"] = s((balance + (totals.total - totals.paid)).fixed2());
     (*customer)["revision"] = customer->value("revision", 0LL) + 1;
     records.replace(business, QStringLiteral("customers"), *customerId, *customer);
-}
-
-HttpReply withInlineReceipt(const HttpRequest &request, const HttpReply &reply, const RecordStore &records,
-                            const QString &business, const Json &profile, const QString &cashier)
-{
-    if (request.method() != "POST" || request.path() != QLatin1String("/api/sales/")
-        || request.queryValue(QStringLiteral("receipt")) != QLatin1String("inline")
-        || reply.status() < 200 || reply.status() >= 300)
-        return reply;
-    Json sale = Json::parse(reply.body().constBegin(), reply.body().constEnd(), nullptr, false);
-    if (!sale.is_object())
-        return reply;
-    // The stored sale, not the answer: a replayed answer may come from an earlier request.
-    const std::optional<Json> stored = records.find(business, QStringLiteral("sales"), json_value::text(sale.value("id", Json())));
-    const Json &source = stored ? *stored : sale;
-    sale["checkout_receipt"] = receiptData(source, records, business, profile,
-                                           cashierOf(source, records, business, cashier));
-    HttpReply decorated = HttpReply::json(reply.status(), sale);
-    for (const auto &[name, value] : reply.headers())
-        decorated.withHeader(name, value);
-    return decorated;
-}
-
-QString cashierOf(const Json &sale, const RecordStore &records, const QString &business, const QString &fallback)
-{
-    if (const std::optional<QString> shift = referenceAt(sale, "shift")) {
-        if (const std::optional<Json> record = records.find(business, QStringLiteral("shifts"), *shift)) {
-            const QString name = json_value::text(record->value("user_name", Json()));
-            if (!name.isEmpty())
-                return name;
-        }
-    }
-    return fallback;
 }
 
 }  // namespace checkout_sale

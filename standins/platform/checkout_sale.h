@@ -2,16 +2,26 @@
 
 #include <QString>
 
-#include "common/http_reply.h"
-#include "common/http_request.h"
 #include "common/json_value.h"
 #include "common/record_store.h"
+#include "sale_amount.h"
 
 // The platform's rules for a sale posted by a till, shared by the stand-in platform and the
 // stand-in engine so that a sale recorded through either is checked and answered the same way:
-// which sales are refused (with the field texts the till shows), how the lines are totalled and
-// taxed, and the receipt data map of a recorded sale.
+// which sales are refused (with the field texts the till shows) and how the lines are totalled
+// and taxed. The receipt of a recorded sale is made by buildReceiptData (receipt_data_builder.h).
 namespace checkout_sale {
+
+struct LineAmounts {
+    SaleAmount net;
+    SaleAmount tax;
+    SaleAmount total;
+};
+
+// The till's line rule: quantity x price to the cent; the product's tax added on top of that,
+// or, for a price that includes tax, taken out of it. A tax rate that is not a decimal counts
+// as none.
+LineAmounts lineAmounts(const SaleAmount &quantity, const SaleAmount &price, const Json &product);
 
 // The refusal for a sale body as {"field": ["text", ...]}; an empty object when the sale can be
 // recorded. Looks up the products, branch, shift and customer it names in the business.
@@ -21,24 +31,9 @@ Json refusal(const Json &sale, const RecordStore &records, const QString &busine
 // leaves the other rules to the cloud when it replays the sale, checks only this.
 Json unknownProducts(const Json &sale, const RecordStore &records, const QString &business);
 
-// The receipt data map of a stored sale. profile is the business block ({"id", "name",
-// "currency", ...}); cashier is the name printed for who sold it.
-Json receiptData(const Json &sale, const RecordStore &records, const QString &business,
-                 const Json &profile, const QString &cashier);
-
 // Takes the sale's lines off the first stock row of each product in the sale's branch, and adds
 // what a credit sale leaves unpaid to the customer's balance. Runs inside the caller's
 // transaction.
 void applyToStock(const Json &sale, RecordStore &records, const QString &business);
-
-// A 2xx answer to a POST of a sale with "?receipt=inline", with the sale's receipt data map
-// added under "checkout_receipt"; any other answer unchanged.
-HttpReply withInlineReceipt(const HttpRequest &request, const HttpReply &reply,
-                            const RecordStore &records, const QString &business,
-                            const Json &profile, const QString &cashier);
-
-// The name of the user who opened the sale's shift, or fallback.
-QString cashierOf(const Json &sale, const RecordStore &records, const QString &business,
-                  const QString &fallback);
 
 }  // namespace checkout_sale

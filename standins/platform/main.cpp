@@ -76,7 +76,7 @@ int run(const PlatformOptions &options)
     ReceiptEndpoints receipts(server, accounts, records,
                               [&api](const HttpRequest &request) { return api.businessScope(request); });
     receipts.install();
-    CheckoutEndpoints checkout(db, records, collections, accounts, clock,
+    CheckoutEndpoints checkout(db, records, collections, receipts, clock,
                                [&api](const HttpRequest &request) { return api.businessScope(request); });
     checkout.install(server.router());
     api.install();

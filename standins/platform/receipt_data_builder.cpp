@@ -2,54 +2,24 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTimeZone>
 
-#include <boost/multiprecision/cpp_dec_float.hpp>
-
+#include "checkout_sale.h"
 #include "common/http_error.h"
 
 namespace {
 
-// Fifty significant digits: exact for every sum and product of the amounts a till sends.
-using Amount = boost::multiprecision::cpp_dec_float_50;
-
 const char *SampleTimeZone = "Africa/Nairobi";
 
-Amount amount(const Json &value, const char *what)
+// A decimal of the sale; nothing (a line without a price) counts as zero.
+SaleAmount amount(const Json &value, const char *what)
 {
-    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    QString text;
-    if (value.is_string())
-        text = json_value::text(value);
-    else if (value.is_number())
-        text = json_value::toText(value);
-    else if (value.is_null())
-        return Amount(0);
-    if (!decimal.match(text).hasMatch())
+    if (value.is_null())
+        return SaleAmount();
+    const std::optional<SaleAmount> parsed = SaleAmount::from(value);
+    if (!parsed)
         throw HttpError::detail(400, QStringLiteral("The sale's %1 is not a decimal number.").arg(QLatin1String(what)));
-    return Amount(text.toStdString());
-}
-
-Amount cut(const Amount &value, int places)
-{
-    const Amount scale = boost::multiprecision::pow(Amount(10), places);
-    return boost::multiprecision::trunc(value * scale) / scale;
-}
-
-// Half away from zero, as the platform rounds money.
-Amount rounded(const Amount &value)
-{
-    const Amount cents = value * 100;
-    return (value < 0 ? boost::multiprecision::ceil(cents - Amount("0.5"))
-                      : boost::multiprecision::floor(cents + Amount("0.5")))
-        / 100;
-}
-
-std::string money(const Amount &value)
-{
-    std::string text = rounded(value).str(2, std::ios_base::fixed);
-    return text == "-0.00" ? "0.00" : text;
+    return *parsed;
 }
 
 QString text(const Json &object, const char *key)
@@ -123,25 +93,18 @@ Json buildReceiptProfile(const Json &business, const QList<Json> &branches)
 Json buildReceiptData(const Json &sale, const Json &profile, const ReceiptRecordLookup &find)
 {
     Json lines = Json::array();
-    Amount net = 0;
-    Amount tax = 0;
+    SaleAmount net;
+    SaleAmount tax;
     for (const Json &line : sale.value("lines", Json::array())) {
         if (!line.is_object())
             continue;
         const std::optional<Json> found = find(QStringLiteral("products"), text(line, "product"));
         const Json product = found.value_or(Json::object());
-        const Amount quantity = amount(line.value("quantity", Json()), "quantity");
-        const Amount price = amount(line.value("unit_price", Json()), "unit price");
-        const Amount rate = amount(product.value("tax_rate", Json()), "tax rate") / 100;
-        const Amount gross = rounded(quantity * price);
-        Amount lineNet = gross;
-        Amount lineTax = rounded(gross * rate);
-        if (product.value("tax_inclusive", false) == true) {
-            lineNet = rounded(cut(gross / (1 + rate), 12));
-            lineTax = gross - lineNet;
-        }
-        net += lineNet;
-        tax += lineTax;
+        const checkout_sale::LineAmounts amounts =
+            checkout_sale::lineAmounts(amount(line.value("quantity", Json()), "quantity"),
+                                       amount(line.value("unit_price", Json()), "unit price"), product);
+        net += amounts.net;
+        tax += amounts.tax;
 
         QString description = text(product, "display_name");
         if (description.isEmpty())
@@ -150,19 +113,19 @@ Json buildReceiptData(const Json &sale, const Json &profile, const ReceiptRecord
         receiptLine["description"] = (description.isEmpty() ? QStringLiteral("Product") : description).toStdString();
         receiptLine["quantity"] = json_value::text(line.value("quantity", Json())).toStdString();
         receiptLine["unit_price"] = json_value::text(line.value("unit_price", Json())).toStdString();
-        receiptLine["total"] = money(lineNet + lineTax);
+        receiptLine["total"] = amounts.total.fixed2().toStdString();
         if (line.contains("serials"))
             receiptLine["stock_serials"] = stockSerials(line, find);
         lines.push_back(std::move(receiptLine));
     }
 
     Json payments = Json::array();
-    Amount paid = 0;
-    Amount cash = 0;
+    SaleAmount paid;
+    SaleAmount cash;
     for (const Json &payment : sale.value("payments", Json::array())) {
         if (!payment.is_object())
             continue;
-        const Amount value = amount(payment.value("amount", Json()), "payment amount");
+        const SaleAmount value = amount(payment.value("amount", Json()), "payment amount");
         paid += value;
         if (text(payment, "method") == u"cash")
             cash += value;
@@ -182,13 +145,43 @@ Json buildReceiptData(const Json &sale, const Json &profile, const ReceiptRecord
     data["customer"] = nameOf(find, QStringLiteral("customers"), text(sale, "customer")).toStdString();
     data["offline"] = false;
     data["lines"] = std::move(lines);
-    data["net"] = money(net);
-    data["tax"] = money(tax);
-    data["total"] = money(net + tax);
-    data["paid"] = money(paid);
-    data["balance"] = money(net + tax - paid);
+    const SaleAmount total = net + tax;
+    data["net"] = net.fixed2().toStdString();
+    data["tax"] = tax.fixed2().toStdString();
+    data["total"] = total.fixed2().toStdString();
+    data["paid"] = paid.fixed2().toStdString();
+    data["balance"] = (total - paid).fixed2().toStdString();
     data["payments"] = std::move(payments);
-    data["cash_tendered"] = tendered.is_null() ? Json() : Json(money(amount(tendered, "cash tendered")));
-    data["cash_change"] = tendered.is_null() ? Json() : Json(money(amount(tendered, "cash tendered") - cash));
+    if (tendered.is_null()) {
+        data["cash_tendered"] = nullptr;
+        data["cash_change"] = nullptr;
+    } else {
+        const SaleAmount handed = amount(tendered, "cash tendered");
+        data["cash_tendered"] = handed.fixed2().toStdString();
+        data["cash_change"] = (handed - cash).fixed2().toStdString();
+    }
     return data;
+}
+
+HttpReply withInlineReceipt(const HttpRequest &request, const HttpReply &reply,
+                            const std::function<Json(const QString &saleId)> &receiptOf)
+{
+    if (request.method() != "POST" || request.path() != QLatin1String("/api/sales/")
+        || request.queryValue(QStringLiteral("receipt")) != QLatin1String("inline")
+        || reply.status() < 200 || reply.status() >= 300)
+        return reply;
+    Json sale = Json::parse(reply.body().constBegin(), reply.body().constEnd(), nullptr, false);
+    if (!sale.is_object())
+        return reply;
+    try {
+        sale["checkout_receipt"] = receiptOf(json_value::text(sale.value("id", Json())));
+    } catch (const HttpError &) {
+        // The sale is recorded all the same: the till then asks for its receipt data, and that
+        // answer says what could not be read.
+        return reply;
+    }
+    HttpReply decorated = HttpReply::json(reply.status(), sale);
+    for (const auto &[name, value] : reply.headers())
+        decorated.withHeader(name, value);
+    return decorated;
 }

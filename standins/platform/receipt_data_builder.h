@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "common/http_reply.h"
+#include "common/http_request.h"
 #include "common/json_value.h"
 
 // The receipt the platform makes for a recorded sale, shared by every stand-in endpoint that
@@ -28,5 +30,14 @@ Json buildReceiptProfile(const Json &business, const QList<Json> &branches);
 // receipt, occurred_at, business, branch, cashier, customer, offline, lines, net, tax, total,
 // paid, balance, payments, cash_tendered, cash_change.
 //
-// Throws HttpError 400 when a quantity, price, tax rate or amount is not a decimal.
+// Lines are totalled and taxed by the till's line rule (checkout_sale::lineAmounts), the one the
+// sale's checks total it with. Throws HttpError 400 when a quantity, price or amount is not a
+// decimal.
 Json buildReceiptData(const Json &sale, const Json &profile, const ReceiptRecordLookup &find);
+
+// The answer to a sale post. When the post asked for its receipt inline ("?receipt=inline") and
+// the sale was recorded, the reply gains under "checkout_receipt" the receipt data map that
+// receiptOf makes of the recorded sale, named by its id: the stored sale, never the reply, which
+// may replay an earlier answer. Any other reply goes back unchanged.
+HttpReply withInlineReceipt(const HttpRequest &request, const HttpReply &reply,
+                            const std::function<Json(const QString &saleId)> &receiptOf);

@@ -31,10 +31,13 @@ Json ReceiptEndpoints::profileFor(const RequestScope &scope) const
     return buildReceiptProfile(business, m_records.list(scope.business, QStringLiteral("branches"), {}, 0, -1));
 }
 
-Json ReceiptEndpoints::receiptFor(const RequestScope &scope, const Json &sale) const
+Json ReceiptEndpoints::receiptOf(const RequestScope &scope, const QString &saleId) const
 {
     const QString business = scope.business;
-    return buildReceiptData(sale, profileFor(scope), [this, business](const QString &kind, const QString &id) {
+    const std::optional<Json> sale = m_records.find(business, QStringLiteral("sales"), saleId);
+    if (!sale)
+        throw HttpError::notFound();
+    return buildReceiptData(*sale, profileFor(scope), [this, business](const QString &kind, const QString &id) {
         return m_records.find(business, kind, id);
     });
 }
@@ -47,10 +50,5 @@ HttpReply ReceiptEndpoints::profile(const HttpRequest &request) const
 
 HttpReply ReceiptEndpoints::receiptData(const HttpRequest &request) const
 {
-    const RequestScope scope = m_resolver(request);
-    const std::optional<Json> sale =
-        m_records.find(scope.business, QStringLiteral("sales"), request.param(QStringLiteral("id")));
-    if (!sale)
-        throw HttpError::notFound();
-    return HttpReply::json(200, receiptFor(scope, *sale));
+    return HttpReply::json(200, receiptOf(m_resolver(request), request.param(QStringLiteral("id"))));
 }

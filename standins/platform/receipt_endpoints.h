@@ -23,11 +23,12 @@ public:
 
     void install();
 
-    // For the endpoints that answer with a receipt, such as the sale post.
-    Json profileFor(const RequestScope &scope) const;
-    Json receiptFor(const RequestScope &scope, const Json &sale) const;
+    // The receipt data map of a recorded sale, also for the endpoints that answer with a
+    // receipt, such as the sale post. Throws HttpError 404 when there is no such sale.
+    Json receiptOf(const RequestScope &scope, const QString &saleId) const;
 
 private:
+    Json profileFor(const RequestScope &scope) const;
     HttpReply profile(const HttpRequest &request) const;
     HttpReply receiptData(const HttpRequest &request) const;
 

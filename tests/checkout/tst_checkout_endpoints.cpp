@@ -1,6 +1,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include "checkout/money.h"
+#include "core/decimal.h"
 #include "support/standin_platform.h"
 
 // The stand-in platform's answers to a till: recording a sale once per sale id with its stock,
@@ -119,8 +121,45 @@ private Q_SLOTS:
 
         const StandinPlatform::Reply data = call("GET", QStringLiteral("/api/sales/%1/receipt-data/").arg(id));
         QCOMPARE(data.status, 200);
-        QCOMPARE(json::textAt(data.json, "total"), totalOf(2));
+        QCOMPARE(json::toText(data.json), json::toText(receipt));
         QCOMPARE(call("GET", QStringLiteral("/api/sales/%1/receipt-data/").arg(newId())).status, 404);
+    }
+
+    // A sale paid to the cent of the till's own total is accepted, and its receipt comes to the
+    // same net, tax and total, whichever way the product is taxed.
+    void receiptAddsUpAsTheTillDoes_data()
+    {
+        QTest::addColumn<QString>("taxRate");
+        QTest::addColumn<bool>("inclusive");
+        QTest::addColumn<QString>("quantity");
+        QTest::newRow("tax on top") << "16.00" << false << "3";
+        QTest::newRow("tax inside the price") << "16.00" << true << "3";
+        QTest::newRow("tax inside, part of a unit") << "16.00" << true << "2.5";
+        QTest::newRow("zero-rated") << "0.00" << false << "7";
+    }
+    void receiptAddsUpAsTheTillDoes()
+    {
+        QFETCH(QString, taxRate);
+        QFETCH(bool, inclusive);
+        QFETCH(QString, quantity);
+        const Json goods = first(QStringLiteral("/api/products/"), [&](const Json &p) {
+            return json::textAt(p, "item_kind") == "goods" && json::at(p, "tax_inclusive") == Json(inclusive)
+                && json::textAt(p, "tax_rate") == taxRate && json::at(p, "archived") != Json(true);
+        });
+        QVERIFY(goods.is_object());
+        const money::LineAmounts till =
+            money::lineAmounts(Decimal::parse(quantity), Decimal::fromJson(json::at(goods, "selling_price")),
+                               Decimal::parse(taxRate), inclusive);
+        Json body = sale(newId(), quantity, cash(money::amountText(till.total)));
+        body["lines"][0]["product"] = json::at(goods, "id");
+        body["lines"][0]["unit_price"] = json::at(goods, "selling_price");
+        const StandinPlatform::Reply reply = call("POST", QStringLiteral("/api/sales/?receipt=inline"), body);
+        QCOMPARE(reply.status, 201);
+        const Json &receipt = json::at(reply.json, "checkout_receipt");
+        QCOMPARE(json::textAt(receipt, "net"), money::amountText(till.net));
+        QCOMPARE(json::textAt(receipt, "tax"), money::amountText(till.tax));
+        QCOMPARE(json::textAt(receipt, "total"), money::amountText(till.total));
+        QCOMPARE(json::textAt(receipt, "balance"), QStringLiteral("0.00"));
     }
 
     void badSalesAreRefusedWithFieldTexts_data()

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "checkout/cart_line_card.h"
 #include "checkout/checkout_page.h"
 #include "checkout/line_edit_dialog.h"
@@ -344,7 +346,8 @@ private Q_SLOTS:
         for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
             if (qobject_cast<QLineEdit *>(button->parentWidget()))
                 continue;  // a field's own clear and search marks
-            const QString text = button->text();
+            // The visible text without the "&&" that shows one ampersand.
+            const QString text = QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
             if (!text.isEmpty())
                 QCOMPARE(button->accessibleName(), text);
             else
@@ -406,12 +409,54 @@ private Q_SLOTS:
         QCOMPARE(session().device().value_or(QString()), device->itemData(device->count() - 1).toString());
     }
 
+    // The containers desk is offered by the business's modules, in every one of its branches:
+    // which branches lend containers is for the desk itself to say.
+    void containersButtonFollowsTheBusinessModules_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<bool>("branchRunsReturnables");
+        QTest::addColumn<bool>("shown");
+        const QString cashier = QString::fromLatin1(StandinPlatform::cashierUsername);
+        const QString cashierPassword = QString::fromLatin1(StandinPlatform::cashierPassword);
+        const QString shop = QString::fromLatin1(StandinPlatform::sampleShopName);
+        QTest::newRow("shop, branch lending containers") << cashier << cashierPassword << shop << true << true;
+        QTest::newRow("shop, branch without containers") << cashier << cashierPassword << shop << false << true;
+        QTest::newRow("cafe without the module") << QString::fromLatin1(StandinPlatform::adminUsername)
+                                                 << QString::fromLatin1(StandinPlatform::adminPassword)
+                                                 << QString::fromLatin1(StandinPlatform::cafeName) << false << false;
+    }
+    void containersButtonFollowsTheBusinessModules()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, business);
+        QFETCH(bool, branchRunsReturnables);
+        QFETCH(bool, shown);
+        m_till.reset();  // one fixture at a time: each installs the platform services
+        m_till = std::make_unique<TillFixture>();
+        QVERIFY2(m_till->start(username, password, business), qPrintable(m_till->failure()));
+        const QString returnables = QStringLiteral("returnables");
+        QCOMPARE(session().modules().contains(returnables), shown);
+        QString branch;
+        for (const auto &[id, modules] : session().branchModules().items()) {
+            const bool runs =
+                std::find(modules.begin(), modules.end(), Json(json::toStd(returnables))) != modules.end();
+            if (runs == branchRunsReturnables)
+                branch = QString::fromStdString(id);
+        }
+        QVERIFY(!branch.isEmpty());
+        CheckoutPage *page = m_till->openTill();
+        QComboBox *branches = page->cartPanel()->branchChoice();
+        Q_EMIT branches->activated(branches->findData(branch));
+        QCOMPARE(session().branch().value_or(QString()), branch);
+        QCOMPARE(page->cartPanel()->returnablesButton()->isVisible(), shown);
+    }
+
     void containersOpenOverTheTillAndComeBack()
     {
         CheckoutPage *page = m_till->openTill();
-        QVERIFY(!page->cartPanel()->returnablesButton()->isVisible());
-        QVERIFY(m_till->useModules({QStringLiteral("returnables")}));
-        QVERIFY(page->cartPanel()->returnablesButton()->isVisible());
         QVERIFY(page->till().add(m_till->stockedGoods()));
         QTest::mouseClick(page->cartPanel()->returnablesButton(), Qt::LeftButton);
         QVERIFY(page->showsReturnables());

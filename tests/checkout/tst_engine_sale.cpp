@@ -5,7 +5,9 @@
 #include "checkout/till_cart_panel.h"
 #include "core/api.h"
 #include "core/decimal.h"
+#include "core/http_address.h"
 #include "core/session.h"
+#include "support/http_test_task.h"
 #include "support/till_fixture.h"
 #include "support/till_probe.h"
 
@@ -69,6 +71,12 @@ private Q_SLOTS:
         QVERIFY(receipt.snapshot && receipt.snapshot->is_object());
         QCOMPARE(json::textAt(*receipt.snapshot, "total"), total);
         QCOMPARE(json::textAt(json::at(*receipt.snapshot, "business"), "id"), session().api()->businessId().value_or(QString()));
+        // the receipt answered with the sale is the one the engine gives for it later
+        const QString path =
+            http::apiPath({QStringLiteral("sales"), receipt.saleId.value_or(QString()), QStringLiteral("receipt-data")});
+        const auto fetched = outcomeOf(session().api()->get(path));
+        QVERIFY(fetched.succeeded());
+        QCOMPARE(json::toText(*receipt.snapshot), json::toText(*fetched.value));
         // nothing went to the cloud: the engine holds the sale until synchronisation
         QVERIFY(m_till->postedSales().isEmpty());
         QTRY_VERIFY(!session().checkoutBusy());

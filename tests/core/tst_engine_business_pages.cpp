@@ -49,15 +49,6 @@ class EngineBusinessPagesTest : public QObject {
     Session &session() { return m_fixture->session(); }
     StandinPlatform &cloud() { return m_fixture->platform(); }
 
-    Json business(const QString &name)
-    {
-        const Json me = session().me().value_or(Json());
-        for (const Json &entry : json::at(me, "businesses")) {
-            if (json::textAt(entry, "name") == name)
-                return entry;
-        }
-        return Json();
-    }
     std::unique_ptr<AppearanceSettingsPage> appearancePage()
     {
         auto page = std::make_unique<AppearanceSettingsPage>(session().api(), describeFunction(), &session());
@@ -96,7 +87,7 @@ private Q_SLOTS:
         m_files = FakeFilePicker();
         platform::registry().registerFileSelection(&m_files);
         QVERIFY2(m_fixture->signIn(QStringLiteral("admin"), QStringLiteral("admin123")), qPrintable(m_fixture->failure()));
-        auto chosen = outcomeOf(session().choose(business(QStringLiteral("Sample Shop"))));
+        auto chosen = outcomeOf(session().choose(m_fixture->business(QStringLiteral("Sample Shop"))));
         QVERIFY2(chosen.succeeded(), qPrintable(describe(chosen.failure)));
         QVERIFY2(!session().attention(), qPrintable(session().attention().value_or(QString())));
         QVERIFY(session().localEngineActive());

@@ -9,85 +9,9 @@
 #include "core/message_bar.h"
 #include "core/message_queue.h"
 #include "core/tavoly_brand.h"
+#include "support/manual_clock.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-class ManualClock;
-
-class ManualTimer : public ClockTimer {
-public:
-    explicit ManualTimer(ManualClock *clock) : m_clock(clock) {}
-    ~ManualTimer() override;
-    void start(std::chrono::milliseconds interval, bool repeating) override;
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-    ManualClock *m_clock;
-    QDateTime m_due;
-    std::chrono::milliseconds m_interval{0};
-    bool m_repeating = false;
-    bool m_active = false;
-};
-
-// A clock that stands still until the test moves it; due timers fire in order as it moves.
-class ManualClock : public Clock {
-public:
-    QDateTime now() const override { return m_now; }
-    std::unique_ptr<ClockTimer> createTimer() override
-    {
-        auto timer = std::make_unique<ManualTimer>(this);
-        m_timers.append(timer.get());
-        return timer;
-    }
-
-    void advance(std::chrono::milliseconds duration)
-    {
-        const QDateTime target = m_now.addMSecs(duration.count());
-        while (ManualTimer *next = nextDue(target)) {
-            m_now = next->m_due;
-            if (next->m_repeating)
-                next->m_due = m_now.addMSecs(next->m_interval.count());
-            else
-                next->m_active = false;
-            Q_EMIT next->timeout();
-        }
-        m_now = target;
-    }
-
-    void forget(ManualTimer *timer) { m_timers.removeAll(timer); }
-
-private:
-    ManualTimer *nextDue(const QDateTime &limit) const
-    {
-        ManualTimer *earliest = nullptr;
-        for (ManualTimer *timer : m_timers) {
-            if (timer->m_active && timer->m_due <= limit
-                && (!earliest || timer->m_due < earliest->m_due))
-                earliest = timer;
-        }
-        return earliest;
-    }
-
-    QDateTime m_now = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
-    QList<ManualTimer *> m_timers;
-};
-
-ManualTimer::~ManualTimer()
-{
-    m_clock->forget(this);
-}
-
-void ManualTimer::start(std::chrono::milliseconds interval, bool repeating)
-{
-    m_interval = interval;
-    m_repeating = repeating;
-    m_due = m_clock->now().addMSecs(interval.count());
-    m_active = true;
-}
-
-}  // namespace
 
 class MessageBarTest : public QObject {
     Q_OBJECT

@@ -19,18 +19,9 @@ class SessionBusinessTest : public QObject {
 
     Session &session() { return m_fixture->session(); }
 
-    Json business(const QString &name)
-    {
-        const Json me = session().me().value_or(Json());
-        for (const Json &entry : json::at(me, "businesses")) {
-            if (json::textAt(entry, "name") == name)
-                return entry;
-        }
-        return Json();
-    }
     QString chooseFailure(const QString &name)
     {
-        auto outcome = outcomeOf(session().choose(business(name)));
+        auto outcome = outcomeOf(session().choose(m_fixture->business(name)));
         return outcome.failure ? describe(outcome.failure) : QString();
     }
 
@@ -117,7 +108,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_fixture->signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
         // A sale queued on this device for the business before any activation.
-        SessionFixture::selectBusiness(session(), business(QStringLiteral("Sample Shop")));
+        SessionFixture::selectBusiness(session(), m_fixture->business(QStringLiteral("Sample Shop")));
         Json sale = Json::object();
         sale["id"] = "8f1f4c1e-7d5b-4b55-9d6b-3c7e2a1b9f00";
         sale["branch"] = "none";

@@ -426,12 +426,8 @@ private:
             return false;
         }
         Session &session = fixture.session();
-        Json business;
-        for (const Json &entry : json::at(*session.me(), "businesses")) {
-            if (json::textAt(entry, "name") == QLatin1String(StandinPlatform::sampleShopName))
-                business = entry;
-        }
-        const auto chosen = outcomeOf(session.choose(business));
+        const auto chosen =
+            outcomeOf(session.choose(fixture.business(QString::fromLatin1(StandinPlatform::sampleShopName))));
         if (!chosen.succeeded() || session.attention() || !session.localEngineActive()) {
             qWarning("the engine did not open: %s %s", qPrintable(describe(chosen.failure)),
                      qPrintable(session.attention().value_or(QString())));

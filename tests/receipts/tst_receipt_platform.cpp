@@ -54,19 +54,34 @@ private Q_SLOTS:
         QVERIFY(!json::textAt(profile, "address").isEmpty());
         QVERIFY(QRegularExpression(QStringLiteral("^P\\d{9}[A-Z]$")).match(json::textAt(profile, "tax_pin")).hasMatch());
 
-        // A sale as the till records it.
-        const Json stock = session.stock().front();
-        const Json *product = byId(session.products(), stock["product"]);
+        // A sale as the till records it: in the cashier's open shift, two goods with 16 % tax on
+        // top, paid in cash that covers the total.
+        const QString branch = session.branch().value_or(QString());
+        const Json *product = nullptr;
+        for (const Json &row : session.stock()) {
+            const Json *candidate = byId(session.products(), row["product"]);
+            if (json::textAt(row, "branch") == branch && candidate
+                && json::textAt(*candidate, "item_kind") == "goods" && json::textAt(*candidate, "tax_rate") == "16.00"
+                && json::at(*candidate, "tax_inclusive") == Json(false)) {
+                product = candidate;
+                break;
+            }
+        }
         QVERIFY(product);
+        const auto shift = outcomeOf(api->post(QStringLiteral("/api/shifts/"),
+                                               Json{{"branch", json::toStd(branch)}, {"opening_cash", "0"}}));
+        QVERIFY(shift.succeeded());
         const Json customer = session.customers().front();
         const QString saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const Json sale{{"id", json::toStd(saleId)},
-                        {"branch", stock["branch"]},
-                        {"device", nullptr},
-                        {"shift", nullptr},
+                        {"branch", json::toStd(branch)},
+                        {"device", session.device() ? Json(json::toStd(*session.device())) : Json()},
+                        {"shift", json::at(*shift.value, "id")},
                         {"receipt", "TV-SAMPLE"},
                         {"occurred_at", "2025-03-01T11:22:05.123Z"},
-                        {"lines", Json::array({Json{{"product", stock["product"]}, {"quantity", "2"}, {"unit_price", "50"}}})},
+                        {"lines", Json::array({Json{{"product", json::at(*product, "id")},
+                                                    {"quantity", "2"},
+                                                    {"unit_price", "50"}}})},
                         {"customer", customer["id"]},
                         {"cash_tendered", "500.00"},
                         {"payments", Json::array({Json{{"method", "cash"}, {"amount", "116.00"}}})}};
@@ -85,6 +100,7 @@ private Q_SLOTS:
         const Json data = dialog->state().data().value();
         QCOMPARE(json::textAt(data, "receipt"), QStringLiteral("TV-SAMPLE"));
         QCOMPARE(json::textAt(data, "occurred_at"), QStringLiteral("2025-03-01T14:22:05.123+03:00"));
+        QCOMPARE(json::textAt(data, "cashier"), QString::fromLatin1(StandinPlatform::cashierUsername));
         QCOMPARE(json::textAt(data, "customer"), json::textAt(customer, "name"));
         QCOMPARE(json::textAt(data["lines"][0], "description"), json::textAt(*product, "display_name"));
         QCOMPARE(json::textAt(data, "cash_change"), QStringLiteral("384.00"));
@@ -132,6 +148,35 @@ private Q_SLOTS:
         QCOMPARE(json::textAt(receipt.json, "id"), saleId);
         QCOMPARE(json::textAt(receipt.json["lines"][0], "quantity"), QStringLiteral("3"));
         QCOMPARE(json::toText(receipt.json["business"]), json::toText(cloud.json));
+        NativeTestWorld::close(bridge);
+    }
+
+    // The engine checks a sale's quantities but not its prices: a price it cannot read leaves
+    // the recorded sale recorded, without an inline receipt, and the receipt data says why.
+    void engineSaleStandsWhenItsReceiptCannotBeMade()
+    {
+        NativeTestWorld world;
+        QVERIFY2(world.start(), qPrintable(world.errorText()));
+        const std::shared_ptr<NativeBridge> bridge = world.activatedBridge();
+        QVERIFY2(bridge, qPrintable(world.errorText()));
+        const Json stock = world.firstStockRow();
+        const QString saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const Json sale{{"id", json::toStd(saleId)},
+                        {"branch", stock["branch"]},
+                        {"lines", Json::array({Json{{"product", stock["product"]},
+                                                    {"quantity", "1"},
+                                                    {"unit_price", "ten"}}})},
+                        {"payments", Json::array()}};
+        const StandinPlatform::Reply posted =
+            world.platform.request("POST", bridge->engineUrl() + QStringLiteral("/api/sales/?receipt=inline"), sale,
+                                   {{"X-Native-Local", bridge->localSecret().toUtf8()}});
+        QCOMPARE(posted.status, 201);
+        QCOMPARE(json::textAt(posted.json, "id"), saleId);
+        QVERIFY(!posted.json.contains("checkout_receipt"));
+        const QString receiptPath = http::apiPath({QStringLiteral("sales"), saleId, QStringLiteral("receipt-data")});
+        const StandinPlatform::Reply receipt = world.getFromEngine(*bridge, receiptPath);
+        QCOMPARE(receipt.status, 400);
+        QVERIFY2(json::textAt(receipt.json, "detail").contains(QStringLiteral("unit price")), receipt.body.constData());
         NativeTestWorld::close(bridge);
     }
 };

@@ -40,28 +40,35 @@ bool SessionFixture::signIn(const QString &username, const QString &password)
     return true;
 }
 
+Json SessionFixture::business(const QString &name) const
+{
+    const Json me = m_session->me().value_or(Json());
+    for (const Json &entry : json::at(me, "businesses")) {
+        if (json::textAt(entry, "name") == name)
+            return entry;
+    }
+    return Json();
+}
+
 bool SessionFixture::openBusiness(const QString &name)
 {
     Session &session = *m_session;
-    const Json me = session.me().value_or(Json());
-    const Json &businesses = json::at(me, "businesses");
-    for (const Json &business : businesses) {
-        if (json::textAt(business, "name") != name)
-            continue;
-        selectBusiness(session, business);
-        auto outcome = outcomeOf(session.prepareInstallation(true));
-        if (outcome.failure) {
-            m_failure = describe(outcome.failure);
-            return false;
-        }
-        if (session.attention()) {
-            m_failure = *session.attention();
-            return false;
-        }
-        return true;
+    const Json chosen = business(name);
+    if (chosen.is_null()) {
+        m_failure = QStringLiteral("No business named %1").arg(name);
+        return false;
     }
-    m_failure = QStringLiteral("No business named %1").arg(name);
-    return false;
+    selectBusiness(session, chosen);
+    auto outcome = outcomeOf(session.prepareInstallation(true));
+    if (outcome.failure) {
+        m_failure = describe(outcome.failure);
+        return false;
+    }
+    if (session.attention()) {
+        m_failure = *session.attention();
+        return false;
+    }
+    return true;
 }
 
 void SessionFixture::selectBusiness(Session &session, const Json &business)

@@ -27,6 +27,9 @@ public:
 
     // Signs in online; true on success.
     bool signIn(const QString &username, const QString &password);
+    // The signed-in user's entry for the business of that name, as Session.me lists it; null
+    // when there is none.
+    Json business(const QString &name) const;
     // Opens a business of the signed-in user by name straight from the cloud: the installation
     // token is made and registered and the lists are loaded, as after an engine attach.
     bool openBusiness(const QString &name);

@@ -57,13 +57,7 @@ bool TillFixture::startWithEngine(bool control, const QString &username, const Q
         m_failure = m_session->failure();
         return false;
     }
-    Json chosen;
-    const Json me = session().me().value_or(Json());
-    for (const Json &entry : json::at(me, "businesses")) {
-        if (json::textAt(entry, "name") == business)
-            chosen = entry;
-    }
-    auto outcome = outcomeOf(session().choose(chosen));
+    auto outcome = outcomeOf(session().choose(m_session->business(business)));
     if (outcome.failure || session().attention() || !session().localEngineActive()) {
         m_failure = outcome.failure ? describe(outcome.failure)
                                     : session().attention().value_or(QStringLiteral("The engine is not attached."));
