@@ -18,7 +18,8 @@
 // thousand products, so the time it needs to serve the lists alone is measured first: no
 // opening can be quicker. Its pages hold 1,000 records here (its largest); with its default of
 // 100 the stand-in, not the client, dominates by far (and each page of products waits about
-// 40 ms for a delayed acknowledgement on loopback). The stand-in engine always serves 100.
+// 40 ms for a delayed acknowledgement on loopback). The stand-in engine is given the same page
+// size.
 //
 // Run from a Release build:
 //   build-release/bench/bench_open_business [--mode cloud|engine|both] [--runs N]
@@ -338,6 +339,7 @@ int main(int argc, char **argv)
                 double(seeding.elapsed()) / 1000.0, resetPeakResident() ? "" : " (peak RSS cannot be reset here)");
 
     const int servedPageSize = parser.value(pageSize).toInt();
+    qputenv("TAVOLY_ENGINE_TEST_PAGE_SIZE", QByteArray::number(servedPageSize));
     std::printf("stand-in serving the three big lists alone (pages of %d): %.3f s\n", servedPageSize,
                 servingSeconds(platform, servedPageSize));
     std::fflush(stdout);
