@@ -1,8 +1,5 @@
 #include "checkout/till_icons.h"
 
-#include <QIconEngine>
-#include <QPainter>
-
 #include "core/icon_font.h"
 
 namespace {
@@ -26,45 +23,9 @@ char32_t codePoint(TillIcon icon)
     return 0xe8b6;
 }
 
-class TillGlyphEngine : public QIconEngine {
-public:
-    TillGlyphEngine(TillIcon icon, QColor color) : m_icon(icon), m_color(color), m_glyph(codePoint(icon)) {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor color = m_color;
-        if (mode == QIcon::Disabled)
-            color.setAlphaF(color.alphaF() * 0.38f);
-        const int size = qMin(rect.width(), rect.height());
-        painter->save();
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        painter->setFont(IconFont::font(size));
-        painter->setPen(color);
-        painter->drawText(rect, Qt::AlignCenter, QString::fromUcs4(&m_glyph, 1));
-        painter->restore();
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return picture;
-    }
-
-    QIconEngine *clone() const override { return new TillGlyphEngine(m_icon, m_color); }
-    QString key() const override { return QStringLiteral("tavoly-till-glyph"); }
-
-private:
-    TillIcon m_icon;
-    QColor m_color;
-    char32_t m_glyph;
-};
-
 }  // namespace
 
 QIcon tillIcon(TillIcon icon, const QColor &color)
 {
-    return QIcon(new TillGlyphEngine(icon, color));
+    return IconFont::icon(codePoint(icon), color);
 }

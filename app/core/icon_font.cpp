@@ -12,14 +12,14 @@ namespace {
 // Paints one glyph at whatever size and mode the icon is asked for.
 class GlyphIconEngine : public QIconEngine {
 public:
-    GlyphIconEngine(Symbol symbol, QColor color) : m_symbol(symbol), m_color(color) {}
+    GlyphIconEngine(char32_t codePoint, QColor color) : m_codePoint(codePoint), m_color(color) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         QColor color = m_color;
         if (mode == QIcon::Disabled)
             color.setAlphaF(color.alphaF() * 0.38f);
-        IconFont::paint(*painter, rect, m_symbol, color);
+        IconFont::paint(*painter, rect, m_codePoint, color);
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -31,11 +31,11 @@ public:
         return picture;
     }
 
-    QIconEngine *clone() const override { return new GlyphIconEngine(m_symbol, m_color); }
+    QIconEngine *clone() const override { return new GlyphIconEngine(m_codePoint, m_color); }
     QString key() const override { return QStringLiteral("tavoly-glyph"); }
 
 private:
-    Symbol m_symbol;
+    char32_t m_codePoint;
     QColor m_color;
 };
 
@@ -75,7 +75,12 @@ QString IconFont::text(Symbol symbol)
 
 QIcon IconFont::icon(Symbol symbol, const QColor &color)
 {
-    return QIcon(new GlyphIconEngine(symbol, color));
+    return icon(symbols::codePoint(symbol), color);
+}
+
+QIcon IconFont::icon(char32_t codePoint, const QColor &color)
+{
+    return QIcon(new GlyphIconEngine(codePoint, color));
 }
 
 QPixmap IconFont::pixmap(Symbol symbol, const QColor &color, int size, qreal devicePixelRatio)
@@ -93,6 +98,11 @@ QPixmap IconFont::pixmap(Symbol symbol, const QColor &color, int size, qreal dev
 
 void IconFont::paint(QPainter &painter, const QRectF &rect, Symbol symbol, const QColor &color)
 {
+    paint(painter, rect, symbols::codePoint(symbol), color);
+}
+
+void IconFont::paint(QPainter &painter, const QRectF &rect, char32_t codePoint, const QColor &color)
+{
     if (!isAvailable())
         return;
     const qreal side = qMin(rect.width(), rect.height());
@@ -103,6 +113,6 @@ void IconFont::paint(QPainter &painter, const QRectF &rect, Symbol symbol, const
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color);
     painter.setFont(font(qRound(side)));
-    painter.drawText(box, Qt::AlignCenter, text(symbol));
+    painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
     painter.restore();
 }

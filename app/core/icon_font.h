@@ -24,9 +24,13 @@ public:
 
     // An icon of the symbol in one colour; the disabled mode is drawn at 38 % opacity.
     static QIcon icon(Symbol symbol, const QColor &color);
+    // The same for any glyph of the font, by its code point: for pictures a screen needs that
+    // are not among the page symbols.
+    static QIcon icon(char32_t codePoint, const QColor &color);
     // The symbol as a picture of size × size logical pixels for the given device pixel ratio.
     static QPixmap pixmap(
         Symbol symbol, const QColor &color, int size, qreal devicePixelRatio = 1.0);
     // Draws the symbol centred in rect, as large as the rect's shorter side.
     static void paint(QPainter &painter, const QRectF &rect, Symbol symbol, const QColor &color);
+    static void paint(QPainter &painter, const QRectF &rect, char32_t codePoint, const QColor &color);
 };
