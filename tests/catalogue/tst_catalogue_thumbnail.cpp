@@ -61,12 +61,22 @@ Json product(const char *id, const std::string &thumbnail, const char *kind = "g
 // picture is still waiting to be decoded, however fast the machine.
 class WorkerPoolHold {
 public:
-    WorkerPoolHold() : m_workers(QThreadPool::globalInstance()->maxThreadCount())
+    WorkerPoolHold() : m_workers(QThreadPool::globalInstance()->maxThreadCount()), m_held(m_workers)
     {
-        for (int i = 0; i < m_workers; ++i)
-            QThreadPool::globalInstance()->start([this] { m_gate.acquire(); });
+        for (int i = 0; i < m_workers; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_gate.acquire();
+                m_passed.release();
+            });
+        }
     }
-    ~WorkerPoolHold() { release(); }
+    // Waits until every holding task has passed the gate: a task that had not yet started
+    // would otherwise wait on a gate that no longer exists and keep its worker for good.
+    ~WorkerPoolHold()
+    {
+        release();
+        m_passed.acquire(m_held);
+    }
     void release()
     {
         m_gate.release(m_workers);
@@ -75,7 +85,9 @@ public:
 
 private:
     QSemaphore m_gate;
+    QSemaphore m_passed;
     int m_workers;
+    const int m_held;
 };
 
 const BusinessSymbol *symbolOf(const CatalogueThumbnail &thumbnail)
