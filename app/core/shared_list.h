@@ -15,8 +15,8 @@ SharedList make(Json list);
 // A new empty list.
 SharedList empty();
 
-// Frees a list without stalling the user-interface thread: a big one is taken apart a slice at a
-// time between that thread's events, whichever thread lets go of it; a small one at once.
+// Frees a list without stalling the user-interface thread: a big one let go of on that thread is
+// freed on a worker; a small one, or one let go of on a worker, at once.
 void release(Json list);
 
 }  // namespace shared_list
