@@ -13,6 +13,7 @@
 #include "platform/platform_registry.h"
 #include "support/http_test_task.h"
 #include "support/manual_clock.h"
+#include "support/scripted_cloud_session.h"
 #include "support/session_fixture.h"
 #include "support/standin_engine.h"
 #include "support/test_http_server.h"
@@ -21,31 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A Session whose cloud is a scripted server, with a business chosen and nothing else opened:
-// without an engine every synchronisation takes the outbox road, and a background run sends
-// nothing but the queued sales.
-struct ScriptedCloud {
-    QTemporaryDir data;
-    MemorySecureStore secure;
-    PlatformRegistry registry;
-    TestHttpServer server;
-    std::unique_ptr<Session> session;
-
-    ScriptedCloud()
-    {
-        qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("data")).toLocal8Bit());
-        registry.registerSecureStore(&secure);
-        platform::install(&registry);
-        qputenv("TAVOLY_DEFAULT_SERVER", server.baseUrl().toUtf8());
-        session = std::make_unique<Session>();
-        SessionFixture::selectBusiness(*session, Json{{"id", "b-7"}, {"name", "Corner Shop"}, {"role", "employee"}});
-    }
-    ~ScriptedCloud()
-    {
-        session.reset();
-        platform::install(nullptr);
-    }
-
+// The scripted cloud with sales that name a branch and a line, as the till queues them.
+struct ScriptedCloud : ScriptedCloudSession {
     static Json sale(const QString &id)
     {
         return Json{{"id", json::toStd(id)}, {"branch", "br-1"}, {"lines", Json::array({Json{{"product", "p-1"}, {"quantity", "1.000"}}})}};
@@ -53,12 +31,11 @@ struct ScriptedCloud {
     bool queue(const QStringList &ids)
     {
         for (const QString &id : ids) {
-            if (!outcomeOf(session->local().enqueue(session->scope(), sale(id))).succeeded())
+            if (!enqueue(sale(id)))
                 return false;
         }
         return true;
     }
-    QList<OutboxRow> outbox() { return outcomeOf(session->local().pending(session->scope())).value.value_or(QList<OutboxRow>()); }
     QStringList outboxIds()
     {
         QStringList ids;

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/platform_registry.h"
 #include "support/http_test_task.h"
+#include "support/scripted_cloud_session.h"
 #include "support/session_fixture.h"
 #include "support/test_http_server.h"
 
@@ -26,37 +27,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A Session on a scripted cloud with a business chosen and no engine, so its queue is the
-// outbox alone.
-struct ScriptedCloud {
-    QTemporaryDir data;
-    MemorySecureStore secure;
-    PlatformRegistry registry;
-    TestHttpServer server;
-    std::unique_ptr<Session> session;
-
-    explicit ScriptedCloud(const QString &dataFolder = QString())
-    {
-        qputenv("XDG_DATA_HOME", (dataFolder.isEmpty() ? data.filePath(QStringLiteral("data")) : dataFolder).toLocal8Bit());
-        registry.registerSecureStore(&secure);
-        platform::install(&registry);
-        qputenv("TAVOLY_DEFAULT_SERVER", server.baseUrl().toUtf8());
-        session = std::make_unique<Session>();
-        SessionFixture::selectBusiness(*session, Json{{"id", "b-7"}, {"name", "Corner Shop"}, {"role", "employee"}});
-    }
-    ~ScriptedCloud()
-    {
-        session.reset();
-        platform::install(nullptr);
-        qunsetenv("TAVOLY_DEFAULT_SERVER");
-    }
+// The scripted cloud with sales of no lines: the page shows rows, not their contents.
+struct ScriptedCloud : ScriptedCloudSession {
+    using ScriptedCloudSession::ScriptedCloudSession;
 
     bool queue(const QString &id, const std::optional<QString> &error = std::nullopt)
     {
-        const Json sale{{"id", json::toStd(id)}, {"lines", Json::array()}};
-        if (!outcomeOf(session->local().enqueue(session->scope(), sale)).succeeded())
-            return false;
-        return !error || outcomeOf(session->local().setOutboxError(id, *error)).succeeded();
+        return enqueue(Json{{"id", json::toStd(id)}, {"lines", Json::array()}}, error);
     }
 };
 
