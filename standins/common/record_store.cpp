@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace {
 
 void createSchema(SqliteDatabase &db)
@@ -90,6 +92,24 @@ QList<Json> RecordStore::list(const QString &business, const QString &kind,
     while (statement.step())
         records.append(parseBody(statement.bytes(0)));
     return records;
+}
+
+QList<StoredRow> RecordStore::rows(const QString &business, const QString &kind,
+                                   const QList<RecordFilter> &filters, ListPosition from, qint64 limit) const
+{
+    const QByteArray sql = "SELECT seq, body FROM records WHERE business = ? AND kind = ?"
+                           + QByteArray(from.backwards ? " AND seq < ?" : " AND seq > ?") + filterClause(filters)
+                           + (from.backwards ? " ORDER BY seq DESC LIMIT ?" : " ORDER BY seq LIMIT ?");
+    SqliteStatement statement = m_db.prepare(sql.constData());
+    statement.bind(1, business).bind(2, kind).bind(3, from.seq);
+    const int next = bindFilters(statement, 4, filters);
+    statement.bind(next, limit);
+    QList<StoredRow> rows;
+    while (statement.step())
+        rows.append({statement.integer(0), statement.bytes(1)});
+    if (from.backwards)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 void RecordStore::insert(const QString &business, const QString &kind, const QString &id,

@@ -15,6 +15,20 @@ struct RecordFilter {
     QString value;
 };
 
+// One stored record as a list page serves it: its place in list order and its JSON text exactly
+// as it was written, so a page is made without reading and writing every record again.
+struct StoredRow {
+    qint64 seq = 0;
+    QByteArray body;
+};
+
+// Where a page of a list starts: after (or, going back, before) the record at seq. A seq of 0
+// going forward is the start of the list.
+struct ListPosition {
+    qint64 seq = 0;
+    bool backwards = false;
+};
+
 // The records of every business, filed by business and kind ("products", "stock", ...) under
 // their id. Each record is kept as the JSON text it was written with, so its keys come back
 // in the same order; lists come back in the order the records were first stored.
@@ -26,6 +40,11 @@ public:
     qint64 count(const QString &business, const QString &kind, const QList<RecordFilter> &filters) const;
     QList<Json> list(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
                      qint64 offset, qint64 limit) const;
+    // Up to limit rows next to a position, in list order, read along the (business, kind, seq)
+    // index: the cost of a page does not grow with how far into the list it is, and a record
+    // added or changed meanwhile neither repeats nor skips one.
+    QList<StoredRow> rows(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
+                          ListPosition from, qint64 limit) const;
 
     // Adds a record; an id already used in that business and kind throws SqliteError.
     void insert(const QString &business, const QString &kind, const QString &id, const Json &record);

@@ -28,6 +28,9 @@ EngineWorkspace::EngineWorkspace(const QString &path, IdempotencyStore &outcomes
       m_manifest(readManifest(m_db))
 {
     PlatformCollections::addTo(m_collections);
+    // The engine serves the whole business from this file again and again (every list of every
+    // opening): mapped into memory, pages are read without a copy through SQLite's cache.
+    m_db.exec("PRAGMA mmap_size=1073741824");
 }
 
 void EngineWorkspace::create(const QString &path, const BusinessSnapshot &snapshot)
