@@ -223,28 +223,41 @@ HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString
         cursor.count = m_records.count(scope.business, kind, filters);
     }
 
-    // One row more than the page tells whether another page follows in that direction.
-    QList<StoredRow> rows = m_records.rows(scope.business, kind, filters, cursor.position, limit + 1);
-    const bool moreThisWay = rows.size() > limit;
-    if (moreThisWay)
-        cursor.position.backwards ? rows.removeFirst() : rows.removeLast();
-
     const auto link = [&](qint64 seq, bool backwards) {
         ListCursor to = cursor;
         to.position = {seq, backwards};
-        return Json(nextAddress(request, {{QStringLiteral("cursor"), to.text()}}).toStdString());
+        return json_value::toBytes(Json(nextAddress(request, {{QStringLiteral("cursor"), to.text()}}).toStdString()));
     };
-    Json next;
-    Json previous;
-    if (!rows.isEmpty()) {
-        if (cursor.position.backwards || moreThisWay)
+    QByteArray results = "[";
+    QByteArray next = "null";
+    QByteArray previous = "null";
+    if (!cursor.position.backwards) {
+        // Forward, the way clients read a list: the records' text goes straight into the page.
+        results.reserve(limit * 512);
+        const RecordStore::AppendedRows rows
+            = m_records.appendRows(scope.business, kind, filters, cursor.position.seq, limit, results);
+        if (rows.count > 0 && rows.more)
+            next = link(rows.lastSeq, false);
+        if (rows.count > 0 && continued)
+            previous = link(rows.firstSeq, true);
+        results += ']';
+    } else {
+        // One row more than the page tells whether another page comes before it.
+        QList<StoredRow> rows = m_records.rows(scope.business, kind, filters, cursor.position, limit + 1);
+        const bool more = rows.size() > limit;
+        if (more)
+            rows.removeFirst();
+        if (!rows.isEmpty()) {
             next = link(rows.last().seq, false);
-        if (cursor.position.backwards ? moreThisWay : continued)
-            previous = link(rows.first().seq, true);
+            if (more)
+                previous = link(rows.first().seq, true);
+        }
+        results = arrayText(rows);
     }
-    QByteArray body = "{\"count\":" + QByteArray::number(cursor.count) + ",\"next\":" + json_value::toBytes(next)
-                      + ",\"previous\":" + json_value::toBytes(previous) + ",\"results\":";
-    body += arrayText(rows);
+    QByteArray body = "{\"count\":" + QByteArray::number(cursor.count) + ",\"next\":" + next + ",\"previous\":"
+                      + previous + ",\"results\":";
+    body.reserve(body.size() + results.size() + 1);
+    body += results;
     body += '}';
     return HttpReply(200, std::move(body), QByteArrayLiteral("application/json"));
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -110,6 +111,50 @@ QList<StoredRow> RecordStore::rows(const QString &business, const QString &kind,
     if (from.backwards)
         std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+RecordStore::AppendedRows RecordStore::appendRows(const QString &business, const QString &kind,
+                                                  const QList<RecordFilter> &filters, qint64 afterSeq, qint64 limit,
+                                                  QByteArray &out) const
+{
+    const QByteArray sql = "SELECT seq, body FROM records WHERE business = ? AND kind = ? AND seq > ?"
+                           + filterClause(filters) + " ORDER BY seq LIMIT ?";
+    SqliteStatement statement = m_db.prepare(sql.constData());
+    statement.bind(1, business).bind(2, kind).bind(3, afterSeq);
+    // One row more than asked for tells whether more follow.
+    statement.bind(bindFilters(statement, 4, filters), limit + 1);
+    AppendedRows rows;
+    while (statement.step()) {
+        if (rows.count == limit) {
+            rows.more = true;
+            break;
+        }
+        if (rows.count > 0)
+            out += ',';
+        const std::string_view body = statement.view(1);
+        out.append(body.data(), qsizetype(body.size()));
+        rows.lastSeq = statement.integer(0);
+        if (rows.count++ == 0)
+            rows.firstSeq = rows.lastSeq;
+    }
+    return rows;
+}
+
+QByteArray RecordStore::arrayText(const QString &business, const QString &kind) const
+{
+    QByteArray text = "[";
+    appendRows(business, kind, {}, 0, std::numeric_limits<qint64>::max() - 1, text);
+    text += ']';
+    return text;
+}
+
+void RecordStore::insertText(const QString &business, const QString &kind, const QString &id, std::string_view text)
+{
+    m_insert.reset();
+    m_insert.bind(1, business).bind(2, kind).bind(3, id)
+        .bind(4, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    m_insert.run();
+    m_insert.reset();
 }
 
 void RecordStore::insert(const QString &business, const QString &kind, const QString &id,

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 #include "common/json_value.h"
 #include "common/sqlite_database.h"
@@ -45,9 +46,24 @@ public:
     // added or changed meanwhile neither repeats nor skips one.
     QList<StoredRow> rows(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
                           ListPosition from, qint64 limit) const;
+    // The same rows going forward, each record's text appended to out (separated by ",") as
+    // SQLite holds it, with no copy in between.
+    struct AppendedRows {
+        qint64 count = 0;
+        qint64 firstSeq = 0;
+        qint64 lastSeq = 0;
+        bool more = false;  // further rows follow
+    };
+    AppendedRows appendRows(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
+                            qint64 afterSeq, qint64 limit, QByteArray &out) const;
+
+    // Every record of a kind, in list order, as the text of a JSON array made of the stored texts.
+    QByteArray arrayText(const QString &business, const QString &kind) const;
 
     // Adds a record; an id already used in that business and kind throws SqliteError.
     void insert(const QString &business, const QString &kind, const QString &id, const Json &record);
+    // The same for a record given as its compact JSON text, stored as it is.
+    void insertText(const QString &business, const QString &kind, const QString &id, std::string_view text);
     // Writes a new body for an existing record, keeping its place in list order.
     void replace(const QString &business, const QString &kind, const QString &id, const Json &record);
 

@@ -185,10 +185,8 @@ QString NativeEndpoints::cursorOf(const QString &business) const
     for (const QString &kind : kindsOf(business)) {
         digest.addData(kind.toUtf8());
         digest.addData(QByteArrayView("\n"));
-        for (const Json &record : m_records.list(business, kind, {}, 0, -1)) {
-            digest.addData(json_value::toBytes(record));
-            digest.addData(QByteArrayView("\n"));
-        }
+        digest.addData(m_records.arrayText(business, kind));
+        digest.addData(QByteArrayView("\n"));
     }
     digest.addData(json_value::toBytes(WorkspaceStore(m_db, m_records).workspaceMap(business)));
     return QString::fromLatin1(digest.result().toHex());
@@ -249,12 +247,8 @@ HttpReply NativeEndpoints::snapshot(const HttpRequest &request)
     // An engine that starts from this snapshot may sync at once: it comes with its grant.
     if (request.hasHeader("X-Device-Token"))
         snapshot.manifest["grant"] = signedGrant(caller, installationToken(request));
-    for (const QString &kind : kindsOf(caller.business)) {
-        Json records = Json::array();
-        for (Json &record : m_records.list(caller.business, kind, {}, 0, -1))
-            records.push_back(std::move(record));
-        snapshot.kinds.append({kind, std::move(records)});
-    }
+    for (const QString &kind : kindsOf(caller.business))
+        snapshot.kinds.append({kind, m_records.arrayText(caller.business, kind)});
     return HttpReply(200, snapshot.toArchive(), "application/zip")
         .withHeader("Content-Disposition", "attachment; filename=\"TAVOLY_snapshot.zip\"");
 }

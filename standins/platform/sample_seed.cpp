@@ -405,4 +405,7 @@ void SampleSeed::seedLarge(const SeedSize &size, const QHash<QString, QString> &
     addStock(business, QStringLiteral("bulk"), goods, branches, size.stock);
     addCustomers(business, QStringLiteral("bulk"), size.customers);
     transaction.commit();
+    // The seed went to the write-ahead log; copied into the database file now, the lists are
+    // read from there (mapped) instead of page by page from the log.
+    m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }

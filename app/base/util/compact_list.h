@@ -45,6 +45,7 @@ public:
 
 private:
     friend class CompactList;
+    friend class CompactListBuilder;
     CompactRecord(const CompactListData *data, std::size_t index) : m_data(data), m_index(index) {}
 
     const CompactListData *m_data;

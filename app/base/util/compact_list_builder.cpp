@@ -327,7 +327,28 @@ void CompactListBuilder::add(const Json &record)
 
 void CompactListBuilder::add(const CompactRecord &record)
 {
-    RecordReader(*m_data).addText(record.raw());
+    const CompactListData &from = *record.m_data;
+    CompactListData &to = *m_data;
+    if (from.columns != to.columns) {
+        RecordReader(to).addText(record.raw());
+        return;
+    }
+    // Same columns: the text and where its columns lie are copied as they are, nothing is read.
+    const std::uint32_t index = std::uint32_t(to.starts.size());
+    if (index > 0)
+        to.arena.append(",\n");
+    to.starts.push_back(std::uint32_t(to.arena.size()));
+    to.arena.append(record.raw());
+    const std::size_t columns = to.columns.size();
+    const auto first = from.columnSlots.begin() + std::ptrdiff_t(record.index() * columns);
+    to.columnSlots.insert(to.columnSlots.end(), first, first + std::ptrdiff_t(columns));
+    for (std::size_t column = 0; column < columns; ++column) {
+        if (from.slot(record.index(), column) != compact_slot::Apart)
+            continue;
+        bool isString = false;
+        const std::string_view text = from.columnText(record.index(), column, &isString);
+        to.apart.push_back({index, std::uint32_t(column), isString, std::string(text)});
+    }
 }
 
 void CompactListBuilder::addPage(QByteArray body, const std::function<void(const NextLink &)> &onNext)
