@@ -118,10 +118,33 @@ void checkRevision(const Json &body, const Json &record)
         refuseDetail(409, QStringLiteral("This record was changed by someone else. Reload it and try again."));
 }
 
-void requireCashShift(const RecordStore &records, const RequestScope &scope, const Json &shiftId,
-                      const QString &branch, const QString &branchName)
+SecurityMovement securityMovement(const Json &body)
 {
-    const QString id = shiftId.is_null() ? QString() : json_value::text(shiftId);
+    static const QStringList kinds = {QStringLiteral("received"), QStringLiteral("refunded")};
+    static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("mpesa"), QStringLiteral("bank"),
+                                        QStringLiteral("card")};
+    SecurityMovement movement;
+    movement.kind = json_value::stringAt(body, "kind");
+    movement.method = json_value::stringAt(body, "method");
+    if (!kinds.contains(movement.kind))
+        refuse("kind", QStringLiteral("\"%1\" is not a valid choice.").arg(movement.kind));
+    if (!methods.contains(movement.method))
+        refuse("method", QStringLiteral("\"%1\" is not a valid choice.").arg(movement.method));
+    movement.amount = money(body, "amount", true);
+    movement.reference = trimmedAt(body, "reference");
+    movement.shift = body.value("shift", Json());
+    return movement;
+}
+
+void requireMovementCustody(const RecordStore &records, const RequestScope &scope, const SecurityMovement &movement,
+                            const QString &branch, const QString &branchName)
+{
+    if (movement.method != QLatin1String("cash")) {
+        if (movement.reference.isEmpty())
+            refuse("reference", QStringLiteral("Enter the provider or bank reference of this noncash movement."));
+        return;
+    }
+    const QString id = movement.shift.is_null() ? QString() : json_value::text(movement.shift);
     const std::optional<Json> shift = id.isEmpty() ? std::nullopt
                                                    : records.find(scope.business, QStringLiteral("shifts"), id);
     const bool usable = shift && shift->value("closed_at", Json()).is_null()

@@ -54,10 +54,20 @@ bool flag(const Json &body, const char *field);
 // The record's stored revision must equal the body's; 409 otherwise, 400 when none is sent.
 void checkRevision(const Json &body, const Json &record);
 
-// Cash moves through the user's open shift in the record's branch: refuses unless shiftId
-// names an open shift of this user in that branch.
-void requireCashShift(const RecordStore &records, const RequestScope &scope, const Json &shiftId,
-                      const QString &branch, const QString &branchName);
+// A security movement of a hire or a container loan: {"kind" received|refunded, "amount",
+// "method" cash|mpesa|bank|card, "reference", "shift"}, read and checked field by field.
+struct SecurityMovement {
+    QString kind;
+    SaleAmount amount;
+    QString method;
+    QString reference;
+    Json shift;
+};
+SecurityMovement securityMovement(const Json &body);
+// Cash moves through the user's own open shift in the record's branch; other methods are
+// recorded by hand and need the provider's or bank's reference.
+void requireMovementCustody(const RecordStore &records, const RequestScope &scope, const SecurityMovement &movement,
+                            const QString &branch, const QString &branchName);
 
 // prefix + a four-digit running number for the kind ("HIRE-0007").
 QString nextReference(const RecordStore &records, const QString &business, const QString &kind,

@@ -101,6 +101,25 @@ Json HireAgreements::requireContract(const QString &id) const
     return *found;
 }
 
+Json HireAgreements::openChange(const QString &id, const Json &body, std::initializer_list<const char *> statuses,
+                                const QString &action, bool staffOnly) const
+{
+    if (staffOnly)
+        desk_rules::requireNotEmployee(m_scope);
+    Json contract = requireContract(id);
+    desk_rules::checkRevision(body, contract);
+    requireStatus(contract, statuses, action);
+    return contract;
+}
+
+QString HireAgreements::custodyNote(const Json &body)
+{
+    const QString note = desk_rules::trimmedAt(body, "note");
+    if (note.isEmpty())
+        refuse("note", QStringLiteral("Enter a custody or condition note."));
+    return note;
+}
+
 void HireAgreements::requireStatus(const Json &contract, std::initializer_list<const char *> statuses,
                                    const QString &action) const
 {
@@ -337,12 +356,8 @@ Json HireAgreements::reserve(const Json &body)
 
 Json HireAgreements::handover(const QString &id, const Json &body)
 {
-    Json contract = requireContract(id);
-    desk_rules::checkRevision(body, contract);
-    requireStatus(contract, {"reserved"}, QStringLiteral("handed over"));
-    const QString note = desk_rules::trimmedAt(body, "note");
-    if (note.isEmpty())
-        refuse("note", QStringLiteral("Enter a custody or condition note."));
+    Json contract = openChange(id, body, {"reserved"}, QStringLiteral("handed over"), false);
+    const QString note = custodyNote(body);
     for (const Json &line : contract.at("lines")) {
         const QString assetId = textAt(line, "asset");
         const Json asset = m_records.find(m_scope.business, QString::fromLatin1(Assets), assetId).value_or(Json::object());
@@ -366,13 +381,8 @@ Json HireAgreements::handover(const QString &id, const Json &body)
 
 Json HireAgreements::cancel(const QString &id, const Json &body)
 {
-    desk_rules::requireNotEmployee(m_scope);
-    Json contract = requireContract(id);
-    desk_rules::checkRevision(body, contract);
-    requireStatus(contract, {"reserved"}, QStringLiteral("cancelled"));
-    const QString note = desk_rules::trimmedAt(body, "note");
-    if (note.isEmpty())
-        refuse("note", QStringLiteral("Enter a custody or condition note."));
+    Json contract = openChange(id, body, {"reserved"}, QStringLiteral("cancelled"), true);
+    const QString note = custodyNote(body);
     const Json before = snapshot(contract);
     contract["status"] = "cancelled";
     recordAmendment(contract, "cancellation", note, before);
@@ -382,13 +392,8 @@ Json HireAgreements::cancel(const QString &id, const Json &body)
 
 Json HireAgreements::returnLine(const QString &id, const Json &body)
 {
-    desk_rules::requireNotEmployee(m_scope);
-    Json contract = requireContract(id);
-    desk_rules::checkRevision(body, contract);
-    requireStatus(contract, {"checked_out"}, QStringLiteral("returned"));
-    const QString note = desk_rules::trimmedAt(body, "note");
-    if (note.isEmpty())
-        refuse("note", QStringLiteral("Enter a custody or condition note."));
+    Json contract = openChange(id, body, {"checked_out"}, QStringLiteral("returned"), true);
+    const QString note = custodyNote(body);
     const SaleAmount damage = desk_rules::money(body, "damage_charge", false);
     const bool maintenance = desk_rules::flag(body, "maintenance");
     const QString lineId = textAt(body, "line");
@@ -426,10 +431,7 @@ Json HireAgreements::returnLine(const QString &id, const Json &body)
 
 Json HireAgreements::substitute(const QString &id, const Json &body)
 {
-    desk_rules::requireNotEmployee(m_scope);
-    Json contract = requireContract(id);
-    desk_rules::checkRevision(body, contract);
-    requireStatus(contract, {"reserved", "checked_out"}, QStringLiteral("changed"));
+    Json contract = openChange(id, body, {"reserved", "checked_out"}, QStringLiteral("changed"), true);
     const bool out = json_value::stringAt(contract, "status") == QLatin1String("checked_out");
     const QString condition = desk_rules::trimmedAt(body, "original_condition");
     const QString reason = desk_rules::trimmedAt(body, "reason");
@@ -482,10 +484,7 @@ Json HireAgreements::substitute(const QString &id, const Json &body)
 
 Json HireAgreements::extend(const QString &id, const Json &body)
 {
-    desk_rules::requireNotEmployee(m_scope);
-    Json contract = requireContract(id);
-    desk_rules::checkRevision(body, contract);
-    requireStatus(contract, {"checked_out"}, QStringLiteral("extended"));
+    Json contract = openChange(id, body, {"checked_out"}, QStringLiteral("extended"), true);
     const qint64 oldDue = timeOf(contract, "due_at");
     if (oldDue <= m_now)
         desk_rules::refuseDetail(400, QStringLiteral("This hire is overdue. An extension cannot erase accrued late time."));
@@ -514,10 +513,7 @@ Json HireAgreements::extend(const QString &id, const Json &body)
 
 Json HireAgreements::reschedule(const QString &id, const Json &body)
 {
-    desk_rules::requireNotEmployee(m_scope);
-    Json contract = requireContract(id);
-    desk_rules::checkRevision(body, contract);
-    requireStatus(contract, {"reserved"}, QStringLiteral("rescheduled"));
+    Json contract = openChange(id, body, {"reserved"}, QStringLiteral("rescheduled"), true);
     const QString reason = desk_rules::trimmedAt(body, "reason");
     if (reason.isEmpty())
         refuse("reason", QString::fromLatin1(error_texts::blank));
@@ -545,18 +541,10 @@ Json HireAgreements::reschedule(const QString &id, const Json &body)
 Json HireAgreements::deposit(const QString &id, const Json &body)
 {
     Json contract = requireContract(id);
-    const QString kind = json_value::stringAt(body, "kind");
-    const QString method = json_value::stringAt(body, "method");
-    if (kind != QLatin1String("received") && kind != QLatin1String("refunded"))
-        refuse("kind", QStringLiteral("\"%1\" is not a valid choice.").arg(kind));
-    static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("mpesa"), QStringLiteral("bank"),
-                                        QStringLiteral("card")};
-    if (!methods.contains(method))
-        refuse("method", QStringLiteral("\"%1\" is not a valid choice.").arg(method));
-    const SaleAmount amount = desk_rules::money(body, "amount", true);
-    const QString reference = desk_rules::trimmedAt(body, "reference");
+    const desk_rules::SecurityMovement movementBody = desk_rules::securityMovement(body);
+    const QString &kind = movementBody.kind;
+    const SaleAmount &amount = movementBody.amount;
     const SaleAmount balance = amountOf(contract.value("deposit_balance", Json("0")));
-    const QString status = json_value::stringAt(contract, "status");
     if (kind == QLatin1String("received")) {
         requireStatus(contract, {"reserved", "checked_out"}, QStringLiteral("given more security"));
     } else {
@@ -565,11 +553,8 @@ Json HireAgreements::deposit(const QString &id, const Json &body)
         if (amount > balance)
             refuse("amount", QStringLiteral("A refund cannot exceed the security held (KES %1).").arg(balance.fixed2()));
     }
-    if (method == QLatin1String("cash"))
-        desk_rules::requireCashShift(m_records, m_scope, body.value("shift", Json()), textAt(contract, "branch"),
-                                     json_value::stringAt(contract, "branch_name"));
-    else if (reference.isEmpty())
-        refuse("reference", QStringLiteral("Enter the provider or bank reference of this noncash movement."));
+    desk_rules::requireMovementCustody(m_records, m_scope, movementBody, textAt(contract, "branch"),
+                                       json_value::stringAt(contract, "branch_name"));
 
     Json movement = Json::object();
     const QString movementId = textAt(body, "id");
@@ -577,9 +562,9 @@ Json HireAgreements::deposit(const QString &id, const Json &body)
     movement["contract"] = contract.at("id");
     movement["kind"] = s(kind);
     movement["amount"] = s(amount.fixed2());
-    movement["method"] = s(method);
-    movement["reference"] = s(reference);
-    movement["shift"] = body.value("shift", Json());
+    movement["method"] = s(movementBody.method);
+    movement["reference"] = s(movementBody.reference);
+    movement["shift"] = movementBody.shift;
     movement["sale"] = nullptr;
     movement["at"] = s(hire_time::text(m_now));
     movement["actor"] = s(actorName());

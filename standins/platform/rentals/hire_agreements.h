@@ -57,6 +57,11 @@ public:
 
 private:
     Json requireContract(const QString &id) const;
+    // The agreement a change names, once the change may be made: by staff other than employees
+    // when staffOnly, at the revision the body names, in one of the statuses.
+    Json openChange(const QString &id, const Json &body, std::initializer_list<const char *> statuses,
+                    const QString &action, bool staffOnly) const;
+    static QString custodyNote(const Json &body);
     Json settings() const;
     void requireStatus(const Json &contract, std::initializer_list<const char *> statuses, const QString &action) const;
     Json snapshot(const Json &contract) const;

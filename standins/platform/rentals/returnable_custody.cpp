@@ -282,17 +282,10 @@ Json ReturnableCustody::cancel(const QString &id, const Json &body)
 Json ReturnableCustody::deposit(const QString &id, const Json &body)
 {
     Json loan = requireLoan(id);
-    const QString kind = json_value::stringAt(body, "kind");
-    const QString method = json_value::stringAt(body, "method");
+    const desk_rules::SecurityMovement movement = desk_rules::securityMovement(body);
+    const QString &kind = movement.kind;
+    const SaleAmount &amount = movement.amount;
     const QString status = json_value::stringAt(loan, "status");
-    if (kind != QLatin1String("received") && kind != QLatin1String("refunded"))
-        refuse("kind", QStringLiteral("\"%1\" is not a valid choice.").arg(kind));
-    static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("mpesa"), QStringLiteral("bank"),
-                                        QStringLiteral("card")};
-    if (!methods.contains(method))
-        refuse("method", QStringLiteral("\"%1\" is not a valid choice.").arg(method));
-    const SaleAmount amount = desk_rules::money(body, "amount", true);
-    const QString reference = desk_rules::trimmedAt(body, "reference");
     SaleAmount held = amountOf(loan.value("held", Json("0")));
     SaleAmount refundable = amountOf(loan.value("refundable", Json("0")));
     if (kind == QLatin1String("received")) {
@@ -306,11 +299,8 @@ Json ReturnableCustody::deposit(const QString &id, const Json &body)
         held = held - amount;
         refundable = refundable - amount;
     }
-    if (method == QLatin1String("cash"))
-        desk_rules::requireCashShift(m_records, m_scope, body.value("shift", Json()), textAt(loan, "branch"),
-                                     json_value::stringAt(loan, "branch_name"));
-    else if (reference.isEmpty())
-        refuse("reference", QStringLiteral("Enter the provider or bank reference of this noncash movement."));
+    desk_rules::requireMovementCustody(m_records, m_scope, movement, textAt(loan, "branch"),
+                                       json_value::stringAt(loan, "branch_name"));
 
     loan["held"] = s(held.fixed2());
     loan["refundable"] = s(refundable.fixed2());
@@ -320,9 +310,9 @@ Json ReturnableCustody::deposit(const QString &id, const Json &body)
     Json extra = Json::object();
     extra["deposit"] = textAt(body, "id").toStdString();
     extra["amount"] = s(amount.fixed2());
-    extra["method"] = s(method);
-    extra["reference"] = s(reference);
-    extra["shift"] = body.value("shift", Json());
-    record(loan, QStringLiteral("security_") + kind, reference, extra);
+    extra["method"] = s(movement.method);
+    extra["reference"] = s(movement.reference);
+    extra["shift"] = movement.shift;
+    record(loan, QStringLiteral("security_") + kind, movement.reference, extra);
     return loan;
 }
