@@ -17,6 +17,16 @@ void createSchema(SqliteDatabase &db)
             " body TEXT NOT NULL,"
             " UNIQUE (business, kind, id))");
     db.exec("CREATE INDEX IF NOT EXISTS records_in_order ON records (business, kind, seq)");
+    // Every record written moves its business's change counter, whoever wrote it: the cloud's
+    // revision of a business is read from it without reading every record.
+    db.exec("CREATE TABLE IF NOT EXISTS record_changes (business TEXT PRIMARY KEY, counter INTEGER NOT NULL)");
+    for (const char *event : {"INSERT", "UPDATE"}) {
+        const QByteArray trigger = QByteArray("CREATE TRIGGER IF NOT EXISTS records_") + QByteArray(event).toLower()
+                                   + " AFTER " + event + " ON records BEGIN"
+                                     " INSERT INTO record_changes (business, counter) VALUES (new.business, 1)"
+                                     " ON CONFLICT (business) DO UPDATE SET counter = counter + 1; END";
+        db.exec(trigger.constData());
+    }
 }
 
 // The condition text is fixed; only the number of repetitions depends on the request, and the
@@ -138,6 +148,13 @@ RecordStore::AppendedRows RecordStore::appendRows(const QString &business, const
             rows.firstSeq = rows.lastSeq;
     }
     return rows;
+}
+
+qint64 RecordStore::changeCount(const QString &business) const
+{
+    SqliteStatement statement = m_db.prepare("SELECT counter FROM record_changes WHERE business = ?");
+    statement.bind(1, business);
+    return statement.step() ? statement.integer(0) : 0;
 }
 
 QByteArray RecordStore::arrayText(const QString &business, const QString &kind) const

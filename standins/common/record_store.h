@@ -57,6 +57,8 @@ public:
     AppendedRows appendRows(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
                             qint64 afterSeq, qint64 limit, QByteArray &out) const;
 
+    // How many record writes the business has seen: any insert or change moves it.
+    qint64 changeCount(const QString &business) const;
     // Every record of a kind, in list order, as the text of a JSON array made of the stored texts.
     QByteArray arrayText(const QString &business, const QString &kind) const;
 

@@ -179,15 +179,13 @@ QStringList NativeEndpoints::kindsOf(const QString &business) const
 
 QString NativeEndpoints::cursorOf(const QString &business) const
 {
-    // A digest of every record: any change the business sees, whichever endpoint made it,
-    // moves the cursor.
+    // Any change the business sees, whichever endpoint made it, moves the cursor: every record
+    // write counts, and the workspace map is read as it is.
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const QString &kind : kindsOf(business)) {
-        digest.addData(kind.toUtf8());
-        digest.addData(QByteArrayView("\n"));
-        digest.addData(m_records.arrayText(business, kind));
-        digest.addData(QByteArrayView("\n"));
-    }
+    digest.addData(business.toUtf8());
+    digest.addData(QByteArrayView("\n"));
+    digest.addData(QByteArray::number(m_records.changeCount(business)));
+    digest.addData(QByteArrayView("\n"));
     digest.addData(json_value::toBytes(WorkspaceStore(m_db, m_records).workspaceMap(business)));
     return QString::fromLatin1(digest.result().toHex());
 }
