@@ -7,15 +7,30 @@
 
 namespace {
 
-void createSchema(SqliteDatabase &db)
+bool exists(SqliteDatabase &db, const char *type, const char *namePattern)
 {
-    db.exec("CREATE TABLE IF NOT EXISTS records ("
+    SqliteStatement statement = db.prepare("SELECT 1 FROM sqlite_master WHERE type = ? AND name LIKE ?");
+    statement.bind(1, QString::fromLatin1(type)).bind(2, QString::fromLatin1(namePattern));
+    return statement.step();
+}
+
+void createTable(SqliteDatabase &db)
+{
+    if (exists(db, "table", "records"))
+        return;
+    db.exec("CREATE TABLE records ("
             " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
             " business TEXT NOT NULL,"
             " kind TEXT NOT NULL,"
             " id TEXT NOT NULL,"
-            " body TEXT NOT NULL,"
-            " UNIQUE (business, kind, id))");
+            " body TEXT NOT NULL)");
+}
+
+void createIndexes(SqliteDatabase &db)
+{
+    // Older files declared the id unique inside the table; SQLite keeps that as its own index.
+    if (!exists(db, "index", "sqlite_autoindex_records_%"))
+        db.exec("CREATE UNIQUE INDEX IF NOT EXISTS records_by_id ON records (business, kind, id)");
     db.exec("CREATE INDEX IF NOT EXISTS records_in_order ON records (business, kind, seq)");
     // Every record written moves its business's change counter, whoever wrote it: the cloud's
     // revision of a business is read from it without reading every record.
@@ -56,16 +71,23 @@ Json parseBody(const QByteArray &text)
     return Json::parse(text.constBegin(), text.constEnd());
 }
 
-SqliteStatement prepareInsert(SqliteDatabase &db)
+SqliteStatement prepareInsert(SqliteDatabase &db, RecordStore::Load load)
 {
-    createSchema(db);
+    createTable(db);
+    if (load == RecordStore::Load::Normal)
+        createIndexes(db);
     return db.prepare("INSERT INTO records (business, kind, id, body) VALUES (?, ?, ?, ?)");
 }
 
 }  // namespace
 
-RecordStore::RecordStore(SqliteDatabase &db) : m_db(db), m_insert(prepareInsert(db))
+RecordStore::RecordStore(SqliteDatabase &db, Load load) : m_db(db), m_insert(prepareInsert(db, load))
 {
+}
+
+void RecordStore::finishBulkLoad()
+{
+    createIndexes(m_db);
 }
 
 std::optional<Json> RecordStore::find(const QString &business, const QString &kind, const QString &id) const

@@ -35,7 +35,12 @@ struct ListPosition {
 // in the same order; lists come back in the order the records were first stored.
 class RecordStore {
 public:
-    explicit RecordStore(SqliteDatabase &db);
+    // Bulk: a new file is being filled; the indexes are built once over all rows by
+    // finishBulkLoad() instead of row by row (ids are not checked for repeats until then).
+    enum class Load { Normal, Bulk };
+    explicit RecordStore(SqliteDatabase &db, Load load = Load::Normal);
+    // Builds the indexes after a bulk load; a repeated id then throws SqliteError.
+    void finishBulkLoad();
 
     std::optional<Json> find(const QString &business, const QString &kind, const QString &id) const;
     qint64 count(const QString &business, const QString &kind, const QList<RecordFilter> &filters) const;

@@ -37,7 +37,11 @@ EngineWorkspace::EngineWorkspace(const QString &path, IdempotencyStore &outcomes
 void EngineWorkspace::create(const QString &path, const BusinessSnapshot &snapshot)
 {
     SqliteDatabase db(path);
-    RecordStore records(db);
+    // A new file that is thrown away when the import fails: written without a journal, and
+    // indexed once over all its rows.
+    db.exec("PRAGMA journal_mode=OFF");
+    db.exec("PRAGMA synchronous=OFF");
+    RecordStore records(db, RecordStore::Load::Bulk);
     createMeta(db);
     const QString business = json_value::stringAt(snapshot.manifest.value("business", Json()), "id");
     SqliteTransaction transaction(db);
@@ -63,10 +67,15 @@ void EngineWorkspace::create(const QString &path, const BusinessSnapshot &snapsh
             records.insertText(business, kind, QString::fromUtf8(id.data(), qsizetype(id.size())), text);
         }
     }
+    records.finishBulkLoad();
+    transaction.commit();
+    // The manifest goes in last, in a transaction of its own that waits for the disk: the whole
+    // file is then on disk before the engine switches to it.
+    db.exec("PRAGMA synchronous=FULL");
+    SqliteTransaction last(db);
     SqliteStatement meta = db.prepare("INSERT INTO workspace_meta (key, value) VALUES ('manifest', ?)");
     meta.bind(1, json_value::toBytes(snapshot.manifest));
     meta.run();
-    transaction.commit();
-    // Served from the database file (mapped), not page by page from the write-ahead log.
-    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    last.commit();
+    db.exec("PRAGMA journal_mode=WAL");
 }
