@@ -36,14 +36,6 @@ class SessionRefreshTest : public QObject {
         return outcomeOf(session().local().enqueue(session().scope(), sale)).succeeded();
     }
 
-    static const Json *rowWithId(const Json &rows, const QString &id)
-    {
-        for (const Json &row : rows) {
-            if (json::textAt(row, "id") == id)
-                return &row;
-        }
-        return nullptr;
-    }
 
 private Q_SLOTS:
     void init()
@@ -66,26 +58,27 @@ private Q_SLOTS:
     {
         QFETCH(bool, afterSale);
         QVERIFY(!session().stock().empty());
-        const Json row = session().stock().front();
+        const Json row = session().stock()[0].json();
         QVERIFY(queueSale(row, "2"));
 
         auto refreshed = outcomeOf(afterSale ? session().refreshAfterSale() : session().refresh());
         QVERIFY2(refreshed.succeeded(), qPrintable(describe(refreshed.failure)));
 
-        const Json *shown = rowWithId(session().stock(), json::textAt(row, "id"));
+        const std::optional<CompactRecord> shown = session().stock().find(json::textAt(row, "id"));
         QVERIFY(shown);
         const Decimal platform = Decimal::fromJson(json::at(row, "quantity"));
         const Decimal expected = afterSale ? platform : platform - Decimal::parse("2");
-        QCOMPARE(Decimal::fromJson(json::at(*shown, "quantity")).toString(), expected.toString());
-        QCOMPARE(cached("stock"), json::toText(session().stock()));
-        QCOMPARE(cached("customers"), json::toText(session().customers()));
+        QCOMPARE(Decimal::fromJson(shown->value("quantity")).toString(), expected.toString());
+        // Saved after the lists are on show, behind the statements already issued.
+        QCOMPARE(cached("stock"), json::toText(session().stock().toJson()));
+        QCOMPARE(cached("customers"), json::toText(session().customers().toJson()));
         if (!afterSale)
-            QCOMPARE(cached("products"), json::toText(session().products()));
+            QCOMPARE(cached("products"), json::toText(session().products().toJson()));
     }
 
     void unreadableQueuedQuantityFailsTheRefresh()
     {
-        const Json row = session().stock().front();
+        const Json row = session().stock()[0].json();
         QVERIFY(queueSale(row, "two"));
         auto refreshed = outcomeOf(session().refresh());
         QVERIFY(!refreshed.succeeded());
@@ -109,7 +102,7 @@ private Q_SLOTS:
         const auto refreshed = QCoro::waitFor(std::move(running));
         QVERIFY2(refreshed.succeeded(), qPrintable(describe(refreshed.failure)));
         QCOMPARE(cached("products"), json::toText(replaced));
-        QCOMPARE(cached("stock"), json::toText(session().stock()));
+        QCOMPARE(cached("stock"), json::toText(session().stock().toJson()));
     }
 };
 
