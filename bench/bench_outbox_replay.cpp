@@ -21,10 +21,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/local_store.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/store/local_store.h"
+#include "base/session/session.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 

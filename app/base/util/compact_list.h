@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class CompactList;
 struct CompactListData;

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/util/compact_list_data.h"
-#include "core/format_error.h"
+#include "base/util/format_error.h"
 
 namespace ondemand = simdjson::ondemand;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/util/compact_list.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 struct CompactListData;
 

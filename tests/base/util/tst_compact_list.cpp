@@ -4,7 +4,7 @@
 
 #include "base/util/compact_list.h"
 #include "base/util/compact_list_builder.h"
-#include "core/format_error.h"
+#include "base/util/format_error.h"
 
 namespace {
 
