@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,40 @@ const QStringList &typing()
     return texts;
 }
 
+// A till page over the catalogue, its search lines built, ready for keystrokes.
+class ReadyTillPage {
+public:
+    ReadyTillPage()
+    {
+        m_registry.registerSecureStore(&m_store);
+        platform::install(&m_registry);
+        m_session.emplace();
+        m_session->setProducts(products());
+        PageContext context;
+        context.session = &*m_session;
+        m_page.emplace(context);
+        m_page->resize(1032, 620);
+        field()->setText(QStringLiteral("x"));
+        while (m_page->till().searchIndexing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ~ReadyTillPage()
+    {
+        m_page.reset();
+        m_session.reset();
+        platform::install(nullptr);
+    }
+    Session &session() { return *m_session; }
+    CheckoutPage &page() { return *m_page; }
+    QLineEdit *field() { return m_page->catalogue()->searchField(); }
+
+private:
+    MemorySecureStore m_store;
+    PlatformRegistry m_registry;
+    std::optional<Session> m_session;
+    std::optional<CheckoutPage> m_page;
+};
+
 // Building the search lines, which the till does on a worker.
 void BM_TillSearch_IndexOf100k(benchmark::State &state)
 {
@@ -155,60 +190,32 @@ void BM_TillSearch_KeystrokeTyping(benchmark::State &state)
 // A keystroke in the till page's search field: the search plus the products drawn from it.
 void BM_TillPage_Keystroke(benchmark::State &state)
 {
-    MemorySecureStore store;
-    PlatformRegistry registry;
-    registry.registerSecureStore(&store);
-    platform::install(&registry);
-    {
-        Session session;
-        session.setProducts(products());
-        PageContext context;
-        context.session = &session;
-        CheckoutPage page(context);
-        page.resize(1032, 620);
-        QLineEdit *field = page.catalogue()->searchField();
-        field->setText(QStringLiteral("x"));
-        while (page.till().searchIndexing())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        bool flip = false;
-        for (auto _ : state) {
-            flip = !flip;
-            field->setText(flip ? QStringLiteral("maize") : QStringLiteral("soda"));
-        }
+    ReadyTillPage till;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        till.field()->setText(flip ? QStringLiteral("maize") : QStringLiteral("soda"));
     }
-    platform::install(nullptr);
 }
 
 // A change of the Session (a refresh, a sale) with 100,000 stock rows: the till redraws, reading
 // the stock of its branch again; the search answer is kept.
 void BM_TillPage_SessionChange(benchmark::State &state)
 {
-    MemorySecureStore store;
-    PlatformRegistry registry;
-    registry.registerSecureStore(&store);
-    platform::install(&registry);
-    {
-        Session session;
-        session.setProducts(products());
-        Json stock = Json::array();
-        for (const CompactRecord product : products()) {
-            Json row = Json::object();
-            row["product"] = json::toStd(product.id());
-            row["branch"] = "b-1";
-            row["quantity"] = "42.000";
-            stock.push_back(std::move(row));
-        }
-        session.setStock(stock);
-        session.setBranch(QStringLiteral("b-1"));
-        PageContext context;
-        context.session = &session;
-        CheckoutPage page(context);
-        page.resize(1032, 620);
-        page.catalogue()->searchField()->setText(QStringLiteral("sugar"));
-        for (auto _ : state)
-            session.notify();
+    ReadyTillPage till;
+    Json stock = Json::array();
+    for (const CompactRecord product : products()) {
+        Json row = Json::object();
+        row["product"] = json::toStd(product.id());
+        row["branch"] = "b-1";
+        row["quantity"] = "42.000";
+        stock.push_back(std::move(row));
     }
-    platform::install(nullptr);
+    till.session().setStock(stock);
+    till.session().setBranch(QStringLiteral("b-1"));
+    till.field()->setText(QStringLiteral("sugar"));
+    for (auto _ : state)
+        till.session().notify();
 }
 
 BENCHMARK(BM_TillSearch_IndexOf100k)->Unit(benchmark::kMillisecond);
@@ -243,25 +250,13 @@ std::vector<double> timed(int count, Work work)
 // build of the search lines (on a worker in the till).
 void summary()
 {
-    MemorySecureStore store;
-    PlatformRegistry registry;
-    registry.registerSecureStore(&store);
-    platform::install(&registry);
     std::vector<double> keystrokes;
     {
-        Session session;
-        session.setProducts(products());
-        PageContext context;
-        context.session = &session;
-        CheckoutPage page(context);
-        page.resize(1032, 620);
-        QLineEdit *field = page.catalogue()->searchField();
-        field->setText(QStringLiteral("x"));
-        while (page.till().searchIndexing())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        keystrokes = timed(201, [field](int i) { field->setText(i % 2 ? QStringLiteral("maize") : QStringLiteral("soda")); });
+        ReadyTillPage till;
+        keystrokes = timed(201, [&till](int i) {
+            till.field()->setText(i % 2 ? QStringLiteral("maize") : QStringLiteral("soda"));
+        });
     }
-    platform::install(nullptr);
     const std::vector<double> scans = timed(201, [](int i) { benchmark::DoNotOptimize(plainScan(i % 2 ? "maize" : "soda")); });
     const std::vector<double> builds = timed(7, [](int) { benchmark::DoNotOptimize(TillSearch::linesOf(products()).text.size()); });
     std::printf("till-search: keystroke_ms=%.3f keystroke_ms_min=%.3f scan_ms=%.3f scan_ms_min=%.3f ratio=%.2f "

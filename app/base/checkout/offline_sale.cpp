@@ -93,15 +93,7 @@ CompactList reducedStock(const CompactList &stock, const Cart &cart, const std::
                                                    .arg(entry.line.name));
         edited->second["quantity"] = json::toStd(money::exactText(held - entry.line.quantity));
     }
-    CompactListBuilder reduced(stock.columns());
-    for (const CompactRecord row : stock) {
-        const auto edited = changed.find(row.index());
-        if (edited == changed.end())
-            reduced.add(row);
-        else
-            reduced.add(edited->second);
-    }
-    return reduced.finish();
+    return CompactListBuilder::withReplaced(stock, changed);
 }
 
 QString branchName(const Json &branches, const std::optional<QString> &branch)

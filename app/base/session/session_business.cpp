@@ -448,17 +448,7 @@ CompactList Session::deductPendingSales(const CompactList &stock, const QList<Ou
             stockRow["quantity"] = json::toStd(left.toString());
         }
     }
-    if (changed.empty())
-        return stock;
-    CompactListBuilder builder(stock.columns());
-    for (const CompactRecord row : stock) {
-        const auto edited = changed.find(row.index());
-        if (edited == changed.end())
-            builder.add(row);
-        else
-            builder.add(edited->second);
-    }
-    return builder.finish();
+    return CompactListBuilder::withReplaced(stock, changed);
 }
 
 QCoro::Task<> Session::refreshAfterSale()

@@ -91,14 +91,7 @@ public:
         ondemand::object object;
         bool isObject = false;
         const std::string_view raw = rawOf(element, object, isObject);
-        if (raw.find('\n') != std::string_view::npos) {
-            addMinified(raw);
-            return;
-        }
-        const std::uint32_t record = beginRecord();
-        m_data.arena.append(raw);
-        if (isObject)
-            readColumns(object, raw, record);
+        addRaw(raw, object, isObject);
     }
 
     // Adds one record given as its JSON text, which must hold exactly one value.
@@ -112,14 +105,7 @@ public:
         const std::string_view raw = rawOf(document, object, isObject);
         if (raw.size() != trimmed(std::string_view(padded.data(), padded.size())).size())
             fail(DamagedList);
-        if (raw.find('\n') != std::string_view::npos) {
-            addMinified(raw);
-            return;
-        }
-        const std::uint32_t record = beginRecord();
-        m_data.arena.append(raw);
-        if (isObject)
-            readColumns(object, raw, record);
+        addRaw(raw, object, isObject);
     }
 
     // Locates the columns of a record already in the arena, reading its text there; the text
@@ -164,6 +150,19 @@ private:
             check(simdjson::to_json_string(element).get(raw), DamagedList);
         }
         return trimmed(raw);
+    }
+
+    // The record's text goes to the arena and its columns are located in it.
+    void addRaw(std::string_view raw, ondemand::object &object, bool isObject)
+    {
+        if (raw.find('\n') != std::string_view::npos) {
+            addMinified(raw);
+            return;
+        }
+        const std::uint32_t record = beginRecord();
+        m_data.arena.append(raw);
+        if (isObject)
+            readColumns(object, raw, record);
     }
 
     std::uint32_t beginRecord()
@@ -422,6 +421,21 @@ CompactList CompactListBuilder::finish()
     for (const auto &[id, index] : ids)
         data->byId.push_back(index);
     return CompactList(std::shared_ptr<const CompactListData>(data.release(), FreeData()));
+}
+
+CompactList CompactListBuilder::withReplaced(const CompactList &list, const std::map<std::size_t, Json> &replacements)
+{
+    if (replacements.empty())
+        return list;
+    CompactListBuilder builder(list.columns());
+    for (const CompactRecord record : list) {
+        const auto replacement = replacements.find(record.index());
+        if (replacement == replacements.end())
+            builder.add(record);
+        else
+            builder.add(replacement->second);
+    }
+    return builder.finish();
 }
 
 CompactList CompactListBuilder::fromText(QByteArray text, CompactList::Columns columns)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
 
     // The list; the builder is left empty.
     CompactList finish();
+
+    // The list with the records at some positions replaced (a new list; the same one when
+    // nothing is replaced). The others are copied as their text.
+    static CompactList withReplaced(const CompactList &list, const std::map<std::size_t, Json> &replacements);
 
     // A list from the text CompactList::text() gave (the local cache's value), taken over
     // without a copy; the JSON text of any other array of records is read as well.
