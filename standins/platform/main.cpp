@@ -28,6 +28,7 @@
 #include "receipt_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
+#include "service/service_endpoints.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
 
@@ -90,6 +91,8 @@ int run(const PlatformOptions &options)
     WorkspaceStore workspace(db, records);
     WorkspaceEndpoints workspaceEndpoints(server, accounts, tokens, workspace, collections);
     workspaceEndpoints.install();
+    ServiceEndpoints service(db, records, collections, workspace, server, [&api](const HttpRequest &r) { return api.businessScope(r); });
+    service.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();
