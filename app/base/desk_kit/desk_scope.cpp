@@ -2,7 +2,9 @@
 
 #include "core/api.h"
 
-DeskScope::DeskScope(std::shared_ptr<Api> api) : m_api(std::move(api)), m_business(m_api ? m_api->businessId() : std::nullopt)
+DeskScope::DeskScope(std::shared_ptr<Api> api)
+    : m_api(std::move(api))
+    , m_business(m_api ? m_api->businessId() : std::nullopt)
 {
 }
 

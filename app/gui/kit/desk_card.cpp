@@ -7,7 +7,8 @@
 #include "core/apply_theme.h"
 #include "gui/kit/flow_layout.h"
 
-namespace {
+namespace
+{
 
 // A text shown as it is: "&" in it must not turn into a keyboard shortcut.
 QString plain(const QString &text)
@@ -15,9 +16,10 @@ QString plain(const QString &text)
     return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-}  // namespace
+} // namespace
 
-DeskCard::DeskCard(const QString &title, QWidget *parent) : QFrame(parent)
+DeskCard::DeskCard(const QString &title, QWidget *parent)
+    : QFrame(parent)
 {
     setThemeRole(this, ThemeRole::Card);
     m_column = new QVBoxLayout(this);
@@ -83,6 +85,7 @@ void DeskCard::setAttention(bool attention)
         return;
     }
     const AppTheme theme = themeOf(this);
-    setStyleSheet(QStringLiteral("DeskCard { background: %1; } QLabel { color: %2; }")
-                      .arg(theme.scheme.errorContainer.name(), theme.scheme.onErrorContainer.name()));
+    setStyleSheet(
+        QStringLiteral("DeskCard { background: %1; } QLabel { color: %2; }")
+            .arg(theme.scheme.errorContainer.name(), theme.scheme.onErrorContainer.name()));
 }

@@ -9,7 +9,8 @@
 
 #include "core/apply_theme.h"
 
-DeskListView::DeskListView(QWidget *parent) : QWidget(parent)
+DeskListView::DeskListView(QWidget *parent)
+    : QWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -19,7 +20,8 @@ DeskListView::DeskListView(QWidget *parent) : QWidget(parent)
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(themeOf(parent ? parent : this).scheme.error.name()));
+    m_error->setStyleSheet(
+        QStringLiteral("color: %1;").arg(themeOf(parent ? parent : this).scheme.error.name()));
     m_error->hide();
     outer->addWidget(m_error);
 
