@@ -26,6 +26,8 @@
 #include "platform_collections.h"
 #include "platform_options.h"
 #include "receipt_endpoints.h"
+#include "rentals/rental_endpoints.h"
+#include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
 #include "service/service_endpoints.h"
@@ -91,7 +93,13 @@ int run(const PlatformOptions &options)
     WorkspaceStore workspace(db, records);
     WorkspaceEndpoints workspaceEndpoints(server, accounts, tokens, workspace, collections);
     workspaceEndpoints.install();
-    ServiceEndpoints service(db, records, collections, workspace, server, [&api](const HttpRequest &r) { return api.businessScope(r); });
+    const DeskContext desks{server, db, records, collections, workspace,
+                            [&api](const HttpRequest &request) { return api.businessScope(request); }};
+    RentalEndpoints rentals(desks);
+    rentals.install();
+    ReturnableEndpoints returnables(desks);
+    returnables.install();
+    ServiceEndpoints service(desks);
     service.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);

@@ -60,5 +60,5 @@ HttpReply SerialUnitList::list(const RecordStore &records, const ListSettings &s
         matching.append(std::move(unit));
     }
 
-    return list_page::reply(std::move(matching), request, settings, serverBase);
+    return listPage(std::move(matching), request, settings, serverBase);
 }

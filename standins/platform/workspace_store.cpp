@@ -3,14 +3,15 @@
 namespace {
 
 // The modules that let the shell show the sample desks: the shop sells serial-tracked goods,
-// quotes, approved prices, rewards and returnable containers; the cafe also sells wines and
-// spirits.
+// quotes, approved prices, rewards and returnable containers and hires out equipment; the cafe
+// also sells wines and spirits.
 QStringList sampleModules(const QString &businessName)
 {
     if (businessName == QLatin1String("Sample Shop"))
         return {QStringLiteral("serials"), QStringLiteral("pricing"), QStringLiteral("loyalty"),
-                QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("appointments"),
-                QStringLiteral("job_cards"), QStringLiteral("warranties"), QStringLiteral("distribution")};
+                QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("rentals"),
+                QStringLiteral("appointments"), QStringLiteral("job_cards"), QStringLiteral("warranties"),
+                QStringLiteral("distribution")};
     if (businessName == QLatin1String("Lakeside Cafe"))
         return {QStringLiteral("loyalty"), QStringLiteral("liquor")};
     return {};

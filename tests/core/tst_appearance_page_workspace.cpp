@@ -55,10 +55,10 @@ private Q_SLOTS:
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
                               << QStringList{"appointments", "distribution", "job_cards", "loyalty", "pricing",
-                                             "quotations", "returnables", "serials", "warranties"}
+                                             "quotations", "rentals", "returnables", "serials", "warranties"}
                               << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
-                                                     "appointments", "job_cards", "warranties", "distribution"},
-                                                    {"serials", "pricing", "loyalty", "quotations", "job_cards",
+                                                     "rentals", "appointments", "job_cards", "warranties", "distribution"},
+                                                    {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
                                                      "warranties", "distribution"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}

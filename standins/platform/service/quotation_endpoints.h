@@ -15,7 +15,7 @@
 //   operation id;
 // - GET /api/industry/quotations/<id>/document/: the quotation PDF.
 // A till sale that carries "quotation" converts an accepted, unexpired quotation once (see
-// SaleLinks).
+// the sale create steps).
 class QuotationEndpoints
 {
 public:

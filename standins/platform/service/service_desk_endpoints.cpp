@@ -192,59 +192,61 @@ HttpReply ServiceDeskEndpoints::book(const HttpRequest &request) const
     const RequestScope scope = m_context.scope(request);
     const Json body = request.jsonObjectBody();
     m_context.requireManager(scope);
-    return m_context.once(scope, request, body, "id", [&] {
-        Json errors = Json::object();
-        const QString id = requiredText(body, "id", errors);
-        const std::optional<Json> branch = m_context.referenced(
-            scope.business, QStringLiteral("branches"), body, "branch", errors);
-        const std::optional<Json> customer = m_context.referenced(
-            scope.business, QStringLiteral("customers"), body, "customer", errors);
-        const std::optional<Json> service = m_context.referenced(
-            scope.business, QStringLiteral("products"), body, "service", errors);
-        const std::optional<QDateTime> start = requiredTime(body, "starts_at", errors);
-        const std::optional<QDateTime> end = requiredTime(body, "ends_at", errors);
-        const QString notes = optionalText(body, "notes");
-        refuseIfAny(errors);
+    return m_context.once(
+        scope, request, body, "id",
+        [&] {
+            Json errors = Json::object();
+            const QString id = requiredText(body, "id", errors);
+            const std::optional<Json> branch = m_context.referenced(
+                scope.business, QStringLiteral("branches"), body, "branch", errors);
+            const std::optional<Json> customer = m_context.referenced(
+                scope.business, QStringLiteral("customers"), body, "customer", errors);
+            const std::optional<Json> service = m_context.referenced(
+                scope.business, QStringLiteral("products"), body, "service", errors);
+            const std::optional<QDateTime> start = requiredTime(body, "starts_at", errors);
+            const std::optional<QDateTime> end = requiredTime(body, "ends_at", errors);
+            const QString notes = optionalText(body, "notes");
+            refuseIfAny(errors);
 
-        const QString branchId = reference(*branch, "id");
-        if (!m_context.branchAllows(scope.business, branchId, QStringLiteral("appointments")))
-            addError(
-                errors, "branch", QStringLiteral("Appointments are not enabled at this branch."));
-        if (json_value::stringAt(*service, "item_kind") != QLatin1String("service")
-            || service->value("archived", false))
-            addError(errors, "service", QStringLiteral("Choose a bookable catalogue service."));
-        if (*end <= *start || start->secsTo(*end) > 1440 * 60)
-            addError(errors, "ends_at",
-                QStringLiteral("An appointment lasts from 1 minute to 24 hours."));
-        if (m_context.find(scope.business, Appointments, id))
-            addError(errors, "id", QStringLiteral("A record with this id already exists."));
-        const Json staff
-            = staffMember(scope.business, branchId, reference(body, "staff"), "staff", errors);
-        if (!staff.is_null())
-            checkStaffFree(scope.business, staff, *start, *end, QString(), errors);
-        refuseIfAny(errors);
+            const QString branchId = reference(*branch, "id");
+            if (!m_context.branchAllows(scope.business, branchId, QStringLiteral("appointments")))
+                addError(errors, "branch",
+                    QStringLiteral("Appointments are not enabled at this branch."));
+            if (json_value::stringAt(*service, "item_kind") != QLatin1String("service")
+                || service->value("archived", false))
+                addError(errors, "service", QStringLiteral("Choose a bookable catalogue service."));
+            if (*end <= *start || start->secsTo(*end) > 1440 * 60)
+                addError(errors, "ends_at",
+                    QStringLiteral("An appointment lasts from 1 minute to 24 hours."));
+            if (m_context.find(scope.business, Appointments, id))
+                addError(errors, "id", QStringLiteral("A record with this id already exists."));
+            const Json staff
+                = staffMember(scope.business, branchId, reference(body, "staff"), "staff", errors);
+            if (!staff.is_null())
+                checkStaffFree(scope.business, staff, *start, *end, QString(), errors);
+            refuseIfAny(errors);
 
-        Json appointment = Json::object();
-        appointment["id"] = s(id);
-        appointment["branch"] = branch->at("id");
-        appointment["branch_name"] = branch->value("name", Json(""));
-        appointment["customer"] = customer->at("id");
-        appointment["customer_name"] = customer->value("name", Json(""));
-        appointment["staff"] = staff.at("id");
-        appointment["staff_name"] = staff.value("name", Json(""));
-        appointment["service"] = service->at("id");
-        appointment["service_name"]
-            = service->value("display_name", service->value("name", Json("")));
-        appointment["starts_at"] = s(ServiceContext::isoText(*start));
-        appointment["ends_at"] = s(ServiceContext::isoText(*end));
-        appointment["status"] = "booked";
-        appointment["notes"] = s(notes);
-        appointment["job_id"] = nullptr;
-        appointment["allowed_states"] = appointmentStates(QStringLiteral("booked"));
-        appointment["created_at"] = s(m_context.clock().nowText());
-        return HttpReply::json(
-            201, m_context.insert(scope.business, Appointments, std::move(appointment)));
-    });
+            Json appointment = Json::object();
+            appointment["id"] = s(id);
+            appointment["branch"] = branch->at("id");
+            appointment["branch_name"] = branch->value("name", Json(""));
+            appointment["customer"] = customer->at("id");
+            appointment["customer_name"] = customer->value("name", Json(""));
+            appointment["staff"] = staff.at("id");
+            appointment["staff_name"] = staff.value("name", Json(""));
+            appointment["service"] = service->at("id");
+            appointment["service_name"]
+                = service->value("display_name", service->value("name", Json("")));
+            appointment["starts_at"] = s(ServiceContext::isoText(*start));
+            appointment["ends_at"] = s(ServiceContext::isoText(*end));
+            appointment["status"] = "booked";
+            appointment["notes"] = s(notes);
+            appointment["job_id"] = nullptr;
+            appointment["allowed_states"] = appointmentStates(QStringLiteral("booked"));
+            appointment["created_at"] = s(m_context.clock().nowText());
+            return m_context.insert(scope.business, Appointments, std::move(appointment));
+        },
+        201);
 }
 
 HttpReply ServiceDeskEndpoints::appointmentState(const HttpRequest &request) const
@@ -270,37 +272,40 @@ HttpReply ServiceDeskEndpoints::reschedule(const HttpRequest &request) const
     const RequestScope scope = m_context.scope(request);
     const Json body = request.jsonObjectBody();
     m_context.requireManager(scope);
-    return m_context.once(scope, request, body, "operation_id", [&] {
-        Json appointment
-            = m_context.record(scope.business, Appointments, request.param(QStringLiteral("id")));
-        checkRevision(body, appointment);
-        if (json_value::stringAt(appointment, "status") != QLatin1String("booked")
-            || !appointment.value("job_id", Json()).is_null())
-            throw refusal("non_field_errors",
-                QStringLiteral("Only a booked appointment without a job card can be rescheduled."));
-        Json errors = Json::object();
-        requiredText(body, "operation_id", errors);
-        const std::optional<QDateTime> start = requiredTime(body, "starts_at", errors);
-        const std::optional<QDateTime> end = requiredTime(body, "ends_at", errors);
-        requiredText(body, "reason", errors, 500);
-        const Json staff = staffMember(scope.business, reference(appointment, "branch"),
-            reference(body, "staff"), "staff", errors);
-        if (start && end && (*end <= *start || start->secsTo(*end) > 1440 * 60))
-            addError(errors, "ends_at",
-                QStringLiteral("An appointment lasts from 1 minute to 24 hours."));
-        if (!staff.is_null() && start && end && errors.empty())
-            checkStaffFree(
-                scope.business, staff, *start, *end, reference(appointment, "id"), errors);
-        refuseIfAny(errors);
+    return m_context.once(
+        scope, request, body, "operation_id",
+        [&] {
+            Json appointment = m_context.record(
+                scope.business, Appointments, request.param(QStringLiteral("id")));
+            checkRevision(body, appointment);
+            if (json_value::stringAt(appointment, "status") != QLatin1String("booked")
+                || !appointment.value("job_id", Json()).is_null())
+                throw refusal("non_field_errors",
+                    QStringLiteral(
+                        "Only a booked appointment without a job card can be rescheduled."));
+            Json errors = Json::object();
+            requiredText(body, "operation_id", errors);
+            const std::optional<QDateTime> start = requiredTime(body, "starts_at", errors);
+            const std::optional<QDateTime> end = requiredTime(body, "ends_at", errors);
+            requiredText(body, "reason", errors, 500);
+            const Json staff = staffMember(scope.business, reference(appointment, "branch"),
+                reference(body, "staff"), "staff", errors);
+            if (start && end && (*end <= *start || start->secsTo(*end) > 1440 * 60))
+                addError(errors, "ends_at",
+                    QStringLiteral("An appointment lasts from 1 minute to 24 hours."));
+            if (!staff.is_null() && start && end && errors.empty())
+                checkStaffFree(
+                    scope.business, staff, *start, *end, reference(appointment, "id"), errors);
+            refuseIfAny(errors);
 
-        appointment["staff"] = staff.at("id");
-        appointment["staff_name"] = staff.value("name", Json(""));
-        appointment["starts_at"] = s(ServiceContext::isoText(*start));
-        appointment["ends_at"] = s(ServiceContext::isoText(*end));
-        appointment["reschedule_reason"] = s(optionalText(body, "reason"));
-        return HttpReply::json(
-            200, m_context.save(scope.business, Appointments, std::move(appointment)));
-    });
+            appointment["staff"] = staff.at("id");
+            appointment["staff_name"] = staff.value("name", Json(""));
+            appointment["starts_at"] = s(ServiceContext::isoText(*start));
+            appointment["ends_at"] = s(ServiceContext::isoText(*end));
+            appointment["reschedule_reason"] = s(optionalText(body, "reason"));
+            return m_context.save(scope.business, Appointments, std::move(appointment));
+        },
+        200);
 }
 
 HttpReply ServiceDeskEndpoints::listJobs(const HttpRequest &request) const
@@ -314,127 +319,133 @@ HttpReply ServiceDeskEndpoints::createJob(const HttpRequest &request) const
     const RequestScope scope = m_context.scope(request);
     const Json body = request.jsonObjectBody();
     m_context.requireManager(scope);
-    return m_context.once(scope, request, body, "id", [&] {
-        Json errors = Json::object();
-        const QString id = requiredText(body, "id", errors);
-        const std::optional<Json> branch = m_context.referenced(
-            scope.business, QStringLiteral("branches"), body, "branch", errors);
-        const std::optional<Json> customer = m_context.referenced(
-            scope.business, QStringLiteral("customers"), body, "customer", errors);
-        const QString title = requiredText(body, "title", errors, 160);
-        const QString workflow = json_value::stringAt(body, "workflow");
-        if (!Workflows.contains(workflow))
-            addError(
-                errors, "workflow", QStringLiteral("\"%1\" is not a valid choice.").arg(workflow));
-        const Json &details = body.value("details", Json::object());
-        if (!details.is_object())
-            addError(errors, "details", QStringLiteral("Expected a dictionary of details."));
-        std::optional<QDateTime> due;
-        if (!body.value("due_at", Json()).is_null())
-            due = requiredTime(body, "due_at", errors);
-        refuseIfAny(errors);
-        const QString branchId = reference(*branch, "id");
-        if (!m_context.branchAllows(scope.business, branchId, QStringLiteral("job_cards")))
-            addError(errors, "branch", QStringLiteral("Job cards are not enabled at this branch."));
-        if (m_context.find(scope.business, Jobs, id))
-            addError(errors, "id", QStringLiteral("A record with this id already exists."));
-        const Json staff = staffMember(
-            scope.business, branchId, reference(body, "assigned_to"), "assigned_to", errors);
-
-        // Lines: an agreed price for a bargainable item, not below its minimum; fixed-price items
-        // keep their catalogue price.
-        Json lines = Json::array();
-        SaleAmount quoted;
-        const Json &sent = body.value("lines", Json());
-        if (!sent.is_array() || sent.empty())
-            addError(errors, "lines", QStringLiteral("Select at least one billable item."));
-        int number = 0;
-        for (const Json &line : sent.is_array() ? sent : Json::array()) {
-            ++number;
-            const QString productId = reference(line, "product");
-            const std::optional<Json> product
-                = m_context.find(scope.business, QStringLiteral("products"), productId);
-            if (!product || product->value("archived", false)) {
-                addError(errors, "lines",
-                    QStringLiteral("Line %1: choose an item of the catalogue.").arg(number));
-                continue;
-            }
-            const std::optional<SaleAmount> quantity
-                = SaleAmount::from(line.value("quantity", Json()));
-            std::optional<SaleAmount> price = SaleAmount::from(line.value("unit_price", Json()));
-            if (!quantity || quantity->sign() <= 0) {
-                addError(errors, "lines",
-                    QStringLiteral("Line %1: enter a quantity above zero.").arg(number));
-                continue;
-            }
-            if (!price || price->sign() < 0) {
-                addError(errors, "lines",
-                    QStringLiteral("Line %1: enter a unit price of zero or more.").arg(number));
-                continue;
-            }
-            if (!product->value("bargainable", false))
-                price = SaleAmount::from(product->value("selling_price", Json("0")));
-            const std::optional<SaleAmount> minimum
-                = SaleAmount::from(product->value("minimum_price", Json()));
-            if (minimum && *price < *minimum) {
-                addError(errors, "lines",
-                    QStringLiteral("Line %1: the agreed price is below the minimum of %2.")
-                        .arg(number)
-                        .arg(minimum->fixed2()));
-                continue;
-            }
-            quoted += checkout_sale::lineAmounts(*quantity, *price, *product).total;
-            Json stored = Json::object();
-            stored["product"] = product->at("id");
-            stored["description"]
-                = product->value("display_name", product->value("name", Json("")));
-            stored["quantity"] = s(quantity->text());
-            stored["unit_price"] = s(price->fixed2());
-            stored["tax_rate"] = product->value("tax_rate", Json("0.00"));
-            stored["tax_inclusive"] = product->value("tax_inclusive", false);
-            lines.push_back(std::move(stored));
-        }
-
-        std::optional<Json> appointment;
-        const QString appointmentId = reference(body, "appointment");
-        if (!appointmentId.isEmpty()) {
-            appointment = m_context.find(scope.business, Appointments, appointmentId);
-            if (!appointment || reference(*appointment, "branch") != branchId
-                || !appointment->value("job_id", Json()).is_null()
-                || needsReason(json_value::stringAt(*appointment, "status")))
+    return m_context.once(
+        scope, request, body, "id",
+        [&] {
+            Json errors = Json::object();
+            const QString id = requiredText(body, "id", errors);
+            const std::optional<Json> branch = m_context.referenced(
+                scope.business, QStringLiteral("branches"), body, "branch", errors);
+            const std::optional<Json> customer = m_context.referenced(
+                scope.business, QStringLiteral("customers"), body, "customer", errors);
+            const QString title = requiredText(body, "title", errors, 160);
+            const QString workflow = json_value::stringAt(body, "workflow");
+            if (!Workflows.contains(workflow))
+                addError(errors, "workflow",
+                    QStringLiteral("\"%1\" is not a valid choice.").arg(workflow));
+            const Json &details = body.value("details", Json::object());
+            if (!details.is_object())
+                addError(errors, "details", QStringLiteral("Expected a dictionary of details."));
+            std::optional<QDateTime> due;
+            if (!body.value("due_at", Json()).is_null())
+                due = requiredTime(body, "due_at", errors);
+            refuseIfAny(errors);
+            const QString branchId = reference(*branch, "id");
+            if (!m_context.branchAllows(scope.business, branchId, QStringLiteral("job_cards")))
                 addError(
-                    errors, "appointment", QStringLiteral("This booking cannot take a job card."));
-        }
-        refuseIfAny(errors);
+                    errors, "branch", QStringLiteral("Job cards are not enabled at this branch."));
+            if (m_context.find(scope.business, Jobs, id))
+                addError(errors, "id", QStringLiteral("A record with this id already exists."));
+            const Json staff = staffMember(
+                scope.business, branchId, reference(body, "assigned_to"), "assigned_to", errors);
 
-        Json job = Json::object();
-        job["id"] = s(id);
-        job["reference"] = s(m_context.nextReference(scope.business, Jobs, QStringLiteral("JOB")));
-        job["branch"] = branch->at("id");
-        job["branch_name"] = branch->value("name", Json(""));
-        job["customer"] = customer->at("id");
-        job["customer_name"] = customer->value("name", Json(""));
-        job["assigned_to"] = staff.at("id");
-        job["assigned_name"] = staff.value("name", Json(""));
-        job["title"] = s(title);
-        job["workflow"] = s(workflow);
-        job["appointment"] = appointment ? appointment->at("id") : Json();
-        job["due_at"] = due ? Json(s(ServiceContext::isoText(*due))) : Json();
-        job["details"] = details;
-        job["lines"] = std::move(lines);
-        job["quoted_total"] = s(quoted.fixed2());
-        job["status"] = "open";
-        job["allowed_states"] = jobStates(QStringLiteral("open"));
-        job["can_bill"] = false;
-        job["sale"] = nullptr;
-        job["created_at"] = s(m_context.clock().nowText());
-        job = m_context.insert(scope.business, Jobs, std::move(job));
-        if (appointment) {
-            (*appointment)["job_id"] = s(id);
-            m_context.save(scope.business, Appointments, std::move(*appointment));
-        }
-        return HttpReply::json(201, job);
-    });
+            // Lines: an agreed price for a bargainable item, not below its minimum; fixed-price
+            // items keep their catalogue price.
+            Json lines = Json::array();
+            SaleAmount quoted;
+            const Json &sent = body.value("lines", Json());
+            if (!sent.is_array() || sent.empty())
+                addError(errors, "lines", QStringLiteral("Select at least one billable item."));
+            int number = 0;
+            for (const Json &line : sent.is_array() ? sent : Json::array()) {
+                ++number;
+                const QString productId = reference(line, "product");
+                const std::optional<Json> product
+                    = m_context.find(scope.business, QStringLiteral("products"), productId);
+                if (!product || product->value("archived", false)) {
+                    addError(errors, "lines",
+                        QStringLiteral("Line %1: choose an item of the catalogue.").arg(number));
+                    continue;
+                }
+                const std::optional<SaleAmount> quantity
+                    = SaleAmount::from(line.value("quantity", Json()));
+                std::optional<SaleAmount> price
+                    = SaleAmount::from(line.value("unit_price", Json()));
+                if (!quantity || quantity->sign() <= 0) {
+                    addError(errors, "lines",
+                        QStringLiteral("Line %1: enter a quantity above zero.").arg(number));
+                    continue;
+                }
+                if (!price || price->sign() < 0) {
+                    addError(errors, "lines",
+                        QStringLiteral("Line %1: enter a unit price of zero or more.").arg(number));
+                    continue;
+                }
+                if (!product->value("bargainable", false))
+                    price = SaleAmount::from(product->value("selling_price", Json("0")));
+                const std::optional<SaleAmount> minimum
+                    = SaleAmount::from(product->value("minimum_price", Json()));
+                if (minimum && *price < *minimum) {
+                    addError(errors, "lines",
+                        QStringLiteral("Line %1: the agreed price is below the minimum of %2.")
+                            .arg(number)
+                            .arg(minimum->fixed2()));
+                    continue;
+                }
+                quoted += checkout_sale::lineAmounts(*quantity, *price, *product).total;
+                Json stored = Json::object();
+                stored["product"] = product->at("id");
+                stored["description"]
+                    = product->value("display_name", product->value("name", Json("")));
+                stored["quantity"] = s(quantity->text());
+                stored["unit_price"] = s(price->fixed2());
+                stored["tax_rate"] = product->value("tax_rate", Json("0.00"));
+                stored["tax_inclusive"] = product->value("tax_inclusive", false);
+                lines.push_back(std::move(stored));
+            }
+
+            std::optional<Json> appointment;
+            const QString appointmentId = reference(body, "appointment");
+            if (!appointmentId.isEmpty()) {
+                appointment = m_context.find(scope.business, Appointments, appointmentId);
+                if (!appointment || reference(*appointment, "branch") != branchId
+                    || !appointment->value("job_id", Json()).is_null()
+                    || needsReason(json_value::stringAt(*appointment, "status")))
+                    addError(errors, "appointment",
+                        QStringLiteral("This booking cannot take a job card."));
+            }
+            refuseIfAny(errors);
+
+            Json job = Json::object();
+            job["id"] = s(id);
+            job["reference"]
+                = s(m_context.nextReference(scope.business, Jobs, QStringLiteral("JOB")));
+            job["branch"] = branch->at("id");
+            job["branch_name"] = branch->value("name", Json(""));
+            job["customer"] = customer->at("id");
+            job["customer_name"] = customer->value("name", Json(""));
+            job["assigned_to"] = staff.at("id");
+            job["assigned_name"] = staff.value("name", Json(""));
+            job["title"] = s(title);
+            job["workflow"] = s(workflow);
+            job["appointment"] = appointment ? appointment->at("id") : Json();
+            job["due_at"] = due ? Json(s(ServiceContext::isoText(*due))) : Json();
+            job["details"] = details;
+            job["lines"] = std::move(lines);
+            job["quoted_total"] = s(quoted.fixed2());
+            job["status"] = "open";
+            job["allowed_states"] = jobStates(QStringLiteral("open"));
+            job["can_bill"] = false;
+            job["sale"] = nullptr;
+            job["created_at"] = s(m_context.clock().nowText());
+            job = m_context.insert(scope.business, Jobs, std::move(job));
+            if (appointment) {
+                (*appointment)["job_id"] = s(id);
+                m_context.save(scope.business, Appointments, std::move(*appointment));
+            }
+            return job;
+        },
+        201);
 }
 
 HttpReply ServiceDeskEndpoints::jobState(const HttpRequest &request) const

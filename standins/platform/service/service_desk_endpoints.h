@@ -16,7 +16,7 @@
 //   given), POST /api/industry/jobs/<id>/ {"revision", "status", "reason"} (state change),
 //   GET /api/industry/jobs/<id>/document/ (the job card PDF).
 // A job card is billable ("can_bill") while it is "ready" and no sale billed it; the sale that
-// carries it as "work_order" marks it completed (see SaleLinks).
+// carries it as "work_order" marks it completed (a sale create step).
 class ServiceDeskEndpoints
 {
 public:

@@ -11,14 +11,12 @@ class ServiceDeskEndpoints;
 class WarrantyEndpoints;
 
 // Every endpoint of the service, after-sales and sales-order desks (bookings and job cards,
-// serial units, warranties, quotations, delivery dispatch), and the links by which a till
-// sale bills a job card ("work_order") or converts a quotation ("quotation").
+// serial units, warranties, quotations, delivery dispatch), and the steps by which a till sale
+// bills a job card ("work_order") or converts a quotation ("quotation") exactly once.
 class ServiceEndpoints
 {
 public:
-    ServiceEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-        const WorkspaceStore &workspace, StandinServer &server,
-        CollectionService::ScopeResolver resolver);
+    explicit ServiceEndpoints(const DeskContext &desks);
     ~ServiceEndpoints();
 
     void install();

@@ -123,77 +123,82 @@ HttpReply WarrantyEndpoints::registerCoverage(const HttpRequest &request) const
     const RequestScope scope = m_context.scope(request);
     const Json body = request.jsonObjectBody();
     m_context.requireManager(scope);
-    return m_context.once(scope, request, body, "id", [&] {
-        Json errors = Json::object();
-        const QString id = requiredText(body, "id", errors);
-        const QString serial = requiredText(body, "serial", errors, 100);
-        const QString terms = requiredText(body, "terms", errors, 1000);
-        const std::optional<qint64> days = integerAt(body, "coverage_days");
-        if (!days || *days < 1 || *days > 3650)
-            addError(errors, "coverage_days",
-                QStringLiteral("Enter a whole number of days from 1 to 3650."));
-        const std::optional<qint64> saleLine = integerAt(body, "sale_line");
-        std::optional<Json> sale;
-        Json line;
-        if (saleLine && *saleLine > 0) {
-            const QList<Json> found
-                = m_context.records().list(scope.business, Sales, {}, *saleLine / 1000, 1);
-            const qint64 lineIndex = *saleLine % 1000 - 1;
-            if (!found.isEmpty() && lineIndex >= 0
-                && lineIndex < qint64(found.first().value("lines", Json::array()).size())) {
-                sale = found.first();
-                line = sale->at("lines").at(lineIndex);
+    return m_context.once(
+        scope, request, body, "id",
+        [&] {
+            Json errors = Json::object();
+            const QString id = requiredText(body, "id", errors);
+            const QString serial = requiredText(body, "serial", errors, 100);
+            const QString terms = requiredText(body, "terms", errors, 1000);
+            const std::optional<qint64> days = integerAt(body, "coverage_days");
+            if (!days || *days < 1 || *days > 3650)
+                addError(errors, "coverage_days",
+                    QStringLiteral("Enter a whole number of days from 1 to 3650."));
+            const std::optional<qint64> saleLine = integerAt(body, "sale_line");
+            std::optional<Json> sale;
+            Json line;
+            if (saleLine && *saleLine > 0) {
+                const QList<Json> found
+                    = m_context.records().list(scope.business, Sales, {}, *saleLine / 1000, 1);
+                const qint64 lineIndex = *saleLine % 1000 - 1;
+                if (!found.isEmpty() && lineIndex >= 0
+                    && lineIndex < qint64(found.first().value("lines", Json::array()).size())) {
+                    sale = found.first();
+                    line = sale->at("lines").at(lineIndex);
+                }
             }
-        }
-        if (!sale || !eligible(scope.business, line))
-            addError(errors, "sale_line",
-                QStringLiteral("Choose a serial-tracked item sold on this receipt."));
-        refuseIfAny(errors);
+            if (!sale || !eligible(scope.business, line))
+                addError(errors, "sale_line",
+                    QStringLiteral("Choose a serial-tracked item sold on this receipt."));
+            refuseIfAny(errors);
 
-        // The serial must be a unit of the line's product that left stock as sold.
-        std::optional<Json> unit;
-        for (const Json &candidate :
-            m_context.records().list(scope.business, QStringLiteral("serial_units"),
-                { { QStringLiteral("product"), reference(line, "product") } }, 0, -1)) {
-            if (json_value::stringAt(candidate, "serial").compare(serial, Qt::CaseInsensitive) == 0)
-                unit = candidate;
-        }
-        if (!unit || json_value::stringAt(*unit, "status") != QLatin1String("sold"))
-            addError(errors, "serial", QStringLiteral("This serial was not sold as this item."));
-        for (const Json &other : m_context.all(scope.business, Registrations)) {
-            if (json_value::stringAt(other, "serial").compare(serial, Qt::CaseInsensitive) == 0
-                && other.value("voided_at", Json()).is_null())
+            // The serial must be a unit of the line's product that left stock as sold.
+            std::optional<Json> unit;
+            for (const Json &candidate :
+                m_context.records().list(scope.business, QStringLiteral("serial_units"),
+                    { { QStringLiteral("product"), reference(line, "product") } }, 0, -1)) {
+                if (json_value::stringAt(candidate, "serial").compare(serial, Qt::CaseInsensitive)
+                    == 0)
+                    unit = candidate;
+            }
+            if (!unit || json_value::stringAt(*unit, "status") != QLatin1String("sold"))
                 addError(
-                    errors, "serial", QStringLiteral("This serial already has active coverage."));
-        }
-        if (m_context.find(scope.business, Registrations, id))
-            addError(errors, "id", QStringLiteral("A record with this id already exists."));
-        refuseIfAny(errors);
+                    errors, "serial", QStringLiteral("This serial was not sold as this item."));
+            for (const Json &other : m_context.all(scope.business, Registrations)) {
+                if (json_value::stringAt(other, "serial").compare(serial, Qt::CaseInsensitive) == 0
+                    && other.value("voided_at", Json()).is_null())
+                    addError(errors, "serial",
+                        QStringLiteral("This serial already has active coverage."));
+            }
+            if (m_context.find(scope.business, Registrations, id))
+                addError(errors, "id", QStringLiteral("A record with this id already exists."));
+            refuseIfAny(errors);
 
-        const std::optional<QDateTime> soldAt
-            = readTime(sale->value("occurred_at", sale->value("recorded_at", Json())));
-        const QDate start = soldAt ? ServiceContext::localDate(*soldAt) : m_context.today();
-        const Json branch
-            = m_context.find(scope.business, QStringLiteral("branches"), reference(*sale, "branch"))
-                  .value_or(Json::object());
-        Json registration = Json::object();
-        registration["id"] = s(id);
-        registration["sale_line"] = *saleLine;
-        registration["sale"] = sale->at("id");
-        registration["receipt"] = sale->value("receipt", Json(""));
-        registration["product"] = line.value("product", Json());
-        registration["description"] = unit->value("product_name", Json(""));
-        registration["serial"] = unit->value("serial", Json(""));
-        registration["branch_name"] = branch.value("name", Json(""));
-        registration["coverage_days"] = *days;
-        registration["starts_on"] = s(start.toString(Qt::ISODate));
-        registration["ends_on"] = s(start.addDays(*days).toString(Qt::ISODate));
-        registration["terms"] = s(terms);
-        registration["voided_at"] = nullptr;
-        registration["created_at"] = s(m_context.clock().nowText());
-        return HttpReply::json(
-            201, m_context.insert(scope.business, Registrations, std::move(registration)));
-    });
+            const std::optional<QDateTime> soldAt
+                = readTime(sale->value("occurred_at", sale->value("recorded_at", Json())));
+            const QDate start = soldAt ? ServiceContext::localDate(*soldAt) : m_context.today();
+            const Json branch
+                = m_context
+                      .find(scope.business, QStringLiteral("branches"), reference(*sale, "branch"))
+                      .value_or(Json::object());
+            Json registration = Json::object();
+            registration["id"] = s(id);
+            registration["sale_line"] = *saleLine;
+            registration["sale"] = sale->at("id");
+            registration["receipt"] = sale->value("receipt", Json(""));
+            registration["product"] = line.value("product", Json());
+            registration["description"] = unit->value("product_name", Json(""));
+            registration["serial"] = unit->value("serial", Json(""));
+            registration["branch_name"] = branch.value("name", Json(""));
+            registration["coverage_days"] = *days;
+            registration["starts_on"] = s(start.toString(Qt::ISODate));
+            registration["ends_on"] = s(start.addDays(*days).toString(Qt::ISODate));
+            registration["terms"] = s(terms);
+            registration["voided_at"] = nullptr;
+            registration["created_at"] = s(m_context.clock().nowText());
+            return m_context.insert(scope.business, Registrations, std::move(registration));
+        },
+        201);
 }
 
 HttpReply WarrantyEndpoints::voidRegistration(const HttpRequest &request) const
@@ -250,43 +255,46 @@ HttpReply WarrantyEndpoints::receiveClaim(const HttpRequest &request) const
 {
     const RequestScope scope = m_context.scope(request);
     const Json body = request.jsonObjectBody();
-    return m_context.once(scope, request, body, "id", [&] {
-        Json errors = Json::object();
-        const QString id = requiredText(body, "id", errors);
-        const QString issue = requiredText(body, "issue", errors, 1000);
-        const std::optional<Json> registration
-            = m_context.referenced(scope.business, Registrations, body, "warranty", errors);
-        refuseIfAny(errors);
-        if (!registration->value("voided_at", Json()).is_null())
-            addError(errors, "warranty", QStringLiteral("This coverage was voided."));
-        else if (QDate::fromString(json_value::stringAt(*registration, "ends_on"), Qt::ISODate)
-            < m_context.today())
-            addError(errors, "warranty",
-                QStringLiteral("This coverage ended on %1.")
-                    .arg(json_value::stringAt(*registration, "ends_on")));
-        if (m_context.find(scope.business, Claims, id))
-            addError(errors, "id", QStringLiteral("A record with this id already exists."));
-        refuseIfAny(errors);
+    return m_context.once(
+        scope, request, body, "id",
+        [&] {
+            Json errors = Json::object();
+            const QString id = requiredText(body, "id", errors);
+            const QString issue = requiredText(body, "issue", errors, 1000);
+            const std::optional<Json> registration
+                = m_context.referenced(scope.business, Registrations, body, "warranty", errors);
+            refuseIfAny(errors);
+            if (!registration->value("voided_at", Json()).is_null())
+                addError(errors, "warranty", QStringLiteral("This coverage was voided."));
+            else if (QDate::fromString(json_value::stringAt(*registration, "ends_on"), Qt::ISODate)
+                < m_context.today())
+                addError(errors, "warranty",
+                    QStringLiteral("This coverage ended on %1.")
+                        .arg(json_value::stringAt(*registration, "ends_on")));
+            if (m_context.find(scope.business, Claims, id))
+                addError(errors, "id", QStringLiteral("A record with this id already exists."));
+            refuseIfAny(errors);
 
-        Json event = Json::object();
-        event["to"] = "received";
-        event["note"] = s(issue);
-        event["actor"] = s(m_context.actorName(scope));
-        Json claim = Json::object();
-        claim["id"] = s(id);
-        claim["reference"]
-            = s(m_context.nextReference(scope.business, Claims, QStringLiteral("WC")));
-        claim["warranty"] = registration->at("id");
-        claim["description"] = registration->value("description", Json(""));
-        claim["serial"] = registration->value("serial", Json(""));
-        claim["receipt"] = registration->value("receipt", Json(""));
-        claim["issue"] = s(issue);
-        claim["status"] = "received";
-        claim["events"] = Json::array({ std::move(event) });
-        claim["next_states"] = claimStates(QStringLiteral("received"));
-        claim["created_at"] = s(m_context.clock().nowText());
-        return HttpReply::json(201, m_context.insert(scope.business, Claims, std::move(claim)));
-    });
+            Json event = Json::object();
+            event["to"] = "received";
+            event["note"] = s(issue);
+            event["actor"] = s(m_context.actorName(scope));
+            Json claim = Json::object();
+            claim["id"] = s(id);
+            claim["reference"]
+                = s(m_context.nextReference(scope.business, Claims, QStringLiteral("WC")));
+            claim["warranty"] = registration->at("id");
+            claim["description"] = registration->value("description", Json(""));
+            claim["serial"] = registration->value("serial", Json(""));
+            claim["receipt"] = registration->value("receipt", Json(""));
+            claim["issue"] = s(issue);
+            claim["status"] = "received";
+            claim["events"] = Json::array({ std::move(event) });
+            claim["next_states"] = claimStates(QStringLiteral("received"));
+            claim["created_at"] = s(m_context.clock().nowText());
+            return m_context.insert(scope.business, Claims, std::move(claim));
+        },
+        201);
 }
 
 HttpReply WarrantyEndpoints::claimState(const HttpRequest &request) const
@@ -294,30 +302,34 @@ HttpReply WarrantyEndpoints::claimState(const HttpRequest &request) const
     const RequestScope scope = m_context.scope(request);
     const Json body = request.jsonObjectBody();
     m_context.requireManager(scope);
-    return m_context.once(scope, request, body, "operation_id", [&] {
-        Json claim = m_context.record(scope.business, Claims, request.param(QStringLiteral("id")));
-        checkRevision(body, claim);
-        Json errors = Json::object();
-        requiredText(body, "operation_id", errors);
-        const QString note = requiredText(body, "note", errors, 1000);
-        const QString status = json_value::stringAt(body, "status");
-        bool allowed = false;
-        for (const Json &next : claim.value("next_states", Json::array()))
-            allowed = allowed || json_value::text(next) == status;
-        if (!allowed)
-            addError(errors, "status",
-                QStringLiteral("\"%1\" is not an allowed next state.").arg(words(status)));
-        refuseIfAny(errors);
+    return m_context.once(
+        scope, request, body, "operation_id",
+        [&] {
+            Json claim
+                = m_context.record(scope.business, Claims, request.param(QStringLiteral("id")));
+            checkRevision(body, claim);
+            Json errors = Json::object();
+            requiredText(body, "operation_id", errors);
+            const QString note = requiredText(body, "note", errors, 1000);
+            const QString status = json_value::stringAt(body, "status");
+            bool allowed = false;
+            for (const Json &next : claim.value("next_states", Json::array()))
+                allowed = allowed || json_value::text(next) == status;
+            if (!allowed)
+                addError(errors, "status",
+                    QStringLiteral("\"%1\" is not an allowed next state.").arg(words(status)));
+            refuseIfAny(errors);
 
-        Json event = Json::object();
-        event["to"] = s(status);
-        event["note"] = s(note);
-        event["actor"] = s(m_context.actorName(scope));
-        Json events = claim.value("events", Json::array());
-        events.push_back(std::move(event));
-        claim["status"] = s(status);
-        claim["events"] = std::move(events);
-        claim["next_states"] = claimStates(status);
-        return HttpReply::json(200, m_context.save(scope.business, Claims, std::move(claim)));
-    });
+            Json event = Json::object();
+            event["to"] = s(status);
+            event["note"] = s(note);
+            event["actor"] = s(m_context.actorName(scope));
+            Json events = claim.value("events", Json::array());
+            events.push_back(std::move(event));
+            claim["status"] = s(status);
+            claim["events"] = std::move(events);
+            claim["next_states"] = claimStates(status);
+            return m_context.save(scope.business, Claims, std::move(claim));
+        },
+        200);
 }
