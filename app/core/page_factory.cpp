@@ -8,6 +8,7 @@
 #include "core/placeholder_page.h"
 #include "core/session.h"
 #include "core/sync_page.h"
+#include "gui/service/service_desk_page.h"
 
 namespace page_factory {
 
@@ -44,6 +45,8 @@ QWidget *build(PageClass pageClass, const QString &key, const PageContext &conte
         return new AppearanceSettingsPage(context.api, context.describe, context.session);
     case PageClass::Checkout:
         return new CheckoutPage(context);
+    case PageClass::ServiceDesk:
+        return new ServiceDeskPage(context);
     default:
         return new PlaceholderPage(label(key));
     }

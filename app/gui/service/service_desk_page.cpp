@@ -1,6 +1,5 @@
 #include "gui/service/service_desk_page.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/document_output.h"
 #include "gui/kit/reason_dialog.h"
+#include "gui/kit/segmented_switch.h"
 #include "gui/service/appointment_reschedule_dialog.h"
 #include "gui/service/workflow_create_dialog.h"
 #include "receipts/checkout_receipts.h"
@@ -51,17 +51,11 @@ ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
     title->setFont(large);
     header->addWidget(title);
     header->addStretch(1);
-    m_bookings = headerButton(QStringLiteral("Bookings"), this, "outlined");
-    m_bookings->setIcon(deskIcon(DeskIcon::Calendar, ink));
-    m_jobCards = headerButton(QStringLiteral("Job cards"), this, "outlined");
-    m_jobCards->setIcon(deskIcon(DeskIcon::Clipboard, ink));
-    auto *segments = new QButtonGroup(this);
-    for (QPushButton *segment : { m_bookings, m_jobCards }) {
-        segment->setCheckable(true);
-        segments->addButton(segment);
-        header->addWidget(segment);
-    }
-    m_bookings->setChecked(true);
+    m_views = new SegmentedSwitch(this);
+    m_bookings = m_views->addSegment(QStringLiteral("Bookings"), deskIcon(DeskIcon::Calendar, ink));
+    m_jobCards
+        = m_views->addSegment(QStringLiteral("Job cards"), deskIcon(DeskIcon::Clipboard, ink));
+    header->addWidget(m_views);
     m_create = headerButton(QString(), this);
     m_create->setIcon(deskIcon(DeskIcon::Add, themeOf(this).scheme.onPrimary));
     header->addWidget(m_create);
@@ -76,18 +70,21 @@ ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
     column->addWidget(m_list, 1);
 
     m_desk = ServiceDesk::open(context.api, context.role, [this] { redraw(); });
-    connect(m_bookings, &QPushButton::clicked, this, [this] {
-        m_desk->switchView(View::Bookings);
-        redraw();
-    });
-    connect(m_jobCards, &QPushButton::clicked, this, [this] {
-        m_desk->switchView(View::JobCards);
+    connect(m_views, &SegmentedSwitch::chosen, this, [this](int index) {
+        m_desk->switchView(index == 0 ? View::Bookings : View::JobCards);
         redraw();
     });
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_desk->load(); });
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
     redraw();
     m_desk->load();
+}
+
+void ServiceDeskPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Texts set before the page was first laid out leave stale size hints behind.
+    m_create->updateGeometry();
 }
 
 ServiceDeskPage::~ServiceDeskPage()
@@ -99,15 +96,15 @@ void ServiceDeskPage::redraw()
 {
     const bool busy = m_desk->busy();
     const bool bookings = m_desk->view() == View::Bookings;
-    m_bookings->setChecked(bookings);
-    m_jobCards->setChecked(!bookings);
-    m_bookings->setEnabled(!busy);
-    m_jobCards->setEnabled(!busy);
+    m_views->setCurrent(bookings ? 0 : 1);
+    m_views->setEnabled(!busy);
     m_refresh->setEnabled(!busy);
     const std::optional<QString> create = m_desk->createLabel();
     m_create->setVisible(create.has_value());
-    m_create->setText(create.value_or(QString()));
-    m_create->setAccessibleName(create.value_or(QString()));
+    if (m_create->text() != create.value_or(QString())) {
+        m_create->setText(create.value_or(QString()));
+        m_create->setAccessibleName(create.value_or(QString()));
+    }
     m_create->setEnabled(m_desk->createEnabled());
     m_list->setBusy(busy);
     m_list->setError(m_desk->error());

@@ -12,6 +12,7 @@
 class DeskListView;
 class QLabel;
 class QPushButton;
+class SegmentedSwitch;
 
 // "Service desk": bookings and job cards as cards with the state changes the platform allows,
 // the create and reschedule dialogs, the job card PDF, billing at the till and the receipt of a
@@ -39,6 +40,9 @@ public:
     QCoro::Task<> viewReceipt(Json record);
     void openCheckout(const Json &record);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void redraw();
     QWidget *card(const Json &record);
@@ -47,6 +51,7 @@ private:
 
     PageContext m_context;
     std::shared_ptr<ServiceDesk> m_desk;
+    SegmentedSwitch *m_views = nullptr;
     QPushButton *m_bookings = nullptr;
     QPushButton *m_jobCards = nullptr;
     QPushButton *m_create = nullptr;
