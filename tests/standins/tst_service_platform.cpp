@@ -11,8 +11,7 @@
 // of each write (allowed states, staff already booked, whole serial quantities, price bounds,
 // branch modules, roles), writes done once per client key, and the sales that bill a job card
 // or convert a quotation exactly once.
-namespace
-{
+namespace {
 
 QString newId()
 {
@@ -27,10 +26,9 @@ QStringList texts(const Json &records, const char *key)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-class ServicePlatformTest : public QObject
-{
+class ServicePlatformTest : public QObject {
     Q_OBJECT
 
     StandinPlatform m_platform;
@@ -38,10 +36,10 @@ class ServicePlatformTest : public QObject
     StandinPlatform::Headers m_cashier;
     Json m_main;
     Json m_airport;
-    int m_nextDay = 40; // each booking of a test on a day of its own, far from the seeded ones
+    int m_nextDay = 40;  // each booking of a test on a day of its own, far from the seeded ones
 
-    StandinPlatform::Reply call(const QByteArray &method, const QString &path,
-        const Json &body = Json(), bool asCashier = false)
+    StandinPlatform::Reply call(const QByteArray &method, const QString &path, const Json &body = Json(),
+                                bool asCashier = false)
     {
         return m_platform.request(method, path, body, asCashier ? m_cashier : m_admin);
     }
@@ -66,7 +64,7 @@ class ServicePlatformTest : public QObject
     Json staffOf(const Json &branch, int index = 0)
     {
         return results(QStringLiteral("/api/industry/staff-options/?branch=")
-            + json::textAt(branch, "id"))[index];
+                       + json::textAt(branch, "id"))[index];
     }
     Json product(const std::function<bool(const Json &)> &accept)
     {
@@ -82,13 +80,16 @@ class ServicePlatformTest : public QObject
     {
         Json lines = Json::array();
         for (const Json &line : json::at(record, "lines"))
-            lines.push_back({ { "product", line["product"] }, { "quantity", line["quantity"] },
-                { "unit_price", line["unit_price"] } });
-        return { { "id", json::toStd(newId()) }, { "branch", json::at(record, "branch") },
-            { "receipt", "TV-SERVICE" }, { "lines", lines },
-            { "customer", json::at(record, "customer") }, { key, json::at(record, "id") },
-            { "payments",
-                Json::array({ { { "method", "cash" }, { "amount", json::toStd(total) } } }) } };
+            lines.push_back({{"product", line["product"]},
+                             {"quantity", line["quantity"]},
+                             {"unit_price", line["unit_price"]}});
+        return {{"id", json::toStd(newId())},
+                {"branch", json::at(record, "branch")},
+                {"receipt", "TV-SERVICE"},
+                {"lines", lines},
+                {"customer", json::at(record, "customer")},
+                {key, json::at(record, "id")},
+                {"payments", Json::array({{{"method", "cash"}, {"amount", json::toStd(total)}}})}};
     }
     // 07:00 UTC on a day no other booking of these tests uses.
     QDateTime freeSlot()
@@ -97,14 +98,15 @@ class ServicePlatformTest : public QObject
     }
     Json bookingBody(const QString &staff, const QDateTime &start, int minutes)
     {
-        const Json service
-            = product([](const Json &p) { return json::textAt(p, "item_kind") == "service"; });
-        return { { "id", json::toStd(newId()) }, { "branch", json::at(m_main, "id") },
-            { "customer", json::at(results(QStringLiteral("/api/customers/"))[0], "id") },
-            { "staff", json::toStd(staff) }, { "service", json::at(service, "id") },
-            { "starts_at", json::toStd(start.toString(Qt::ISODateWithMs)) },
-            { "ends_at", json::toStd(start.addSecs(minutes * 60).toString(Qt::ISODateWithMs)) },
-            { "notes", "" } };
+        const Json service = product([](const Json &p) { return json::textAt(p, "item_kind") == "service"; });
+        return {{"id", json::toStd(newId())},
+                {"branch", json::at(m_main, "id")},
+                {"customer", json::at(results(QStringLiteral("/api/customers/"))[0], "id")},
+                {"staff", json::toStd(staff)},
+                {"service", json::at(service, "id")},
+                {"starts_at", json::toStd(start.toString(Qt::ISODateWithMs))},
+                {"ends_at", json::toStd(start.addSecs(minutes * 60).toString(Qt::ISODateWithMs))},
+                {"notes", ""}};
     }
 
 private Q_SLOTS:
@@ -112,17 +114,14 @@ private Q_SLOTS:
     {
         QVERIFY2(m_platform.start(), qPrintable(m_platform.errorText()));
         const QString admin = json::textAt(
-            m_platform.signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword),
-            "access");
+            m_platform.signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword), "access");
         const QString cashier = json::textAt(
-            m_platform.signIn(StandinPlatform::cashierUsername, StandinPlatform::cashierPassword),
-            "access");
+            m_platform.signIn(StandinPlatform::cashierUsername, StandinPlatform::cashierPassword), "access");
         const QString shop = m_platform.businessId(admin, StandinPlatform::sampleShopName);
         m_admin = StandinPlatform::authHeaders(admin, shop);
         m_cashier = StandinPlatform::authHeaders(cashier, shop);
         m_main = byField(QStringLiteral("/api/branches/"), "name", QStringLiteral("Main Street"));
-        m_airport
-            = byField(QStringLiteral("/api/branches/"), "name", QStringLiteral("Airport Road"));
+        m_airport = byField(QStringLiteral("/api/branches/"), "name", QStringLiteral("Airport Road"));
         QVERIFY(m_main.is_object() && m_airport.is_object());
     }
     void init() { QVERIFY(m_platform.clearFaults()); }
@@ -133,26 +132,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("values");
         QTest::newRow("bookings") << "/api/industry/appointments/"
-                                  << "status"
-                                  << QStringList { "no_show", "checked_in", "booked", "booked",
-                                         "booked", "booked" };
-        QTest::newRow("job cards")
-            << "/api/industry/jobs/"
-            << "status" << QStringList { "in_progress", "ready", "completed", "open" };
-        QTest::newRow("job cards billable")
-            << "/api/industry/jobs/"
-            << "can_bill" << QStringList { "false", "true", "false", "false" };
+                                  << "status" << QStringList{"no_show", "checked_in", "booked",
+                                                             "booked",  "booked",     "booked"};
+        QTest::newRow("job cards") << "/api/industry/jobs/"
+                                   << "status" << QStringList{"in_progress", "ready", "completed", "open"};
+        QTest::newRow("job cards billable") << "/api/industry/jobs/"
+                                            << "can_bill" << QStringList{"false", "true", "false", "false"};
         QTest::newRow("quotations") << "/api/industry/quotations/?q=&active=true"
-                                    << "expired" << QStringList { "false", "false", "true" };
+                                    << "expired" << QStringList{"false", "false", "true"};
         QTest::newRow("registrations") << "/api/industry/warranties/registrations/?search="
-                                       << "voided_at" << QStringList { "", "" };
+                                       << "voided_at" << QStringList{"", ""};
         QTest::newRow("claims") << "/api/industry/warranties/claims/"
-                                << "status" << QStringList { "received" };
-        QTest::newRow("deliveries")
-            << "/api/industry/distribution/orders/?q="
-            << "status" << QStringList { "delivered", "dispatched", "ready" };
+                                << "status" << QStringList{"received"};
+        QTest::newRow("deliveries") << "/api/industry/distribution/orders/?q="
+                                    << "status" << QStringList{"delivered", "dispatched", "ready"};
         QTest::newRow("serial exceptions") << "/api/industry/serials/exceptions/"
-                                           << "quantity" << QStringList { "2", "2.5" };
+                                           << "quantity" << QStringList{"2", "2.5"};
     }
     void sampleShopShowsEveryDesk()
     {
@@ -164,8 +159,8 @@ private Q_SLOTS:
 
     void appointmentsAreOffAtAirportRoadOnly()
     {
-        const Json modules = json::at(
-            call("GET", QStringLiteral("/api/industry/workspace/")).json, "branch_modules");
+        const Json modules =
+            json::at(call("GET", QStringLiteral("/api/industry/workspace/")).json, "branch_modules");
         QStringList atMain;
         QStringList atAirport;
         for (const Json &key : modules[json::toStd(json::textAt(m_main, "id"))])
@@ -174,9 +169,9 @@ private Q_SLOTS:
             atAirport << json::text(key);
         QVERIFY(atMain.contains("appointments") && atMain.contains("job_cards"));
         QVERIFY(!atAirport.contains("appointments") && atAirport.contains("job_cards"));
-        QVERIFY(!results(
-            QStringLiteral("/api/industry/staff-options/?branch=") + json::textAt(m_airport, "id"))
-                     .empty());
+        QVERIFY(
+            !results(QStringLiteral("/api/industry/staff-options/?branch=") + json::textAt(m_airport, "id"))
+                 .empty());
     }
 
     // The booked member of staff's time is held: a booking or a move into it is refused, also
@@ -186,33 +181,29 @@ private Q_SLOTS:
         const QString staff = json::textAt(staffOf(m_main, 2), "id");
         const QDateTime start = freeSlot();
         const Json first = bookingBody(staff, start, 60);
-        const StandinPlatform::Reply booked
-            = call("POST", QStringLiteral("/api/industry/appointments/"), first);
+        const StandinPlatform::Reply booked =
+            call("POST", QStringLiteral("/api/industry/appointments/"), first);
         QCOMPARE(booked.status, 201);
         QCOMPARE(json::textAt(booked.json, "status"), QStringLiteral("booked"));
 
-        const StandinPlatform::Reply clash
-            = call("POST", QStringLiteral("/api/industry/appointments/"),
-                bookingBody(staff, start.addSecs(30 * 60), 60));
+        const StandinPlatform::Reply clash = call("POST", QStringLiteral("/api/industry/appointments/"),
+                                                  bookingBody(staff, start.addSecs(30 * 60), 60));
         QCOMPARE(clash.status, 400);
-        QVERIFY(
-            firstError(clash, "staff").endsWith(QStringLiteral("is already booked at that time.")));
+        QVERIFY(firstError(clash, "staff").endsWith(QStringLiteral("is already booked at that time.")));
 
-        Json otherBranch
-            = bookingBody(json::textAt(staffOf(m_airport), "id"), start.addDays(1), 30);
-        QCOMPARE(
-            call("POST", QStringLiteral("/api/industry/appointments/"), otherBranch).status, 400);
+        Json otherBranch = bookingBody(json::textAt(staffOf(m_airport), "id"), start.addDays(1), 30);
+        QCOMPARE(call("POST", QStringLiteral("/api/industry/appointments/"), otherBranch).status, 400);
 
         const Json second = bookingBody(staff, start.addSecs(2 * 3600), 60);
         QCOMPARE(call("POST", QStringLiteral("/api/industry/appointments/"), second).status, 201);
-        const QString path
-            = http::apiPath({ QStringLiteral("industry"), QStringLiteral("appointments"),
-                json::textAt(booked.json, "id"), QStringLiteral("reschedule") });
-        Json move = { { "operation_id", json::toStd(newId()) }, { "revision", 1 },
-            { "staff", json::toStd(staff) },
-            { "starts_at", json::toStd(start.addSecs(90 * 60).toString(Qt::ISODateWithMs)) },
-            { "ends_at", json::toStd(start.addSecs(150 * 60).toString(Qt::ISODateWithMs)) },
-            { "reason", "Customer asked for later." } };
+        const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("appointments"),
+                                            json::textAt(booked.json, "id"), QStringLiteral("reschedule")});
+        Json move = {{"operation_id", json::toStd(newId())},
+                     {"revision", 1},
+                     {"staff", json::toStd(staff)},
+                     {"starts_at", json::toStd(start.addSecs(90 * 60).toString(Qt::ISODateWithMs))},
+                     {"ends_at", json::toStd(start.addSecs(150 * 60).toString(Qt::ISODateWithMs))},
+                     {"reason", "Customer asked for later."}};
         const StandinPlatform::Reply refused = call("POST", path, move);
         QCOMPARE(refused.status, 400);
         move["starts_at"] = json::toStd(start.addSecs(15 * 60).toString(Qt::ISODateWithMs));
@@ -257,15 +248,16 @@ private Q_SLOTS:
         QFETCH(int, answer);
         const QString staff = json::textAt(staffOf(m_main, 1), "id");
         const QDateTime start = freeSlot();
-        const StandinPlatform::Reply booked = call(
-            "POST", QStringLiteral("/api/industry/appointments/"), bookingBody(staff, start, 20));
+        const StandinPlatform::Reply booked =
+            call("POST", QStringLiteral("/api/industry/appointments/"), bookingBody(staff, start, 20));
         QCOMPARE(booked.status, 201);
-        const Json body = { { "revision", stale ? 7 : 1 }, { "status", json::toStd(status) },
-            { "reason", json::toStd(reason) } };
-        const StandinPlatform::Reply changed = call("POST",
-            http::apiPath({ QStringLiteral("industry"), QStringLiteral("appointments"),
-                json::textAt(booked.json, "id"), QStringLiteral("state") }),
-            body, asCashier);
+        const Json body = {
+            {"revision", stale ? 7 : 1}, {"status", json::toStd(status)}, {"reason", json::toStd(reason)}};
+        const StandinPlatform::Reply changed =
+            call("POST",
+                 http::apiPath({QStringLiteral("industry"), QStringLiteral("appointments"),
+                                json::textAt(booked.json, "id"), QStringLiteral("state")}),
+                 body, asCashier);
         QCOMPARE(changed.status, answer);
         if (answer == 200)
             QCOMPARE(json::textAt(changed.json, "status"), status);
@@ -276,89 +268,85 @@ private Q_SLOTS:
     void jobCardAndQuotationAreBilledOnce()
     {
         const Json booking = find(QStringLiteral("/api/industry/appointments/"), [](const Json &a) {
-            return json::textAt(a, "status") == "booked"
-                && json::textAt(a, "branch_name") == "Main Street"
-                && json::at(a, "job_id").is_null();
+            return json::textAt(a, "status") == "booked" && json::textAt(a, "branch_name") == "Main Street"
+                   && json::at(a, "job_id").is_null();
         });
         const Json goods = product([](const Json &p) {
-            return json::textAt(p, "item_kind") == "goods"
-                && json::at(p, "bargainable") == Json(false)
-                && json::at(p, "archived") == Json(false)
-                && json::at(p, "serial_tracking") == Json(false);
+            return json::textAt(p, "item_kind") == "goods" && json::at(p, "bargainable") == Json(false)
+                   && json::at(p, "archived") == Json(false) && json::at(p, "serial_tracking") == Json(false);
         });
         const QString jobId = newId();
-        const Json job = { { "id", json::toStd(jobId) }, { "branch", json::at(booking, "branch") },
-            { "customer", json::at(booking, "customer") },
-            { "assigned_to", json::at(booking, "staff") }, { "title", "Repair" },
-            { "workflow", "repair" }, { "appointment", json::at(booking, "id") },
-            { "details", { { "customer_instructions", "" } } },
-            { "lines",
-                Json::array({ { { "product", json::at(booking, "service") }, { "quantity", "1" },
-                                  { "unit_price", "1" } },
-                    { { "product", json::at(goods, "id") }, { "quantity", "2" },
-                        { "unit_price", "1" } } }) } };
-        const StandinPlatform::Reply created
-            = call("POST", QStringLiteral("/api/industry/jobs/"), job);
+        const Json job = {
+            {"id", json::toStd(jobId)},
+            {"branch", json::at(booking, "branch")},
+            {"customer", json::at(booking, "customer")},
+            {"assigned_to", json::at(booking, "staff")},
+            {"title", "Repair"},
+            {"workflow", "repair"},
+            {"appointment", json::at(booking, "id")},
+            {"details", {{"customer_instructions", ""}}},
+            {"lines",
+             Json::array({{{"product", json::at(booking, "service")}, {"quantity", "1"}, {"unit_price", "1"}},
+                          {{"product", json::at(goods, "id")}, {"quantity", "2"}, {"unit_price", "1"}}})}};
+        const StandinPlatform::Reply created = call("POST", QStringLiteral("/api/industry/jobs/"), job);
         QCOMPARE(created.status, 201);
         // fixed-price items keep their catalogue price
         QCOMPARE(json::textAt(json::at(created.json, "lines")[1], "unit_price"),
-            json::textAt(goods, "selling_price"));
+                 json::textAt(goods, "selling_price"));
         QCOMPARE(json::textAt(byField(QStringLiteral("/api/industry/appointments/"), "id",
-                                  json::textAt(booking, "id")),
-                     "job_id"),
-            jobId);
-        const QString jobPath
-            = http::apiPath({ QStringLiteral("industry"), QStringLiteral("jobs"), jobId });
-        QCOMPARE(call("POST", jobPath,
-                     { { "revision", 1 }, { "status", "in_progress" }, { "reason", "" } })
-                     .status,
-            200);
-        const Json ready
-            = call("POST", jobPath, { { "revision", 2 }, { "status", "ready" }, { "reason", "" } })
-                  .json;
+                                      json::textAt(booking, "id")),
+                              "job_id"),
+                 jobId);
+        const QString jobPath = http::apiPath({QStringLiteral("industry"), QStringLiteral("jobs"), jobId});
+        QCOMPARE(call("POST", jobPath, {{"revision", 1}, {"status", "in_progress"}, {"reason", ""}}).status,
+                 200);
+        const Json ready = call("POST", jobPath, {{"revision", 2}, {"status", "ready"}, {"reason", ""}}).json;
         QCOMPARE(json::toText(json::at(ready, "can_bill")), json::toText(Json(true)));
 
         const Json billing = sale(ready, "work_order", json::textAt(ready, "quoted_total"));
-        const StandinPlatform::Reply billed
-            = call("POST", QStringLiteral("/api/sales/?receipt=inline"), billing);
+        const StandinPlatform::Reply billed =
+            call("POST", QStringLiteral("/api/sales/?receipt=inline"), billing);
         QVERIFY2(billed.status == 201, billed.body.constData());
         const Json after = byField(QStringLiteral("/api/industry/jobs/"), "id", jobId);
         QCOMPARE(json::textAt(after, "sale"), json::textAt(billing, "id"));
         QCOMPARE(json::toText(json::at(after, "can_bill")), json::toText(Json(false)));
-        const StandinPlatform::Reply twice = call("POST", QStringLiteral("/api/sales/"),
-            sale(ready, "work_order", json::textAt(ready, "quoted_total")));
+        const StandinPlatform::Reply twice =
+            call("POST", QStringLiteral("/api/sales/"),
+                 sale(ready, "work_order", json::textAt(ready, "quoted_total")));
         QCOMPARE(twice.status, 400);
         QVERIFY(!firstError(twice, "work_order").isEmpty());
 
-        const Json open = byField(QStringLiteral("/api/industry/quotations/?q=QT-0001"),
-            "reference", QStringLiteral("QT-0001"));
-        const StandinPlatform::Reply early = call("POST", QStringLiteral("/api/sales/"),
-            sale(open, "quotation", json::textAt(json::at(open, "totals"), "total")));
+        const Json open = byField(QStringLiteral("/api/industry/quotations/?q=QT-0001"), "reference",
+                                  QStringLiteral("QT-0001"));
+        const StandinPlatform::Reply early =
+            call("POST", QStringLiteral("/api/sales/"),
+                 sale(open, "quotation", json::textAt(json::at(open, "totals"), "total")));
         QCOMPARE(early.status, 400);
-        const QString state = http::apiPath({ QStringLiteral("industry"),
-            QStringLiteral("quotations"), json::textAt(open, "id"), QStringLiteral("state") });
+        const QString state = http::apiPath({QStringLiteral("industry"), QStringLiteral("quotations"),
+                                             json::textAt(open, "id"), QStringLiteral("state")});
         QCOMPARE(call("POST", state,
-                     { { "operation_id", json::toStd(newId()) }, { "revision", 1 },
-                         { "status", "accepted" }, { "reason", "Approved by phone." } })
+                      {{"operation_id", json::toStd(newId())},
+                       {"revision", 1},
+                       {"status", "accepted"},
+                       {"reason", "Approved by phone."}})
                      .status,
-            200);
-        const Json convert
-            = sale(open, "quotation", json::textAt(json::at(open, "totals"), "total"));
+                 200);
+        const Json convert = sale(open, "quotation", json::textAt(json::at(open, "totals"), "total"));
         QCOMPARE(call("POST", QStringLiteral("/api/sales/"), convert).status, 201);
-        QCOMPARE(json::textAt(byField(QStringLiteral("/api/industry/quotations/?q=QT-0001"),
-                                  "reference", "QT-0001"),
+        QCOMPARE(json::textAt(
+                     byField(QStringLiteral("/api/industry/quotations/?q=QT-0001"), "reference", "QT-0001"),
                      "status"),
-            QStringLiteral("converted"));
+                 QStringLiteral("converted"));
         QCOMPARE(call("POST", QStringLiteral("/api/sales/"),
-                     sale(open, "quotation", json::textAt(json::at(open, "totals"), "total")))
+                      sale(open, "quotation", json::textAt(json::at(open, "totals"), "total")))
                      .status,
-            400);
+                 400);
     }
 
     void quotationRules_data()
     {
         QTest::addColumn<QString>("branch");
-        QTest::addColumn<QString>("price"); // "min-1" goes one cent under the minimum
+        QTest::addColumn<QString>("price");  // "min-1" goes one cent under the minimum
         QTest::addColumn<int>("expiresIn");
         QTest::addColumn<QString>("field");
         QTest::newRow("accepted with exact totals") << "Main Street"
@@ -378,38 +366,35 @@ private Q_SLOTS:
         QFETCH(QString, field);
         const Json goods = product([](const Json &p) {
             return json::textAt(p, "minimum_price") != "" && json::at(p, "archived") == Json(false)
-                && json::at(p, "serial_tracking") == Json(false)
-                && json::at(p, "tax_inclusive") == Json(false)
-                && json::textAt(p, "tax_rate") == "16.00";
+                   && json::at(p, "serial_tracking") == Json(false)
+                   && json::at(p, "tax_inclusive") == Json(false) && json::textAt(p, "tax_rate") == "16.00";
         });
         QString unitPrice = json::textAt(goods, "minimum_price");
         if (price == QLatin1String("min-1"))
             unitPrice = QString::number(unitPrice.toDouble() - 0.01, 'f', 2);
-        const Json body = { { "id", json::toStd(newId()) },
-            { "branch", branch == "Main Street" ? json::at(m_main, "id") : Json("no-branch") },
-            { "customer", json::at(results(QStringLiteral("/api/customers/"))[3], "id") },
-            { "expires_on",
-                json::toStd(QDate::currentDate().addDays(expiresIn).toString(Qt::ISODate)) },
-            { "notes", "" },
-            { "lines",
-                Json::array({ { { "product", json::at(goods, "id") }, { "quantity", "1.5" },
-                    { "unit_price", json::toStd(unitPrice) } } }) } };
-        const StandinPlatform::Reply reply
-            = call("POST", QStringLiteral("/api/industry/quotations/"), body);
+        const Json body = {
+            {"id", json::toStd(newId())},
+            {"branch", branch == "Main Street" ? json::at(m_main, "id") : Json("no-branch")},
+            {"customer", json::at(results(QStringLiteral("/api/customers/"))[3], "id")},
+            {"expires_on", json::toStd(QDate::currentDate().addDays(expiresIn).toString(Qt::ISODate))},
+            {"notes", ""},
+            {"lines", Json::array({{{"product", json::at(goods, "id")},
+                                    {"quantity", "1.5"},
+                                    {"unit_price", json::toStd(unitPrice)}}})}};
+        const StandinPlatform::Reply reply = call("POST", QStringLiteral("/api/industry/quotations/"), body);
         if (field.isEmpty()) {
             QCOMPARE(reply.status, 201);
             // 1.5 x price with 16 % on top, to the cent
             const qint64 cents = qRound64(unitPrice.toDouble() * 150);
             const qint64 tax = (cents * 16 + 50) / 100;
             QCOMPARE(json::textAt(json::at(reply.json, "totals"), "total"),
-                QStringLiteral("%1.%2")
-                    .arg((cents + tax) / 100)
-                    .arg((cents + tax) % 100, 2, 10, QLatin1Char('0')));
+                     QStringLiteral("%1.%2")
+                         .arg((cents + tax) / 100)
+                         .arg((cents + tax) % 100, 2, 10, QLatin1Char('0')));
             QCOMPARE(json::textAt(reply.json, "status"), QStringLiteral("open"));
         } else {
             QCOMPARE(reply.status, 400);
-            QVERIFY2(!json::at(reply.json, field.toUtf8().constData()).is_null(),
-                reply.body.constData());
+            QVERIFY2(!json::at(reply.json, field.toUtf8().constData()).is_null(), reply.body.constData());
         }
     }
 
@@ -418,36 +403,38 @@ private Q_SLOTS:
         const Json exceptions = results(QStringLiteral("/api/industry/serials/exceptions/"));
         const Json whole = exceptions[0];
         const Json fractional = exceptions[1];
-        const QString units
-            = QStringLiteral("/api/industry/serials/units/?available=true&product=%1&branch=%2")
-                  .arg(json::textAt(whole, "product"), json::textAt(whole, "branch"));
+        const QString units =
+            QStringLiteral("/api/industry/serials/units/?available=true&product=%1&branch=%2")
+                .arg(json::textAt(whole, "product"), json::textAt(whole, "branch"));
         const Json available = results(units);
         QVERIFY(available.size() >= 3);
         const auto assign = [&](const Json &exception, Json serials) {
             return call("POST",
-                http::apiPath({ QStringLiteral("industry"), QStringLiteral("serials"),
-                    QStringLiteral("exceptions"), json::textAt(exception, "id"),
-                    QStringLiteral("assign") }),
-                { { "operation_id", json::toStd(newId()) }, { "serials", serials },
-                    { "reason", "Matched box labels." } });
+                        http::apiPath({QStringLiteral("industry"), QStringLiteral("serials"),
+                                       QStringLiteral("exceptions"), json::textAt(exception, "id"),
+                                       QStringLiteral("assign")}),
+                        {{"operation_id", json::toStd(newId())},
+                         {"serials", serials},
+                         {"reason", "Matched box labels."}});
         };
-        QCOMPARE(assign(whole, Json::array({ available[0]["id"] })).status, 400);
-        QCOMPARE(assign(fractional, Json::array({ available[0]["id"], available[1]["id"] })).status,
-            400);
-        QCOMPARE(
-            assign(whole, Json::array({ available[0]["id"], available[1]["id"] })).status, 200);
+        QCOMPARE(assign(whole, Json::array({available[0]["id"]})).status, 400);
+        QCOMPARE(assign(fractional, Json::array({available[0]["id"], available[1]["id"]})).status, 400);
+        QCOMPARE(assign(whole, Json::array({available[0]["id"], available[1]["id"]})).status, 200);
         QCOMPARE(texts(results(QStringLiteral("/api/industry/serials/exceptions/")), "quantity"),
-            QStringList { "2.5" });
+                 QStringList{"2.5"});
 
         // quarantine, release, write off: each only from the states it acts on
         const Json unit = available[2];
-        const QString state = http::apiPath({ QStringLiteral("industry"), QStringLiteral("serials"),
-            QStringLiteral("units"), json::textAt(unit, "id"), QStringLiteral("state") });
+        const QString state =
+            http::apiPath({QStringLiteral("industry"), QStringLiteral("serials"), QStringLiteral("units"),
+                           json::textAt(unit, "id"), QStringLiteral("state")});
         const auto act = [&](const char *action, qint64 revision, bool asCashier = false) {
             return call("POST", state,
-                { { "operation_id", json::toStd(newId()) }, { "revision", revision },
-                    { "action", action }, { "reason", "Inspection" } },
-                asCashier);
+                        {{"operation_id", json::toStd(newId())},
+                         {"revision", revision},
+                         {"action", action},
+                         {"reason", "Inspection"}},
+                        asCashier);
         };
         QCOMPARE(act("release", 1).status, 400);
         QCOMPARE(act("quarantine", 1, true).status, 403);
@@ -456,112 +443,101 @@ private Q_SLOTS:
         QCOMPARE(act("release", 1).status, 409);
         QCOMPARE(act("write_off", 2).status, 200);
         QCOMPARE(json::textAt(find(QStringLiteral("/api/industry/serials/units/?search=")
-                                      + json::textAt(unit, "serial"),
-                                  [](const Json &) { return true; }),
-                     "status"),
-            QStringLiteral("written_off"));
+                                       + json::textAt(unit, "serial"),
+                                   [](const Json &) { return true; }),
+                              "status"),
+                 QStringLiteral("written_off"));
     }
 
     void initializingTrackingChecksCountsAndDuplicates()
     {
         const Json goods = product([](const Json &p) {
-            return json::textAt(p, "item_kind") == "goods"
-                && json::at(p, "serial_tracking") == Json(false)
-                && json::at(p, "archived") == Json(false);
+            return json::textAt(p, "item_kind") == "goods" && json::at(p, "serial_tracking") == Json(false)
+                   && json::at(p, "archived") == Json(false);
         });
-        const QString path = http::apiPath({ QStringLiteral("industry"), QStringLiteral("serials"),
-            QStringLiteral("items"), json::textAt(goods, "id"), QStringLiteral("initialize") });
+        const QString path =
+            http::apiPath({QStringLiteral("industry"), QStringLiteral("serials"), QStringLiteral("items"),
+                           json::textAt(goods, "id"), QStringLiteral("initialize")});
         const Json balances = json::at(call("GET", path).json, "balances");
         QVERIFY(!balances.empty());
         Json units = Json::array();
         int number = 0;
         for (const Json &balance : balances) {
             for (int i = 0; i < json::textAt(balance, "quantity").toInt(); ++i)
-                units.push_back({ { "branch", balance["branch"] },
-                    { "serial", json::toStd(QStringLiteral("INIT-%1").arg(++number)) } });
+                units.push_back({{"branch", balance["branch"]},
+                                 {"serial", json::toStd(QStringLiteral("INIT-%1").arg(++number))}});
         }
         Json missing = units;
         missing.erase(missing.size() - 1);
-        QCOMPARE(
-            call("POST", path, { { "operation_id", json::toStd(newId()) }, { "units", missing } })
-                .status,
-            400);
+        QCOMPARE(call("POST", path, {{"operation_id", json::toStd(newId())}, {"units", missing}}).status,
+                 400);
         Json twice = units;
         twice[1]["serial"] = twice[0]["serial"];
-        const StandinPlatform::Reply duplicate
-            = call("POST", path, { { "operation_id", json::toStd(newId()) }, { "units", twice } });
+        const StandinPlatform::Reply duplicate =
+            call("POST", path, {{"operation_id", json::toStd(newId())}, {"units", twice}});
         QCOMPARE(duplicate.status, 400);
         QVERIFY(firstError(duplicate, "units").contains(QStringLiteral("entered twice")));
-        QCOMPARE(
-            call("POST", path, { { "operation_id", json::toStd(newId()) }, { "units", units } })
-                .status,
-            200);
+        QCOMPARE(call("POST", path, {{"operation_id", json::toStd(newId())}, {"units", units}}).status, 200);
         QCOMPARE(json::toText(json::at(
-                     call("GET",
-                         http::apiPath({ QStringLiteral("products"), json::textAt(goods, "id") }))
-                         .json,
+                     call("GET", http::apiPath({QStringLiteral("products"), json::textAt(goods, "id")})).json,
                      "serial_tracking")),
-            json::toText(Json(true)));
+                 json::toText(Json(true)));
         QCOMPARE(call("GET", path).status, 400);
     }
 
     void warrantyRegistrationClaimAndVoid()
     {
-        const Json claimed
-            = results(QStringLiteral("/api/industry/warranties/registrations/?search="))[0];
+        const Json claimed = results(QStringLiteral("/api/industry/warranties/registrations/?search="))[0];
         const QString receipt = json::textAt(claimed, "receipt");
-        const Json options
-            = results(QStringLiteral("/api/industry/warranties/sale-options/?receipt=") + receipt);
+        const Json options =
+            results(QStringLiteral("/api/industry/warranties/sale-options/?receipt=") + receipt);
         QCOMPARE(int(options.size()), 2);
         QVERIFY(json::at(options[0], "id").is_number_integer());
 
         // the second phone is already covered; a third registration of it is refused
-        Json body = { { "id", json::toStd(newId()) }, { "sale_line", json::at(options[1], "id") },
-            { "serial",
-                json::at(
-                    results(QStringLiteral("/api/industry/warranties/registrations/?search="))[1],
-                    "serial") },
-            { "coverage_days", 30 }, { "terms", "Extended cover" } };
-        QCOMPARE(
-            call("POST", QStringLiteral("/api/industry/warranties/registrations/"), body).status,
-            400);
+        Json body = {
+            {"id", json::toStd(newId())},
+            {"sale_line", json::at(options[1], "id")},
+            {"serial", json::at(results(QStringLiteral("/api/industry/warranties/registrations/?search="))[1],
+                                "serial")},
+            {"coverage_days", 30},
+            {"terms", "Extended cover"}};
+        QCOMPARE(call("POST", QStringLiteral("/api/industry/warranties/registrations/"), body).status, 400);
         body["coverage_days"] = "30";
         body["id"] = json::toStd(newId());
-        QCOMPARE(firstError(
-                     call("POST", QStringLiteral("/api/industry/warranties/registrations/"), body),
-                     "coverage_days"),
-            QStringLiteral("Enter a whole number of days from 1 to 3650."));
+        QCOMPARE(firstError(call("POST", QStringLiteral("/api/industry/warranties/registrations/"), body),
+                            "coverage_days"),
+                 QStringLiteral("Enter a whole number of days from 1 to 3650."));
 
         // an open claim keeps the registration from being voided
-        const QString voidPath = http::apiPath({ QStringLiteral("industry"),
-            QStringLiteral("warranties"), QStringLiteral("registrations"),
-            json::textAt(claimed, "id"), QStringLiteral("void") });
-        const StandinPlatform::Reply refused
-            = call("POST", voidPath, { { "revision", 1 }, { "reason", "Wrong serial" } });
+        const QString voidPath = http::apiPath({QStringLiteral("industry"), QStringLiteral("warranties"),
+                                                QStringLiteral("registrations"), json::textAt(claimed, "id"),
+                                                QStringLiteral("void")});
+        const StandinPlatform::Reply refused =
+            call("POST", voidPath, {{"revision", 1}, {"reason", "Wrong serial"}});
         QCOMPARE(refused.status, 400);
-        QCOMPARE(
-            firstError(refused, "non_field_errors"), QStringLiteral("Resolve open claims first."));
+        QCOMPARE(firstError(refused, "non_field_errors"), QStringLiteral("Resolve open claims first."));
         const Json claim = results(QStringLiteral("/api/industry/warranties/claims/"))[0];
-        const QString statePath
-            = http::apiPath({ QStringLiteral("industry"), QStringLiteral("warranties"),
-                QStringLiteral("claims"), json::textAt(claim, "id"), QStringLiteral("state") });
-        const QStringList route = { "rejected", "closed" };
+        const QString statePath =
+            http::apiPath({QStringLiteral("industry"), QStringLiteral("warranties"), QStringLiteral("claims"),
+                           json::textAt(claim, "id"), QStringLiteral("state")});
+        const QStringList route = {"rejected", "closed"};
         for (int i = 0; i < route.size(); ++i) {
             const StandinPlatform::Reply moved = call("POST", statePath,
-                { { "operation_id", json::toStd(newId()) }, { "revision", i + 1 },
-                    { "status", json::toStd(route[i]) }, { "note", "Liquid damage." } });
+                                                      {{"operation_id", json::toStd(newId())},
+                                                       {"revision", i + 1},
+                                                       {"status", json::toStd(route[i])},
+                                                       {"note", "Liquid damage."}});
             QCOMPARE(moved.status, 200);
         }
-        QCOMPARE(texts(json::at(results(QStringLiteral("/api/industry/warranties/claims/"))[0],
-                           "events"),
-                     "to"),
-            (QStringList { "received", "rejected", "closed" }));
-        QCOMPARE(call("POST", voidPath, { { "revision", 1 }, { "reason", "Wrong serial" } }).status,
-            200);
-        QCOMPARE(call("POST", QStringLiteral("/api/industry/warranties/claims/"),
-                     { { "id", json::toStd(newId()) }, { "warranty", json::at(claimed, "id") },
-                         { "issue", "Again" } })
-                     .status,
+        QCOMPARE(
+            texts(json::at(results(QStringLiteral("/api/industry/warranties/claims/"))[0], "events"), "to"),
+            (QStringList{"received", "rejected", "closed"}));
+        QCOMPARE(call("POST", voidPath, {{"revision", 1}, {"reason", "Wrong serial"}}).status, 200);
+        QCOMPARE(
+            call("POST", QStringLiteral("/api/industry/warranties/claims/"),
+                 {{"id", json::toStd(newId())}, {"warranty", json::at(claimed, "id")}, {"issue", "Again"}})
+                .status,
             400);
     }
 
@@ -569,7 +545,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("asCashier");
-        QTest::addColumn<QString>("afterStatus"); // empty: refused
+        QTest::addColumn<QString>("afterStatus");  // empty: refused
         QTest::newRow("deliver while ready") << "deliver" << false << "";
         QTest::newRow("cashier cannot dispatch") << "dispatch" << true << "";
         QTest::newRow("dispatch") << "dispatch" << false << "dispatched";
@@ -584,13 +560,15 @@ private Q_SLOTS:
         QFETCH(bool, asCashier);
         QFETCH(QString, afterStatus);
         const Json order = byField(QStringLiteral("/api/industry/distribution/orders/?q=DN-0003"),
-            "reference", QStringLiteral("DN-0003"));
-        const StandinPlatform::Reply reply = call("POST",
-            http::apiPath({ QStringLiteral("industry"), QStringLiteral("distribution"),
-                QStringLiteral("orders"), json::textAt(order, "id"), action }),
-            { { "operation_id", json::toStd(newId()) }, { "revision", json::at(order, "revision") },
-                { "reason", "" } },
-            asCashier);
+                                   "reference", QStringLiteral("DN-0003"));
+        const StandinPlatform::Reply reply =
+            call("POST",
+                 http::apiPath({QStringLiteral("industry"), QStringLiteral("distribution"),
+                                QStringLiteral("orders"), json::textAt(order, "id"), action}),
+                 {{"operation_id", json::toStd(newId())},
+                  {"revision", json::at(order, "revision")},
+                  {"reason", ""}},
+                 asCashier);
         if (afterStatus.isEmpty())
             QVERIFY2(reply.status == 400 || reply.status == 403, reply.body.constData());
         else
@@ -600,17 +578,19 @@ private Q_SLOTS:
     void preparingADeliveryNeedsStaffOfTheSalesBranch()
     {
         const Json sale = find(QStringLiteral("/api/sales/"),
-            [](const Json &s) { return json::at(s, "work_order").is_null(); });
+                               [](const Json &s) { return json::at(s, "work_order").is_null(); });
         const Json order = byField(QStringLiteral("/api/industry/distribution/orders/?q="), "sale",
-            json::textAt(sale, "id"));
+                                   json::textAt(sale, "id"));
         QVERIFY(order.is_object());
-        Json body = { { "id", json::toStd(newId()) }, { "sale", json::at(sale, "id") },
-            { "assigned_to", json::at(staffOf(m_airport), "id") }, { "recipient", "Tabitha" },
-            { "contact", "" }, { "address", "Westlands" } };
-        QCOMPARE(
-            firstError(call("POST", QStringLiteral("/api/industry/distribution/orders/"), body),
-                "assigned_to"),
-            QStringLiteral("Choose delivery staff of the sale's branch."));
+        Json body = {{"id", json::toStd(newId())},
+                     {"sale", json::at(sale, "id")},
+                     {"assigned_to", json::at(staffOf(m_airport), "id")},
+                     {"recipient", "Tabitha"},
+                     {"contact", ""},
+                     {"address", "Westlands"}};
+        QCOMPARE(firstError(call("POST", QStringLiteral("/api/industry/distribution/orders/"), body),
+                            "assigned_to"),
+                 QStringLiteral("Choose delivery staff of the sale's branch."));
     }
 
     void documentsArePdfs_data()

@@ -34,8 +34,7 @@ QCoro::Task<Json> DeskList::readPage(std::shared_ptr<Api> api, QString address) 
     QCoro::Task<Json> reading = api->get(address);
     Json page = co_await std::move(reading);
     if (!page.is_object() || !json::at(page, "results").is_array())
-        throw FormatError(
-            QStringLiteral("The list could not be read: the reply is not a list page."));
+        throw FormatError(QStringLiteral("The list could not be read: the reply is not a list page."));
     co_return page;
 }
 
@@ -46,9 +45,7 @@ void DeskList::succeed(const Json &page, bool more)
     for (const Json &record : json::at(page, "results"))
         m_records.push_back(record);
     const Json &next = json::at(page, "next");
-    m_next = next.is_string() && !json::text(next).isEmpty()
-        ? std::optional<QString>(json::text(next))
-        : std::nullopt;
+    m_next = next.is_string() && !json::text(next).isEmpty() ? std::optional<QString>(json::text(next)) : std::nullopt;
     m_error.reset();
 }
 

@@ -16,13 +16,9 @@ class Api;
 // the held next address only when it is relative or on the server's own origin; any other
 // fails with the desk's own refusal text ("Invalid pagination address", with or without a full
 // stop, as each desk words it).
-class DeskList
-{
+class DeskList {
 public:
-    explicit DeskList(QString paginationRefusal)
-        : m_refusal(std::move(paginationRefusal))
-    {
-    }
+    explicit DeskList(QString paginationRefusal) : m_refusal(std::move(paginationRefusal)) {}
 
     bool busy() const { return m_busy; }
     const std::optional<QString> &error() const { return m_error; }

@@ -2,9 +2,7 @@
 
 #include "core/api.h"
 
-DeskScope::DeskScope(std::shared_ptr<Api> api)
-    : m_api(std::move(api))
-    , m_business(m_api ? m_api->businessId() : std::nullopt)
+DeskScope::DeskScope(std::shared_ptr<Api> api) : m_api(std::move(api)), m_business(m_api ? m_api->businessId() : std::nullopt)
 {
 }
 

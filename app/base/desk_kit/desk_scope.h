@@ -10,8 +10,7 @@ class Api;
 // What a desk's request was started for: the Api of the sign-in, the business chosen then, and
 // whether the desk is still on screen. A desk model asks current() after every wait and drops
 // the result when the user left the page or switched business meanwhile.
-class DeskScope
-{
+class DeskScope {
 public:
     explicit DeskScope(std::shared_ptr<Api> api);
 

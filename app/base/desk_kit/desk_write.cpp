@@ -10,9 +10,8 @@ std::shared_ptr<DeskWrite> DeskWrite::create(WritePolicy policy, DeskWriteTexts 
 }
 
 DeskWrite::DeskWrite(WritePolicy policy, DeskWriteTexts texts)
-    : m_request(WriteRequest::create(policy))
-    , m_texts(std::move(texts))
-    , m_clientId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_request(WriteRequest::create(policy)), m_texts(std::move(texts)),
+      m_clientId(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
@@ -38,7 +37,7 @@ QCoro::Task<bool> DeskWrite::submit(WriteRequest::Builder build, WriteRequest::S
         co_return true;
     QString text = describe(result.failure->error);
     const bool withRetryLine = !m_texts.retryLine.isEmpty()
-        && (!result.failure->refusedInput || m_texts.retryLineOnRefusal);
+                               && (!result.failure->refusedInput || m_texts.retryLineOnRefusal);
     if (withRetryLine)
         text += QLatin1Char('\n') + m_texts.retryLine;
     m_error = text;

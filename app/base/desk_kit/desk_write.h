@@ -30,8 +30,7 @@ struct DeskWriteTexts {
 //   freezes nothing;
 // - rebuilt (WritePolicy::NeverFreeze): each attempt builds the body afresh from the inputs,
 //   which unlock after a failure, with the same client identifier every time.
-class DeskWrite : public std::enable_shared_from_this<DeskWrite>
-{
+class DeskWrite : public std::enable_shared_from_this<DeskWrite> {
 public:
     static std::shared_ptr<DeskWrite> create(WritePolicy policy, DeskWriteTexts texts = {});
 

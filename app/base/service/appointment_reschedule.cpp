@@ -10,21 +10,19 @@
 #include "core/describe.h"
 #include "core/http_address.h"
 
-std::shared_ptr<AppointmentReschedule> AppointmentReschedule::open(
-    std::shared_ptr<Api> api, Json booking, std::function<void()> changed)
+std::shared_ptr<AppointmentReschedule> AppointmentReschedule::open(std::shared_ptr<Api> api, Json booking,
+                                                                   std::function<void()> changed)
 {
     return std::shared_ptr<AppointmentReschedule>(
         new AppointmentReschedule(std::move(api), std::move(booking), std::move(changed)));
 }
 
-AppointmentReschedule::AppointmentReschedule(
-    std::shared_ptr<Api> api, Json booking, std::function<void()> changed)
-    : m_scope(std::move(api))
-    , m_booking(std::move(booking))
-    , m_changed(std::move(changed))
-    , m_write(DeskWrite::create(WritePolicy::KeepUntilClosed,
-          { QStringLiteral("Save reschedule"), QStringLiteral("Retry same reschedule"),
-              QStringLiteral("Saving…"), QString::fromUtf8(RetryLine), false }))
+AppointmentReschedule::AppointmentReschedule(std::shared_ptr<Api> api, Json booking,
+                                             std::function<void()> changed)
+    : m_scope(std::move(api)), m_booking(std::move(booking)), m_changed(std::move(changed)),
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed,
+                                {QStringLiteral("Save reschedule"), QStringLiteral("Retry same reschedule"),
+                                 QStringLiteral("Saving…"), QString::fromUtf8(RetryLine), false}))
 {
     m_start = local_time_text::read(json::at(m_booking, "starts_at")).toLocalTime();
     m_duration = initialDuration(m_booking);
@@ -59,14 +57,12 @@ QDate AppointmentReschedule::firstDate(const QDateTime &start, const QDateTime &
 
 QDate AppointmentReschedule::lastDate(const QDateTime &start, const QDateTime &now)
 {
-    return QDate(
-        qMax(start.toLocalTime().date().year(), now.toLocalTime().date().year()) + 3, 1, 1);
+    return QDate(qMax(start.toLocalTime().date().year(), now.toLocalTime().date().year()) + 3, 1, 1);
 }
 
 void AppointmentReschedule::chooseStart(const QDateTime &local)
 {
-    m_start
-        = QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+    m_start = QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
 }
 
 QCoro::Task<> AppointmentReschedule::load()
@@ -80,9 +76,9 @@ QCoro::Task<> AppointmentReschedule::load()
                                  .allows(branch, QStringLiteral("appointments"));
         Json staff = Json::array();
         if (allowed) {
-            QCoro::Task<Json> readingStaff
-                = api->list(QStringLiteral("/api/industry/staff-options/?")
-                    + form_query::join({ { QStringLiteral("branch"), branch } }));
+            QCoro::Task<Json> readingStaff =
+                api->list(QStringLiteral("/api/industry/staff-options/?")
+                          + form_query::join({{QStringLiteral("branch"), branch}}));
             staff = co_await std::move(readingStaff);
         }
         if (!m_scope.current())
@@ -91,8 +87,9 @@ QCoro::Task<> AppointmentReschedule::load()
         m_allowed = allowed;
         m_loading = false;
         const QString booked = json::textAt(m_booking, "staff");
-        const bool present = std::any_of(m_staff.begin(), m_staff.end(),
-            [&](const Json &option) { return json::textAt(option, "id") == booked; });
+        const bool present = std::any_of(m_staff.begin(), m_staff.end(), [&](const Json &option) {
+            return json::textAt(option, "id") == booked;
+        });
         m_staffId = present ? std::optional<QString>(booked) : std::nullopt;
         if (!allowed)
             m_write->setError(QString::fromUtf8(BranchClosedText));
@@ -128,10 +125,10 @@ QCoro::Task<bool> AppointmentReschedule::save()
         co_return false;
     const std::shared_ptr<AppointmentReschedule> self = shared_from_this();
     const std::shared_ptr<Api> api = m_scope.api();
-    const QString path = http::apiPath({ QStringLiteral("industry"), QStringLiteral("appointments"),
-        json::textAt(m_booking, "id"), QStringLiteral("reschedule") });
-    QCoro::Task<bool> saving = m_write->submit([this] { return body(); },
-        [api, path](Json sent) { return api->post(path, std::move(sent)); });
+    const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("appointments"),
+                                        json::textAt(m_booking, "id"), QStringLiteral("reschedule")});
+    QCoro::Task<bool> saving = m_write->submit(
+        [this] { return body(); }, [api, path](Json sent) { return api->post(path, std::move(sent)); });
     changed();
     const bool saved = co_await std::move(saving);
     changed();

@@ -19,22 +19,20 @@ class Api;
 // length or member of staff of its branch. The request is frozen at the first "Save
 // reschedule" and every retry sends exactly that body (same operation id and revision) until
 // the dialog closes, whatever the failure.
-class AppointmentReschedule : public std::enable_shared_from_this<AppointmentReschedule>
-{
+class AppointmentReschedule : public std::enable_shared_from_this<AppointmentReschedule> {
 public:
-    static constexpr const char *CheckText
-        = "Choose staff, a duration from 1 to 1440 minutes and a reason.";
-    static constexpr const char *BranchClosedText
-        = "Appointments are not available at this branch. Contact the owner.";
-    static constexpr const char *RetryLine
-        = "Retry preserves these details. Close and refresh before changing them.";
-    static constexpr const char *ExplanationText
-        = "The branch, customer and service stay the same. Times below use this device’s timezone. "
-          "The server "
-          "checks staff availability before saving.";
+    static constexpr const char *CheckText = "Choose staff, a duration from 1 to 1440 minutes and a reason.";
+    static constexpr const char *BranchClosedText =
+        "Appointments are not available at this branch. Contact the owner.";
+    static constexpr const char *RetryLine =
+        "Retry preserves these details. Close and refresh before changing them.";
+    static constexpr const char *ExplanationText =
+        "The branch, customer and service stay the same. Times below use this device’s timezone. "
+        "The server "
+        "checks staff availability before saving.";
 
-    static std::shared_ptr<AppointmentReschedule> open(
-        std::shared_ptr<Api> api, Json booking, std::function<void()> changed);
+    static std::shared_ptr<AppointmentReschedule> open(std::shared_ptr<Api> api, Json booking,
+                                                       std::function<void()> changed);
     void close() { m_scope.close(); }
 
     const Json &booking() const { return m_booking; }

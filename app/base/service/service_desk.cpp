@@ -7,8 +7,7 @@
 #include "core/format_error.h"
 #include "core/http_address.h"
 
-namespace
-{
+namespace {
 
 const QString Employee = QStringLiteral("employee");
 const QString Appointments = QStringLiteral("appointments");
@@ -25,21 +24,17 @@ QSet<QString> moduleSet(const Json &workspace)
     return set;
 }
 
-} // namespace
+}  // namespace
 
-std::shared_ptr<ServiceDesk> ServiceDesk::open(
-    std::shared_ptr<Api> api, QString role, std::function<void()> changed)
+std::shared_ptr<ServiceDesk> ServiceDesk::open(std::shared_ptr<Api> api, QString role,
+                                               std::function<void()> changed)
 {
-    return std::shared_ptr<ServiceDesk>(
-        new ServiceDesk(std::move(api), std::move(role), std::move(changed)));
+    return std::shared_ptr<ServiceDesk>(new ServiceDesk(std::move(api), std::move(role), std::move(changed)));
 }
 
 ServiceDesk::ServiceDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed)
-    : m_scope(std::move(api))
-    , m_role(std::move(role))
-    , m_changed(std::move(changed))
-{
-}
+    : m_scope(std::move(api)), m_role(std::move(role)), m_changed(std::move(changed))
+{ }
 
 bool ServiceDesk::employee() const
 {
@@ -115,9 +110,9 @@ QCoro::Task<> ServiceDesk::changeState(Json record, QString status, QString reas
     const std::shared_ptr<ServiceDesk> self = shared_from_this();
     const QString id = json::textAt(record, "id");
     const QString path = m_view == View::Bookings
-        ? http::apiPath({ QStringLiteral("industry"), QStringLiteral("appointments"), id,
-            QStringLiteral("state") })
-        : http::apiPath({ QStringLiteral("industry"), QStringLiteral("jobs"), id });
+                             ? http::apiPath({QStringLiteral("industry"), QStringLiteral("appointments"), id,
+                                              QStringLiteral("state")})
+                             : http::apiPath({QStringLiteral("industry"), QStringLiteral("jobs"), id});
     // A plain confirmation: no client identifier, no retry; the platform checks the reason.
     Json body = Json::object();
     body["revision"] = json::at(record, "revision");
@@ -141,9 +136,9 @@ QCoro::Task<std::optional<QByteArray>> ServiceDesk::jobCardDocument(Json record)
 {
     const std::shared_ptr<ServiceDesk> self = shared_from_this();
     try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(api(),
-            http::apiPath({ QStringLiteral("industry"), QStringLiteral("jobs"),
-                json::textAt(record, "id"), QStringLiteral("document") }));
+        QCoro::Task<QByteArray> fetching =
+            downloadDocument(api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("jobs"),
+                                                   json::textAt(record, "id"), QStringLiteral("document")}));
         QByteArray pdf = co_await std::move(fetching);
         if (!m_scope.current())
             co_return std::nullopt;
@@ -166,8 +161,7 @@ std::optional<QString> ServiceDesk::createLabel() const
 {
     if (employee() || !m_modules.contains(moduleKey(m_view)))
         return std::nullopt;
-    return m_view == View::Bookings ? QStringLiteral("Book appointment")
-                                    : QStringLiteral("New job card");
+    return m_view == View::Bookings ? QStringLiteral("Book appointment") : QStringLiteral("New job card");
 }
 
 bool ServiceDesk::createEnabled() const
@@ -181,9 +175,9 @@ QStringList ServiceDesk::notices() const
         return {};
     const QString key = moduleKey(m_view);
     if (!m_modules.contains(key))
-        return { QString::fromUtf8(ModuleOffText) };
+        return {QString::fromUtf8(ModuleOffText)};
     if (!m_access.any(key))
-        return { QString::fromUtf8(BranchesOffText) };
+        return {QString::fromUtf8(BranchesOffText)};
     return {};
 }
 
@@ -196,21 +190,20 @@ ServiceDesk::CardActions ServiceDesk::actions(const Json &record) const
     if (m_access.allows(branch, moduleKey(m_view))) {
         for (const Json &state : json::at(record, "allowed_states")) {
             const QString key = json::text(state);
-            if (employee()
-                && (key == QLatin1String("cancelled") || key == QLatin1String("no_show")))
+            if (employee() && (key == QLatin1String("cancelled") || key == QLatin1String("no_show")))
                 continue;
             actions.states.append(key);
         }
     }
     const bool noJob = json::at(record, "job_id").is_null();
     actions.reschedule = bookings && status == QLatin1String("booked") && noJob && !employee()
-        && m_access.allows(branch, Appointments);
+                         && m_access.allows(branch, Appointments);
     actions.createJobCard = bookings && noJob && status != QLatin1String("cancelled")
-        && status != QLatin1String("no_show") && !employee() && m_modules.contains(JobCards)
-        && m_access.allows(branch, JobCards);
+                            && status != QLatin1String("no_show") && !employee()
+                            && m_modules.contains(JobCards) && m_access.allows(branch, JobCards);
     actions.jobCardPdf = !bookings;
-    actions.openCheckout = !bookings && json::at(record, "can_bill") == Json(true)
-        && m_access.allows(branch, JobCards);
+    actions.openCheckout =
+        !bookings && json::at(record, "can_bill") == Json(true) && m_access.allows(branch, JobCards);
     actions.viewReceipt = !bookings && !json::at(record, "sale").is_null();
     return actions;
 }
@@ -224,20 +217,18 @@ QStringList ServiceDesk::cardLines(const Json &record) const
 {
     QStringList lines;
     lines << json::textAt(record, "customer_name") + QStringLiteral(" · ")
-            + json::textAt(record, "branch_name") + QStringLiteral(" · ")
-            + words(json::textAt(record, "status"));
+                 + json::textAt(record, "branch_name") + QStringLiteral(" · ")
+                 + words(json::textAt(record, "status"));
     if (m_view == View::Bookings) {
         lines << local_time_text::fromServer(json::at(record, "starts_at")) + QStringLiteral(" — ")
-                + json::textAt(record, "staff_name");
+                     + json::textAt(record, "staff_name");
         return lines;
     }
-    lines << json::textAt(record, "reference") + QStringLiteral(" · ")
-            + json::textAt(record, "assigned_name") + QStringLiteral(" · Quoted ")
-            + json::textAt(record, "quoted_total");
+    lines << json::textAt(record, "reference") + QStringLiteral(" · ") + json::textAt(record, "assigned_name")
+                 + QStringLiteral(" · Quoted ") + json::textAt(record, "quoted_total");
     for (const Json &line : json::at(record, "lines"))
-        lines << json::textAt(line, "quantity") + QStringLiteral(" × ")
-                + json::textAt(line, "description") + QStringLiteral(" @ ")
-                + json::textAt(line, "unit_price");
+        lines << json::textAt(line, "quantity") + QStringLiteral(" × ") + json::textAt(line, "description")
+                     + QStringLiteral(" @ ") + json::textAt(line, "unit_price");
     return lines;
 }
 
@@ -249,6 +240,6 @@ QString ServiceDesk::stateQuestion(const QString &status)
 QString ServiceDesk::reasonLabel(const QString &status)
 {
     return status == QLatin1String("cancelled") || status == QLatin1String("no_show")
-        ? QStringLiteral("Required reason")
-        : QStringLiteral("Optional note");
+               ? QStringLiteral("Required reason")
+               : QStringLiteral("Optional note");
 }

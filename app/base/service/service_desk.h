@@ -20,30 +20,29 @@ class Api;
 // The service desk without its widgets: the two views (bookings and job cards), each read whole
 // with the workspace's modules and branch rules, the state changes the platform allows, and
 // the rules that decide which card actions a user sees. The page draws it.
-class ServiceDesk : public std::enable_shared_from_this<ServiceDesk>
-{
+class ServiceDesk : public std::enable_shared_from_this<ServiceDesk> {
 public:
     enum class View { Bookings, JobCards };
 
     // What a card of a record offers, in the order the card shows them.
     struct CardActions {
         bool reschedule = false;
-        QStringList states; // one text button per state
+        QStringList states;  // one text button per state
         bool createJobCard = false;
         bool jobCardPdf = false;
         bool openCheckout = false;
         bool viewReceipt = false;
     };
 
-    static constexpr const char *EmptyText
-        = "No records in this view. Bookings show yesterday through the next 30 days.";
-    static constexpr const char *ModuleOffText
-        = "This module is not enabled for your business. Contact your TAVOLY owner.";
+    static constexpr const char *EmptyText =
+        "No records in this view. Bookings show yesterday through the next 30 days.";
+    static constexpr const char *ModuleOffText =
+        "This module is not enabled for your business. Contact your TAVOLY owner.";
     static constexpr const char *BranchesOffText = "This workflow is unavailable at your assigned "
                                                    "branches. Historical records remain available.";
 
-    static std::shared_ptr<ServiceDesk> open(
-        std::shared_ptr<Api> api, QString role, std::function<void()> changed);
+    static std::shared_ptr<ServiceDesk> open(std::shared_ptr<Api> api, QString role,
+                                             std::function<void()> changed);
     // The page went away: results still on their way are dropped.
     void close() { m_scope.close(); }
     const std::shared_ptr<Api> &api() const { return m_scope.api(); }
@@ -96,7 +95,7 @@ private:
     QString m_role;
     std::function<void()> m_changed;
     View m_view = View::Bookings;
-    DeskList m_list { QString() };
+    DeskList m_list{QString()};
     QSet<QString> m_modules;
     BranchAccess m_access;
 };

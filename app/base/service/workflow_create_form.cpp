@@ -9,8 +9,7 @@
 #include "core/branch_access.h"
 #include "core/describe.h"
 
-namespace
-{
+namespace {
 
 // A whole number written with digits only (surrounding spaces allowed).
 std::optional<int> wholeMinutes(const QString &text)
@@ -32,33 +31,32 @@ Json filtered(const Json &records, const std::function<bool(const Json &)> &keep
     return out;
 }
 
-} // namespace
+}  // namespace
 
 const QList<std::pair<QString, QStringList>> &WorkflowCreateForm::workflows()
 {
     static const QList<std::pair<QString, QStringList>> table = {
-        { QStringLiteral("service"), {} },
-        { QStringLiteral("repair"),
-            { QStringLiteral("device_model"), QStringLiteral("serial_number"),
-                QStringLiteral("fault_description"), QStringLiteral("accessories_received"),
-                QStringLiteral("condition_received") } },
-        { QStringLiteral("garage"),
-            { QStringLiteral("vehicle_registration"), QStringLiteral("vehicle_make"),
-                QStringLiteral("vehicle_model"), QStringLiteral("odometer"),
-                QStringLiteral("fault_description") } },
-        { QStringLiteral("printing"),
-            { QStringLiteral("dimensions"), QStringLiteral("material_description"),
-                QStringLiteral("print_specification"), QStringLiteral("deliverables") } },
-        { QStringLiteral("tailoring"),
-            { QStringLiteral("garment_description"), QStringLiteral("measurements"),
-                QStringLiteral("material_description") } },
-        { QStringLiteral("laundry"),
-            { QStringLiteral("garment_description"), QStringLiteral("condition_received") } },
-        { QStringLiteral("studio"), { QStringLiteral("deliverables") } },
-        { QStringLiteral("cleaning"), { QStringLiteral("material_description") } },
-        { QStringLiteral("car_wash"),
-            { QStringLiteral("vehicle_registration"), QStringLiteral("vehicle_model"),
-                QStringLiteral("condition_received") } },
+        {QStringLiteral("service"), {}},
+        {QStringLiteral("repair"),
+         {QStringLiteral("device_model"), QStringLiteral("serial_number"),
+          QStringLiteral("fault_description"), QStringLiteral("accessories_received"),
+          QStringLiteral("condition_received")}},
+        {QStringLiteral("garage"),
+         {QStringLiteral("vehicle_registration"), QStringLiteral("vehicle_make"),
+          QStringLiteral("vehicle_model"), QStringLiteral("odometer"), QStringLiteral("fault_description")}},
+        {QStringLiteral("printing"),
+         {QStringLiteral("dimensions"), QStringLiteral("material_description"),
+          QStringLiteral("print_specification"), QStringLiteral("deliverables")}},
+        {QStringLiteral("tailoring"),
+         {QStringLiteral("garment_description"), QStringLiteral("measurements"),
+          QStringLiteral("material_description")}},
+        {QStringLiteral("laundry"),
+         {QStringLiteral("garment_description"), QStringLiteral("condition_received")}},
+        {QStringLiteral("studio"), {QStringLiteral("deliverables")}},
+        {QStringLiteral("cleaning"), {QStringLiteral("material_description")}},
+        {QStringLiteral("car_wash"),
+         {QStringLiteral("vehicle_registration"), QStringLiteral("vehicle_model"),
+          QStringLiteral("condition_received")}},
     };
     return table;
 }
@@ -77,23 +75,21 @@ QString WorkflowCreateForm::label(const QString &key)
     return QString(key).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
-std::shared_ptr<WorkflowCreateForm> WorkflowCreateForm::open(
-    std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking, std::function<void()> changed)
+std::shared_ptr<WorkflowCreateForm> WorkflowCreateForm::open(std::shared_ptr<Api> api, Mode mode,
+                                                             std::optional<Json> booking,
+                                                             std::function<void()> changed)
 {
     return std::shared_ptr<WorkflowCreateForm>(
         new WorkflowCreateForm(std::move(api), mode, std::move(booking), std::move(changed)));
 }
 
-WorkflowCreateForm::WorkflowCreateForm(
-    std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking, std::function<void()> changed)
-    : m_scope(std::move(api))
-    , m_mode(mode)
-    , m_booking(std::move(booking))
-    , m_changed(std::move(changed))
-    , m_write(DeskWrite::create(WritePolicy::NeverFreeze,
-          { QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Saving…"), {}, false }))
-{
-}
+WorkflowCreateForm::WorkflowCreateForm(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking,
+                                       std::function<void()> changed)
+    : m_scope(std::move(api)), m_mode(mode), m_booking(std::move(booking)), m_changed(std::move(changed)),
+      m_write(DeskWrite::create(
+          WritePolicy::NeverFreeze,
+          {QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Saving…"), {}, false}))
+{ }
 
 void WorkflowCreateForm::changed() const
 {
@@ -143,13 +139,12 @@ QCoro::Task<> WorkflowCreateForm::load()
 {
     const std::shared_ptr<WorkflowCreateForm> self = shared_from_this();
     const std::shared_ptr<Api> api = m_scope.api();
-    const QString module = m_mode == Mode::Appointment ? QStringLiteral("appointments")
-                                                       : QStringLiteral("job_cards");
+    const QString module =
+        m_mode == Mode::Appointment ? QStringLiteral("appointments") : QStringLiteral("job_cards");
     try {
         // One after the other, as the platform is asked everywhere else.
         QCoro::Task<Json> readingWorkspace = api->get(QStringLiteral("/api/industry/workspace/"));
-        const BranchAccess access
-            = BranchAccess::fromWorkspace(co_await std::move(readingWorkspace));
+        const BranchAccess access = BranchAccess::fromWorkspace(co_await std::move(readingWorkspace));
         QCoro::Task<Json> readingBranches = api->list(QStringLiteral("/api/branches/"));
         const Json branches = co_await std::move(readingBranches);
         QCoro::Task<Json> readingCustomers = api->list(QStringLiteral("/api/customers/"));
@@ -158,11 +153,11 @@ QCoro::Task<> WorkflowCreateForm::load()
         const Json products = co_await std::move(readingProducts);
         if (!m_scope.current())
             co_return;
-        m_branches = filtered(branches,
-            [&](const Json &branch) { return access.allows(json::at(branch, "id"), module); });
+        m_branches = filtered(
+            branches, [&](const Json &branch) { return access.allows(json::at(branch, "id"), module); });
         m_customers = std::move(customers);
-        m_products = filtered(products,
-            [](const Json &product) { return json::at(product, "archived") != Json(true); });
+        m_products = filtered(
+            products, [](const Json &product) { return json::at(product, "archived") != Json(true); });
         m_loading = false;
         changed();
     } catch (...) {
@@ -177,8 +172,9 @@ QCoro::Task<> WorkflowCreateForm::load()
         co_return;
 
     const QString branch = json::textAt(*m_booking, "branch");
-    const bool allowed = std::any_of(m_branches.begin(), m_branches.end(),
-        [&](const Json &candidate) { return json::textAt(candidate, "id") == branch; });
+    const bool allowed = std::any_of(m_branches.begin(), m_branches.end(), [&](const Json &candidate) {
+        return json::textAt(candidate, "id") == branch;
+    });
     if (!allowed) {
         fail(QString::fromUtf8(BranchClosedText));
         changed();
@@ -191,8 +187,9 @@ QCoro::Task<> WorkflowCreateForm::load()
     // Prefilled in one step from the booking.
     m_customer = json::textAt(*m_booking, "customer");
     const QString staff = json::textAt(*m_booking, "staff");
-    const bool staffFound = std::any_of(m_staff.begin(), m_staff.end(),
-        [&](const Json &option) { return json::textAt(option, "id") == staff; });
+    const bool staffFound = std::any_of(m_staff.begin(), m_staff.end(), [&](const Json &option) {
+        return json::textAt(option, "id") == staff;
+    });
     m_staffId = staffFound ? std::optional<QString>(staff) : std::nullopt;
     m_title = json::textAt(*m_booking, "service_name");
     const Json service = product(json::textAt(*m_booking, "service"));
@@ -213,9 +210,9 @@ QCoro::Task<> WorkflowCreateForm::chooseBranch(std::optional<QString> branch)
     if (!branch)
         co_return;
     try {
-        QCoro::Task<Json> reading
-            = m_scope.api()->list(QStringLiteral("/api/industry/staff-options/?")
-                + form_query::join({ { QStringLiteral("branch"), *branch } }));
+        QCoro::Task<Json> reading =
+            m_scope.api()->list(QStringLiteral("/api/industry/staff-options/?")
+                                + form_query::join({{QStringLiteral("branch"), *branch}}));
         Json staff = co_await std::move(reading);
         // A reply for a branch the user has since left is dropped.
         if (!m_scope.current() || m_branch != branch)
@@ -231,8 +228,7 @@ QCoro::Task<> WorkflowCreateForm::chooseBranch(std::optional<QString> branch)
 
 void WorkflowCreateForm::chooseTime(const QDateTime &local)
 {
-    m_time
-        = QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+    m_time = QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
 }
 
 void WorkflowCreateForm::tick(const QString &productId, bool on)
@@ -241,7 +237,7 @@ void WorkflowCreateForm::tick(const QString &productId, bool on)
     if (!on)
         return;
     const Json chosen = product(productId);
-    m_items.append({ productId, QStringLiteral("1"), json::textAt(chosen, "selling_price") });
+    m_items.append({productId, QStringLiteral("1"), json::textAt(chosen, "selling_price")});
 }
 
 void WorkflowCreateForm::setItemQuantity(const QString &productId, const QString &text)
@@ -275,8 +271,7 @@ Json WorkflowCreateForm::body() const
         body["staff"] = json::toStd(*m_staffId);
         body["service"] = json::toStd(*m_service);
         body["starts_at"] = json::toStd(local_time_text::utcIso(*m_time));
-        body["ends_at"]
-            = json::toStd(local_time_text::utcIso(m_time->addSecs(qint64(*minutes) * 60)));
+        body["ends_at"] = json::toStd(local_time_text::utcIso(m_time->addSecs(qint64(*minutes) * 60)));
         body["notes"] = json::toStd(m_instructions.trimmed());
         return body;
     }
@@ -318,10 +313,10 @@ QCoro::Task<bool> WorkflowCreateForm::save()
     const QString path = m_mode == Mode::Appointment ? QStringLiteral("/api/industry/appointments/")
                                                      : QStringLiteral("/api/industry/jobs/");
     QCoro::Task<bool> saving = m_write->submit([this] { return body(); },
-        [this, api, path](Json sent) {
-            m_sent = true;
-            return api->post(path, std::move(sent));
-        });
+                                               [this, api, path](Json sent) {
+                                                   m_sent = true;
+                                                   return api->post(path, std::move(sent));
+                                               });
     changed();
     const bool saved = co_await std::move(saving);
     changed();

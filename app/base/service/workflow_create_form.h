@@ -23,8 +23,7 @@ class Api;
 // the customers, the catalogue and the staff of the chosen branch, and posts one request. The
 // body is built afresh from the inputs on every "Save" under the same client identifier, so a
 // failed save leaves every input editable.
-class WorkflowCreateForm : public std::enable_shared_from_this<WorkflowCreateForm>
-{
+class WorkflowCreateForm : public std::enable_shared_from_this<WorkflowCreateForm> {
 public:
     enum class Mode { Appointment, JobCard };
 
@@ -35,28 +34,27 @@ public:
         QString unitPrice;
     };
 
-    static constexpr const char *MissingChoicesText
-        = "Choose the branch, customer and assigned staff.";
-    static constexpr const char *AppointmentCheckText
-        = "Choose a service, appointment time and duration of 1–1440 minutes.";
-    static constexpr const char *JobCardCheckText
-        = "Enter a job title and select at least one billable item.";
-    static constexpr const char *BranchClosedText
-        = "Job cards are not available at this booking’s branch. Ask the owner to review branch "
-          "settings.";
-    static constexpr const char *BookingGoneText
-        = "The booked service or staff is no longer available. Ask your administrator to review "
-          "this booking.";
-    static constexpr const char *NoBranchText
-        = "No assigned branch currently allows this workflow. Contact the owner.";
+    static constexpr const char *MissingChoicesText = "Choose the branch, customer and assigned staff.";
+    static constexpr const char *AppointmentCheckText =
+        "Choose a service, appointment time and duration of 1–1440 minutes.";
+    static constexpr const char *JobCardCheckText =
+        "Enter a job title and select at least one billable item.";
+    static constexpr const char *BranchClosedText =
+        "Job cards are not available at this booking’s branch. Ask the owner to review branch "
+        "settings.";
+    static constexpr const char *BookingGoneText =
+        "The booked service or staff is no longer available. Ask your administrator to review "
+        "this booking.";
+    static constexpr const char *NoBranchText =
+        "No assigned branch currently allows this workflow. Contact the owner.";
 
     // The job workflows in the order offered, each with its detail fields in order.
     static const QList<std::pair<QString, QStringList>> &workflows();
     static QStringList detailFields(const QString &workflow);
-    static QString label(const QString &key); // "_" read as a space
+    static QString label(const QString &key);  // "_" read as a space
 
-    static std::shared_ptr<WorkflowCreateForm> open(std::shared_ptr<Api> api, Mode mode,
-        std::optional<Json> booking, std::function<void()> changed);
+    static std::shared_ptr<WorkflowCreateForm>
+    open(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking, std::function<void()> changed);
     // The dialog closed: replies still on their way are not applied (a save still completes).
     void close() { m_scope.close(); }
 
@@ -123,7 +121,7 @@ public:
 
 private:
     WorkflowCreateForm(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking,
-        std::function<void()> changed);
+                       std::function<void()> changed);
     void changed() const;
     void fail(QString error);
     Json product(const QString &id) const;

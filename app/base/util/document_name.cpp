@@ -1,18 +1,16 @@
 #include "base/util/document_name.h"
 
-namespace
-{
+namespace {
 
 constexpr qsizetype MaximumLength = 120;
 
 bool refused(QChar c)
 {
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-        || forbidden.contains(c);
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || forbidden.contains(c);
 }
 
-} // namespace
+}  // namespace
 
 QString safeDocumentName(const QString &name, const QString &fallback)
 {

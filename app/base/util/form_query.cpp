@@ -2,8 +2,7 @@
 
 #include <QStringList>
 
-namespace form_query
-{
+namespace form_query {
 
 QString encode(const QString &text)
 {
@@ -13,10 +12,9 @@ QString encode(const QString &text)
     out.reserve(bytes.size() * 3);
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.'
-            || byte == '!' || byte == '~' || byte == '*' || byte == '\'' || byte == '('
-            || byte == ')';
+        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
+                          || byte == '-' || byte == '_' || byte == '.' || byte == '!' || byte == '~' || byte == '*'
+                          || byte == '\'' || byte == '(' || byte == ')';
         if (kept) {
             out += QLatin1Char(char(byte));
         } else if (byte == ' ') {
@@ -39,4 +37,4 @@ QString join(const QList<std::pair<QString, QString>> &items)
     return parts.join(QLatin1Char('&'));
 }
 
-} // namespace form_query
+}  // namespace form_query

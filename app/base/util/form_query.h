@@ -9,8 +9,7 @@
 // "+", letters, digits and -_.!~*'() as they are, every other byte as %XX. Desks send search
 // terms this way; ids in query values go through it too, so no value can add a field or cut
 // the address short.
-namespace form_query
-{
+namespace form_query {
 
 QString encode(const QString &text);
 
@@ -18,4 +17,4 @@ QString encode(const QString &text);
 // written ("q=").
 QString join(const QList<std::pair<QString, QString>> &items);
 
-} // namespace form_query
+}  // namespace form_query

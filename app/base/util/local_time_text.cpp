@@ -3,11 +3,9 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-namespace local_time_text
-{
+namespace local_time_text {
 
-namespace
-{
+namespace {
 
 // The digits after the seconds' decimal point, when there are any.
 QString fraction(const QString &text)
@@ -17,7 +15,7 @@ QString fraction(const QString &text)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-} // namespace
+}  // namespace
 
 QDateTime read(const Json &value)
 {
@@ -67,4 +65,4 @@ QString zoneName()
     return QString::fromUtf8(QTimeZone::systemTimeZoneId());
 }
 
-} // namespace local_time_text
+}  // namespace local_time_text

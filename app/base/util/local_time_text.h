@@ -8,8 +8,7 @@
 // Times as the desks show and send them. The platform sends UTC ISO-8601 (with milliseconds or
 // microseconds); desks show the moment in the device's time zone and send what the user picked
 // back in UTC.
-namespace local_time_text
-{
+namespace local_time_text {
 
 // "YYYY-MM-DD HH:MM:SS.mmm" in local time, followed by three more digits when the value carries
 // microseconds. Text that is not a time is shown as it came; null as the empty text.
@@ -28,4 +27,4 @@ QString minutes(const QDateTime &moment);
 // The name of the device's time zone ("Africa/Nairobi").
 QString zoneName();
 
-} // namespace local_time_text
+}  // namespace local_time_text

@@ -7,8 +7,7 @@
 #include "core/apply_theme.h"
 #include "gui/kit/flow_layout.h"
 
-namespace
-{
+namespace {
 
 // A text shown as it is: "&" in it must not turn into a keyboard shortcut.
 QString plain(const QString &text)
@@ -16,10 +15,9 @@ QString plain(const QString &text)
     return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-} // namespace
+}  // namespace
 
-DeskCard::DeskCard(const QString &title, QWidget *parent)
-    : QFrame(parent)
+DeskCard::DeskCard(const QString &title, QWidget *parent) : QFrame(parent)
 {
     setThemeRole(this, ThemeRole::Card);
     // A card is never squeezed below its lines: the list scrolls instead.
@@ -87,7 +85,6 @@ void DeskCard::setAttention(bool attention)
         return;
     }
     const AppTheme theme = themeOf(this);
-    setStyleSheet(
-        QStringLiteral("DeskCard { background: %1; } QLabel { color: %2; }")
-            .arg(theme.scheme.errorContainer.name(), theme.scheme.onErrorContainer.name()));
+    setStyleSheet(QStringLiteral("DeskCard { background: %1; } QLabel { color: %2; }")
+                      .arg(theme.scheme.errorContainer.name(), theme.scheme.onErrorContainer.name()));
 }

@@ -10,8 +10,7 @@ class QVBoxLayout;
 
 // One record of a desk's list: a bold title, lines of text and a wrapping row of actions.
 // Every line is exposed to screen readers as text.
-class DeskCard : public QFrame
-{
+class DeskCard : public QFrame {
     Q_OBJECT
 public:
     enum class Tone { Normal, Muted, Small };

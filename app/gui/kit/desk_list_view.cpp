@@ -9,8 +9,7 @@
 
 #include "core/apply_theme.h"
 
-DeskListView::DeskListView(QWidget *parent)
-    : QWidget(parent)
+DeskListView::DeskListView(QWidget *parent) : QWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -20,8 +19,7 @@ DeskListView::DeskListView(QWidget *parent)
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setStyleSheet(
-        QStringLiteral("color: %1;").arg(themeOf(parent ? parent : this).scheme.error.name()));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(themeOf(parent ? parent : this).scheme.error.name()));
     m_error->hide();
     outer->addWidget(m_error);
 

@@ -15,8 +15,7 @@ class QVBoxLayout;
 // The list part of a desk page, under its header: a progress bar while the desk loads, the
 // error line (selectable, in the error colour, until a load succeeds), notice lines, the cards
 // in a scrolling column and, under the last card, "Load more" while there is a next page.
-class DeskListView : public QWidget
-{
+class DeskListView : public QWidget {
     Q_OBJECT
 public:
     explicit DeskListView(QWidget *parent = nullptr);

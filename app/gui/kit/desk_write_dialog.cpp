@@ -9,10 +9,8 @@
 
 #include "core/apply_theme.h"
 
-DeskWriteDialog::DeskWriteDialog(
-    QWidget *context, const QString &title, std::shared_ptr<DeskWrite> write, int width)
-    : SheetDialog(context)
-    , m_write(std::move(write))
+DeskWriteDialog::DeskWriteDialog(QWidget *context, const QString &title, std::shared_ptr<DeskWrite> write, int width)
+    : SheetDialog(context), m_write(std::move(write))
 {
     setWindowTitle(title);
     setAccessibleName(title);

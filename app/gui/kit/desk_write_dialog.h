@@ -20,15 +20,13 @@ class QVBoxLayout;
 // state's text, the inputs registered as lockable are disabled while it is locked, and nothing
 // dismisses the dialog while a request is in flight (Escape, the close button and a click
 // outside do nothing then). Whether a click outside closes it otherwise is the caller's rule.
-class DeskWriteDialog : public SheetDialog
-{
+class DeskWriteDialog : public SheetDialog {
     Q_OBJECT
 public:
     // One press of the main button: true when the dialog is done (it then closes as accepted).
     using Submit = std::function<QCoro::Task<bool>()>;
 
-    DeskWriteDialog(
-        QWidget *context, const QString &title, std::shared_ptr<DeskWrite> write, int width = 480);
+    DeskWriteDialog(QWidget *context, const QString &title, std::shared_ptr<DeskWrite> write, int width = 480);
 
     const std::shared_ptr<DeskWrite> &write() const { return m_write; }
     // For dialogs whose write is made after the dialog (its model needs the dialog first).

@@ -5,8 +5,7 @@
 
 // Lays its items out left to right and wraps them onto the next line when the width runs out,
 // as the action rows of desk cards do.
-class FlowLayout : public QLayout
-{
+class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8);
     ~FlowLayout() override;

@@ -3,8 +3,7 @@
 #include <QTextCursor>
 
 LimitedTextEdit::LimitedTextEdit(int maxLength, int lines, QWidget *parent)
-    : QPlainTextEdit(parent)
-    , m_maxLength(maxLength)
+    : QPlainTextEdit(parent), m_maxLength(maxLength)
 {
     setTabChangesFocus(true);
     const int lineHeight = fontMetrics().lineSpacing();

@@ -4,8 +4,7 @@
 
 // A multi-line text input that takes at most maxLength characters, as QLineEdit's maxLength
 // does for one line: typing or pasting beyond it is cut at the limit.
-class LimitedTextEdit : public QPlainTextEdit
-{
+class LimitedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
     LimitedTextEdit(int maxLength, int lines, QWidget *parent = nullptr);

@@ -9,10 +9,8 @@
 #include "core/apply_theme.h"
 #include "gui/records/sheet_dialog.h"
 
-namespace reason_dialog_seam
-{
-namespace
-{
+namespace reason_dialog_seam {
+namespace {
 Answerer g_answerer;
 }
 void setAnswerer(Answerer answerer)
@@ -23,7 +21,7 @@ const Answerer &answerer()
 {
     return g_answerer;
 }
-} // namespace reason_dialog_seam
+}  // namespace reason_dialog_seam
 
 QCoro::Task<std::optional<QString>> askReason(QWidget *context, ReasonQuestion question)
 {
@@ -44,26 +42,20 @@ QCoro::Task<std::optional<QString>> askReason(QWidget *context, ReasonQuestion q
     column->addWidget(label);
     column->addWidget(input);
     auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *cancel
-        = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setProperty(ThemeRole::ButtonVariant, "text");
-    QPushButton *confirm
-        = buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
+    QPushButton *confirm = buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
     cancel->setAutoDefault(false);
-    QObject::connect(
-        cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Rejected); });
-    QObject::connect(
-        confirm, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
-    QObject::connect(
-        input, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Rejected); });
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
+    QObject::connect(input, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
     column->addWidget(buttons);
     dialog->setMinimumWidth(420);
     input->setFocus();
 
     // The text is read when the dialog finishes, before it goes away with its input.
     auto typed = std::make_shared<QString>();
-    QObject::connect(dialog, &QDialog::finished, input,
-        [input, typed](int) { *typed = input->text().trimmed(); });
+    QObject::connect(dialog, &QDialog::finished, input, [input, typed](int) { *typed = input->text().trimmed(); });
     QCoro::Task<int> running = dialog->run();
     const int result = co_await std::move(running);
     if (result != QDialog::Accepted)

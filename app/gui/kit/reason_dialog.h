@@ -22,8 +22,7 @@ struct ReasonQuestion {
 QCoro::Task<std::optional<QString>> askReason(QWidget *context, ReasonQuestion question);
 
 // Test seam: answers in place of the dialog. Pass an empty function to restore the dialog.
-namespace reason_dialog_seam
-{
+namespace reason_dialog_seam {
 using Answerer = std::function<std::optional<QString>(const ReasonQuestion &question)>;
 void setAnswerer(Answerer answerer);
-} // namespace reason_dialog_seam
+}  // namespace reason_dialog_seam

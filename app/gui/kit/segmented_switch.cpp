@@ -6,8 +6,7 @@
 
 #include "core/apply_theme.h"
 
-SegmentedSwitch::SegmentedSwitch(QWidget *parent)
-    : QWidget(parent)
+SegmentedSwitch::SegmentedSwitch(QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

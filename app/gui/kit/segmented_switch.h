@@ -9,8 +9,7 @@ class QPushButton;
 
 // A row of segments of which one is current, as the desks switch their views ("Bookings" /
 // "Job cards", "Registered items" / "Claims"). The current segment is drawn filled.
-class SegmentedSwitch : public QWidget
-{
+class SegmentedSwitch : public QWidget {
     Q_OBJECT
 public:
     explicit SegmentedSwitch(QWidget *parent = nullptr);

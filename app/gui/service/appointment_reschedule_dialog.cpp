@@ -14,10 +14,8 @@
 #include "gui/kit/labelled.h"
 #include "gui/records/date_pickers.h"
 
-namespace appointment_reschedule_seam
-{
-namespace
-{
+namespace appointment_reschedule_seam {
+namespace {
 Answerer g_answerer;
 }
 void setAnswerer(Answerer answerer)
@@ -28,17 +26,17 @@ const Answerer &answerer()
 {
     return g_answerer;
 }
-} // namespace appointment_reschedule_seam
+}  // namespace appointment_reschedule_seam
 
-AppointmentRescheduleDialog::AppointmentRescheduleDialog(
-    QWidget *context, std::shared_ptr<Api> api, Json booking)
+AppointmentRescheduleDialog::AppointmentRescheduleDialog(QWidget *context, std::shared_ptr<Api> api,
+                                                         Json booking)
     : DeskWriteDialog(context, QStringLiteral("Reschedule appointment"), nullptr, 480)
 {
     setObjectName(QStringLiteral("appointment-reschedule"));
     m_model = AppointmentReschedule::open(std::move(api), std::move(booking), [this] { redraw(); });
     const Json &record = m_model->booking();
     addText(json::textAt(record, "service_name") + QStringLiteral(" · ")
-        + json::textAt(record, "customer_name"));
+            + json::textAt(record, "customer_name"));
     addText(QStringLiteral("Branch: ") + json::textAt(record, "branch_name"));
     addText(QString::fromUtf8(AppointmentReschedule::ExplanationText));
     m_progress = new QProgressBar(this);
@@ -50,8 +48,8 @@ AppointmentRescheduleDialog::AppointmentRescheduleDialog(
     m_staff = new QComboBox(this);
     addLabelled(fields(), QStringLiteral("Assigned staff"), m_staff);
     connect(m_staff, &QComboBox::activated, this, [this](int index) {
-        m_model->chooseStaff(
-            index < 0 ? std::nullopt : std::optional<QString>(m_staff->itemData(index).toString()));
+        m_model->chooseStaff(index < 0 ? std::nullopt
+                                       : std::optional<QString>(m_staff->itemData(index).toString()));
     });
     m_start = new QPushButton(this);
     m_start->setProperty(ThemeRole::ButtonVariant, "outlined");
@@ -62,12 +60,12 @@ AppointmentRescheduleDialog::AppointmentRescheduleDialog(
     m_duration->setInputMethodHints(Qt::ImhDigitsOnly);
     addLabelled(fields(), QStringLiteral("Duration in minutes"), m_duration);
     connect(m_duration, &QLineEdit::textEdited, this,
-        [this](const QString &text) { m_model->setDuration(text); });
+            [this](const QString &text) { m_model->setDuration(text); });
     m_reason = new QLineEdit(this);
     m_reason->setMaxLength(500);
     addLabelled(fields(), QStringLiteral("Reason for rescheduling (required)"), m_reason);
     connect(m_reason, &QLineEdit::textEdited, this,
-        [this](const QString &text) { m_model->setReason(text); });
+            [this](const QString &text) { m_model->setReason(text); });
 
     bindWrite(m_model->write());
     setSubmit([this] { return m_model->save(); });
@@ -113,9 +111,9 @@ QCoro::Task<> AppointmentRescheduleDialog::chooseTime()
     const QPointer<AppointmentRescheduleDialog> self(this);
     const QDateTime now = Clock::instance().now();
     const QDateTime start = m_model->start();
-    QCoro::Task<std::optional<QDate>> pickingDate
-        = pickDate(this, AppointmentReschedule::firstDate(start, now),
-            AppointmentReschedule::lastDate(start, now), start.toLocalTime().date());
+    QCoro::Task<std::optional<QDate>> pickingDate =
+        pickDate(this, AppointmentReschedule::firstDate(start, now),
+                 AppointmentReschedule::lastDate(start, now), start.toLocalTime().date());
     const std::optional<QDate> date = co_await std::move(pickingDate);
     if (!self || !date)
         co_return;

@@ -17,8 +17,7 @@ class QPushButton;
 // "Reschedule appointment": another start, length or member of staff for a booked appointment.
 // It does not close on a click outside, nor on Escape while saving; after a failure everything
 // stays locked and "Retry same reschedule" sends the identical request.
-class AppointmentRescheduleDialog : public DeskWriteDialog
-{
+class AppointmentRescheduleDialog : public DeskWriteDialog {
     Q_OBJECT
 public:
     AppointmentRescheduleDialog(QWidget *context, std::shared_ptr<Api> api, Json booking);
@@ -46,11 +45,9 @@ private:
 };
 
 // Opens the dialog over context and waits for it: true when the appointment moved.
-QCoro::Task<bool> runAppointmentReschedule(
-    QWidget *context, std::shared_ptr<Api> api, Json booking);
+QCoro::Task<bool> runAppointmentReschedule(QWidget *context, std::shared_ptr<Api> api, Json booking);
 
-namespace appointment_reschedule_seam
-{
+namespace appointment_reschedule_seam {
 using Answerer = std::function<bool(const Json &booking)>;
 void setAnswerer(Answerer answerer);
-} // namespace appointment_reschedule_seam
+}  // namespace appointment_reschedule_seam

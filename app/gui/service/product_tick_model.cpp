@@ -3,11 +3,8 @@
 #include <QStringList>
 
 ProductTickModel::ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_isTicked(std::move(isTicked))
-    , m_onTick(std::move(onTick))
-{
-}
+    : QAbstractListModel(parent), m_isTicked(std::move(isTicked)), m_onTick(std::move(onTick))
+{ }
 
 void ProductTickModel::setProducts(const Json &products)
 {
@@ -22,11 +19,10 @@ void ProductTickModel::setFilter(const QString &text)
     const QStringList words = text.toCaseFolded().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i) {
         const Json &record = m_products[std::size_t(i)];
-        const QString haystack
-            = (json::textAt(record, "name") + QLatin1Char(' ') + json::textAt(record, "sku"))
-                  .toCaseFolded();
+        const QString haystack =
+            (json::textAt(record, "name") + QLatin1Char(' ') + json::textAt(record, "sku")).toCaseFolded();
         if (std::all_of(words.begin(), words.end(),
-                [&](const QString &word) { return haystack.contains(word); }))
+                        [&](const QString &word) { return haystack.contains(word); }))
             m_rows.push_back(i);
     }
     endResetModel();
@@ -79,7 +75,7 @@ bool ProductTickModel::setData(const QModelIndex &index, const QVariant &value, 
     if (!index.isValid() || role != Qt::CheckStateRole || !m_editable)
         return false;
     m_onTick(json::textAt(product(index.row()), "id"), value.toInt() == Qt::Checked);
-    Q_EMIT dataChanged(index, index, { Qt::CheckStateRole });
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }
 

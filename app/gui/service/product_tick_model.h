@@ -11,8 +11,7 @@
 // The catalogue as a list of tick boxes, narrowed by a search text: each row is a product's
 // name with "Price <selling_price>" under it. Rows are made only when the view asks for them,
 // so a large catalogue opens at once.
-class ProductTickModel : public QAbstractListModel
-{
+class ProductTickModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { ProductIdRole = Qt::UserRole + 1, SubtitleRole };

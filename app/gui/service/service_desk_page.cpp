@@ -19,8 +19,7 @@
 #include "gui/service/workflow_create_dialog.h"
 #include "receipts/checkout_receipts.h"
 
-namespace
-{
+namespace {
 
 using View = ServiceDesk::View;
 
@@ -34,11 +33,10 @@ QPushButton *headerButton(const QString &text, QWidget *parent, const char *vari
     return button;
 }
 
-} // namespace
+}  // namespace
 
 ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
-    : QWidget(parent)
-    , m_context(context)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("service-desk"));
     const QColor ink = themeOf(this).scheme.primary;
@@ -53,8 +51,7 @@ ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
     header->addStretch(1);
     m_views = new SegmentedSwitch(this);
     m_bookings = m_views->addSegment(QStringLiteral("Bookings"), deskIcon(DeskIcon::Calendar, ink));
-    m_jobCards
-        = m_views->addSegment(QStringLiteral("Job cards"), deskIcon(DeskIcon::Clipboard, ink));
+    m_jobCards = m_views->addSegment(QStringLiteral("Job cards"), deskIcon(DeskIcon::Clipboard, ink));
     header->addWidget(m_views);
     m_create = headerButton(QString(), this);
     m_create->setIcon(deskIcon(DeskIcon::Add, themeOf(this).scheme.onPrimary));
@@ -133,8 +130,7 @@ QWidget *ServiceDeskPage::card(const Json &record)
     for (const QString &state : actions.states) {
         QPushButton *button = card->addAction(ServiceDesk::words(state), "text");
         button->setEnabled(!busy);
-        connect(button, &QPushButton::clicked, this,
-            [this, record, state] { changeState(record, state); });
+        connect(button, &QPushButton::clicked, this, [this, record, state] { changeState(record, state); });
     }
     if (actions.createJobCard) {
         QPushButton *button = card->addAction(QStringLiteral("Create job card"));
@@ -170,8 +166,7 @@ QCoro::Task<> ServiceDeskPage::create()
     const QPointer<ServiceDeskPage> self(this);
     const auto mode = m_desk->view() == View::Bookings ? WorkflowCreateForm::Mode::Appointment
                                                        : WorkflowCreateForm::Mode::JobCard;
-    QCoro::Task<WorkflowCreateOutcome> running
-        = runWorkflowCreate(this, m_context.api, mode, std::nullopt);
+    QCoro::Task<WorkflowCreateOutcome> running = runWorkflowCreate(this, m_context.api, mode, std::nullopt);
     const WorkflowCreateOutcome outcome = co_await std::move(running);
     // A save that was sent may have made the record even when its answer never came.
     if (self)
@@ -181,8 +176,8 @@ QCoro::Task<> ServiceDeskPage::create()
 QCoro::Task<> ServiceDeskPage::createJobCard(Json booking)
 {
     const QPointer<ServiceDeskPage> self(this);
-    QCoro::Task<WorkflowCreateOutcome> running = runWorkflowCreate(
-        this, m_context.api, WorkflowCreateForm::Mode::JobCard, std::move(booking));
+    QCoro::Task<WorkflowCreateOutcome> running =
+        runWorkflowCreate(this, m_context.api, WorkflowCreateForm::Mode::JobCard, std::move(booking));
     const WorkflowCreateOutcome outcome = co_await std::move(running);
     if (self)
         reloadAfterDialog(outcome.saved || outcome.sent);
@@ -200,8 +195,8 @@ QCoro::Task<> ServiceDeskPage::reschedule(Json booking)
 QCoro::Task<> ServiceDeskPage::changeState(Json record, QString status)
 {
     const QPointer<ServiceDeskPage> self(this);
-    QCoro::Task<std::optional<QString>> asking = askReason(
-        this, { ServiceDesk::stateQuestion(status), ServiceDesk::reasonLabel(status), 500, true });
+    QCoro::Task<std::optional<QString>> asking =
+        askReason(this, {ServiceDesk::stateQuestion(status), ServiceDesk::reasonLabel(status), 500, true});
     const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;
@@ -218,8 +213,8 @@ QCoro::Task<> ServiceDeskPage::shareJobCard(Json record)
     if (!self || !pdf)
         co_return;
     try {
-        QCoro::Task<bool> sharing
-            = shareDocument(this, *pdf, json::textAt(record, "reference") + QStringLiteral(".pdf"));
+        QCoro::Task<bool> sharing =
+            shareDocument(this, *pdf, json::textAt(record, "reference") + QStringLiteral(".pdf"));
         co_await std::move(sharing);
     } catch (...) {
         desk->showError(describe(std::current_exception()));

@@ -17,8 +17,7 @@ class SegmentedSwitch;
 // "Service desk": bookings and job cards as cards with the state changes the platform allows,
 // the create and reschedule dialogs, the job card PDF, billing at the till and the receipt of a
 // billed job card. The model (ServiceDesk) holds the records; this page draws them.
-class ServiceDeskPage : public QWidget
-{
+class ServiceDeskPage : public QWidget {
     Q_OBJECT
 public:
     explicit ServiceDeskPage(const PageContext &context, QWidget *parent = nullptr);

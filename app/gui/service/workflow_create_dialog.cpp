@@ -18,10 +18,8 @@
 #include "gui/records/date_pickers.h"
 #include "gui/service/product_tick_model.h"
 
-namespace workflow_create_seam
-{
-namespace
-{
+namespace workflow_create_seam {
+namespace {
 Answerer g_answerer;
 }
 void setAnswerer(Answerer answerer)
@@ -32,10 +30,9 @@ const Answerer &answerer()
 {
     return g_answerer;
 }
-} // namespace workflow_create_seam
+}  // namespace workflow_create_seam
 
-namespace
-{
+namespace {
 
 using Mode = WorkflowCreateForm::Mode;
 
@@ -58,17 +55,16 @@ std::optional<QString> chosen(QComboBox *choice, int index)
     return index < 0 ? std::nullopt : std::optional<QString>(choice->itemData(index).toString());
 }
 
-} // namespace
+}  // namespace
 
-WorkflowCreateDialog::WorkflowCreateDialog(
-    QWidget *context, std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking)
+WorkflowCreateDialog::WorkflowCreateDialog(QWidget *context, std::shared_ptr<Api> api, Mode mode,
+                                           std::optional<Json> booking)
     : DeskWriteDialog(context,
-        mode == Mode::Appointment ? QStringLiteral("Book appointment")
-                                  : QStringLiteral("New job card"),
-        nullptr, 580)
+                      mode == Mode::Appointment ? QStringLiteral("Book appointment")
+                                                : QStringLiteral("New job card"),
+                      nullptr, 580)
 {
-    m_form
-        = WorkflowCreateForm::open(std::move(api), mode, std::move(booking), [this] { redraw(); });
+    m_form = WorkflowCreateForm::open(std::move(api), mode, std::move(booking), [this] { redraw(); });
     bindWrite(m_form->write());
     setObjectName(QStringLiteral("workflow-create"));
     setClosesOnOutsideTap(true);
@@ -116,11 +112,11 @@ void WorkflowCreateDialog::buildForm()
     m_customer = choice(QStringLiteral("Customer"));
     m_staff = choice(QStringLiteral("Assigned staff"));
     connect(m_branch, &QComboBox::activated, this,
-        [this](int index) { m_form->chooseBranch(chosen(m_branch, index)); });
+            [this](int index) { m_form->chooseBranch(chosen(m_branch, index)); });
     connect(m_customer, &QComboBox::activated, this,
-        [this](int index) { m_form->chooseCustomer(chosen(m_customer, index)); });
+            [this](int index) { m_form->chooseCustomer(chosen(m_customer, index)); });
     connect(m_staff, &QComboBox::activated, this,
-        [this](int index) { m_form->chooseStaff(chosen(m_staff, index)); });
+            [this](int index) { m_form->chooseStaff(chosen(m_staff, index)); });
 
     m_time = new QPushButton(m_body);
     m_time->setProperty(ThemeRole::ButtonVariant, "outlined");
@@ -131,21 +127,21 @@ void WorkflowCreateDialog::buildForm()
     if (appointment) {
         m_service = choice(QStringLiteral("Service"));
         connect(m_service, &QComboBox::activated, this,
-            [this](int index) { m_form->chooseService(chosen(m_service, index)); });
+                [this](int index) { m_form->chooseService(chosen(m_service, index)); });
         body->addWidget(m_time);
         m_duration = new QLineEdit(m_form->duration(), m_body);
         m_duration->setInputMethodHints(Qt::ImhDigitsOnly);
         addLabelled(body, QStringLiteral("Duration in minutes"), m_duration);
         addLockable(m_duration);
         connect(m_duration, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_form->setDuration(text); });
+                [this](const QString &text) { m_form->setDuration(text); });
     } else {
         m_title = new QLineEdit(m_body);
         m_title->setMaxLength(160);
         addLabelled(body, QStringLiteral("Job title"), m_title);
         addLockable(m_title);
         connect(m_title, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_form->setTitle(text); });
+                [this](const QString &text) { m_form->setTitle(text); });
         m_workflow = choice(QStringLiteral("Job workflow"));
         for (const auto &[key, fields] : WorkflowCreateForm::workflows())
             m_workflow->addItem(WorkflowCreateForm::label(key), key);
@@ -154,23 +150,22 @@ void WorkflowCreateDialog::buildForm()
             rebuildDetails();
         });
         body->addWidget(m_time);
-        auto *note = new QLabel(
-            QStringLiteral("Select the services and stock products to bill when the job is ready. "
-                           "Job creation does not record a payment or deduct stock."),
-            m_body);
+        auto *note =
+            new QLabel(QStringLiteral("Select the services and stock products to bill when the job is ready. "
+                                      "Job creation does not record a payment or deduct stock."),
+                       m_body);
         note->setWordWrap(true);
         note->setAccessibleName(note->text());
         body->addWidget(note);
         m_search = new QLineEdit(m_body);
         m_search->setClearButtonEnabled(true);
         addLabelled(body, QStringLiteral("Find item"), m_search);
-        m_productModel
-            = new ProductTickModel([this](const QString &id) { return m_form->ticked(id); },
-                [this](const QString &id, bool on) {
-                    m_form->tick(id, on);
-                    rebuildItems();
-                },
-                this);
+        m_productModel = new ProductTickModel([this](const QString &id) { return m_form->ticked(id); },
+                                              [this](const QString &id, bool on) {
+                                                  m_form->tick(id, on);
+                                                  rebuildItems();
+                                              },
+                                              this);
         m_products = new QListView(m_body);
         m_products->setModel(m_productModel);
         m_products->setAccessibleName(QStringLiteral("Billable items"));
@@ -191,11 +186,9 @@ void WorkflowCreateDialog::buildForm()
     addLabelled(body, QStringLiteral("Customer instructions"), m_instructions);
     addLockable(m_instructions);
     connect(m_instructions, &QPlainTextEdit::textChanged, this,
-        [this] { m_form->setInstructions(m_instructions->toPlainText()); });
+            [this] { m_form->setInstructions(m_instructions->toPlainText()); });
     auto *privacy = new QLabel(
-        QStringLiteral(
-            "Do not enter medical records, passwords or identity-document details here."),
-        m_body);
+        QStringLiteral("Do not enter medical records, passwords or identity-document details here."), m_body);
     privacy->setWordWrap(true);
     privacy->setAccessibleName(privacy->text());
     body->addWidget(privacy);
@@ -283,21 +276,21 @@ void WorkflowCreateDialog::rebuildItems()
             auto *price = new QLineEdit(item.unitPrice, box);
             price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             addLabelled(lines, QStringLiteral("Agreed unit price"), price);
-            auto *help = new QLabel(
-                QStringLiteral("Minimum %1; fixed-price items retain their catalogue price.")
-                    .arg(json::textAt(product, "minimum_price")),
-                box);
+            auto *help =
+                new QLabel(QStringLiteral("Minimum %1; fixed-price items retain their catalogue price.")
+                               .arg(json::textAt(product, "minimum_price")),
+                           box);
             help->setWordWrap(true);
             help->setAccessibleName(help->text());
             price->setAccessibleDescription(help->text());
             lines->addWidget(help);
             const QString id = item.product;
             connect(quantity, &QLineEdit::textEdited, this,
-                [this, id](const QString &text) { m_form->setItemQuantity(id, text); });
+                    [this, id](const QString &text) { m_form->setItemQuantity(id, text); });
             connect(price, &QLineEdit::textEdited, this,
-                [this, id](const QString &text) { m_form->setItemPrice(id, text); });
+                    [this, id](const QString &text) { m_form->setItemPrice(id, text); });
             column->addWidget(box);
-            m_itemInputs.insert(id, { quantity, price });
+            m_itemInputs.insert(id, {quantity, price});
         }
         if (m_productModel)
             m_productModel->refresh();
@@ -320,14 +313,14 @@ void WorkflowCreateDialog::rebuildDetails()
         input->setMaxLength(2000);
         addLabelled(column, WorkflowCreateForm::label(field), input);
         connect(input, &QLineEdit::textEdited, this,
-            [this, field](const QString &text) { m_form->setDetail(field, text); });
+                [this, field](const QString &text) { m_form->setDetail(field, text); });
         m_details.insert(field, input);
     }
 }
 
 std::pair<QLineEdit *, QLineEdit *> WorkflowCreateDialog::itemInputs(const QString &product) const
 {
-    return m_itemInputs.value(product, { nullptr, nullptr });
+    return m_itemInputs.value(product, {nullptr, nullptr});
 }
 
 QCoro::Task<> WorkflowCreateDialog::chooseTime()
@@ -336,13 +329,13 @@ QCoro::Task<> WorkflowCreateDialog::chooseTime()
         co_return;
     const QPointer<WorkflowCreateDialog> self(this);
     const QDateTime now = Clock::instance().now().toLocalTime();
-    QCoro::Task<std::optional<QDate>> pickingDate = pickDate(
-        this, WorkflowCreateForm::firstDate(now), WorkflowCreateForm::lastDate(now), now.date());
+    QCoro::Task<std::optional<QDate>> pickingDate =
+        pickDate(this, WorkflowCreateForm::firstDate(now), WorkflowCreateForm::lastDate(now), now.date());
     const std::optional<QDate> date = co_await std::move(pickingDate);
     if (!self || !date)
         co_return;
-    QCoro::Task<std::optional<QTime>> pickingTime
-        = pickTime(this, QTime(now.time().hour(), now.time().minute()));
+    QCoro::Task<std::optional<QTime>> pickingTime =
+        pickTime(this, QTime(now.time().hour(), now.time().minute()));
     const std::optional<QTime> time = co_await std::move(pickingTime);
     if (!self || !time)
         co_return;
@@ -351,7 +344,8 @@ QCoro::Task<> WorkflowCreateDialog::chooseTime()
 }
 
 QCoro::Task<WorkflowCreateOutcome> runWorkflowCreate(QWidget *context, std::shared_ptr<Api> api,
-    WorkflowCreateForm::Mode mode, std::optional<Json> booking)
+                                                     WorkflowCreateForm::Mode mode,
+                                                     std::optional<Json> booking)
 {
     if (workflow_create_seam::answerer())
         co_return workflow_create_seam::answerer()(mode, booking);
@@ -361,5 +355,5 @@ QCoro::Task<WorkflowCreateOutcome> runWorkflowCreate(QWidget *context, std::shar
     const std::shared_ptr<WorkflowCreateForm> form = dialog->form();
     QCoro::Task<int> running = dialog->run();
     const int result = co_await std::move(running);
-    co_return WorkflowCreateOutcome { result == QDialog::Accepted, form->sent() };
+    co_return WorkflowCreateOutcome{result == QDialog::Accepted, form->sent()};
 }

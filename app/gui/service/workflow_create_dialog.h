@@ -32,12 +32,11 @@ struct WorkflowCreateOutcome {
 // "Book appointment" / "New job card": the service desk's create dialog, also for a job card
 // made from a booking. A click outside closes it, except while a save is in flight: then
 // nothing dismisses it, so a save is never left running behind a closed dialog.
-class WorkflowCreateDialog : public DeskWriteDialog
-{
+class WorkflowCreateDialog : public DeskWriteDialog {
     Q_OBJECT
 public:
     WorkflowCreateDialog(QWidget *context, std::shared_ptr<Api> api, WorkflowCreateForm::Mode mode,
-        std::optional<Json> booking);
+                         std::optional<Json> booking);
     ~WorkflowCreateDialog() override;
 
     const std::shared_ptr<WorkflowCreateForm> &form() const { return m_form; }
@@ -88,17 +87,17 @@ private:
     QWidget *m_detailsBox = nullptr;
     QHash<QString, QLineEdit *> m_details;
     LimitedTextEdit *m_instructions = nullptr;
-    QString m_filledFor; // what the choices were last filled from
+    QString m_filledFor;  // what the choices were last filled from
 };
 
 // Opens the dialog over context and waits for it.
 QCoro::Task<WorkflowCreateOutcome> runWorkflowCreate(QWidget *context, std::shared_ptr<Api> api,
-    WorkflowCreateForm::Mode mode, std::optional<Json> booking);
+                                                     WorkflowCreateForm::Mode mode,
+                                                     std::optional<Json> booking);
 
 // Test seam for the desk's own tests: answers in place of the dialog.
-namespace workflow_create_seam
-{
-using Answerer = std::function<WorkflowCreateOutcome(
-    WorkflowCreateForm::Mode mode, const std::optional<Json> &booking)>;
+namespace workflow_create_seam {
+using Answerer =
+    std::function<WorkflowCreateOutcome(WorkflowCreateForm::Mode mode, const std::optional<Json> &booking)>;
 void setAnswerer(Answerer answerer);
-} // namespace workflow_create_seam
+}  // namespace workflow_create_seam

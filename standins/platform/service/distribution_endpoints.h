@@ -14,15 +14,11 @@
 //   operation id. An order moves custody only: no charge, no stock movement;
 // - GET /api/industry/distribution/orders/<id>/document/: the dispatch note PDF;
 // - GET /api/industry/distribution/staff-options/?branch=: the active staff of the branch.
-class DistributionEndpoints
-{
+class DistributionEndpoints {
 public:
     static constexpr const char *Kind = "delivery_orders";
 
-    explicit DistributionEndpoints(const ServiceContext &context)
-        : m_context(context)
-    {
-    }
+    explicit DistributionEndpoints(const ServiceContext &context) : m_context(context) { }
 
     void install(HttpRouter &router);
 

@@ -16,15 +16,11 @@
 // - GET /api/industry/quotations/<id>/document/: the quotation PDF.
 // A till sale that carries "quotation" converts an accepted, unexpired quotation once (see
 // the sale create steps).
-class QuotationEndpoints
-{
+class QuotationEndpoints {
 public:
     static constexpr const char *Kind = "quotations";
 
-    explicit QuotationEndpoints(const ServiceContext &context)
-        : m_context(context)
-    {
-    }
+    explicit QuotationEndpoints(const ServiceContext &context) : m_context(context) { }
 
     void install(HttpRouter &router);
 

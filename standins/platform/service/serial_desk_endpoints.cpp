@@ -9,8 +9,7 @@
 
 using namespace service_rules;
 
-namespace
-{
+namespace {
 
 const QString Units = QString::fromLatin1(SerialUnitList::Kind);
 
@@ -22,33 +21,31 @@ struct UnitAction {
 const QHash<QString, UnitAction> &unitActions()
 {
     static const QHash<QString, UnitAction> actions = {
-        { QStringLiteral("quarantine"), { { QStringLiteral("available") }, "quarantined" } },
-        { QStringLiteral("release"), { { QStringLiteral("quarantined") }, "available" } },
-        { QStringLiteral("write_off"),
-            { { QStringLiteral("available"), QStringLiteral("quarantined") }, "written_off" } },
+        {QStringLiteral("quarantine"), {{QStringLiteral("available")}, "quarantined"}},
+        {QStringLiteral("release"), {{QStringLiteral("quarantined")}, "available"}},
+        {QStringLiteral("write_off"),
+         {{QStringLiteral("available"), QStringLiteral("quarantined")}, "written_off"}},
     };
     return actions;
 }
 
-} // namespace
+}  // namespace
 
 void SerialDeskEndpoints::install(HttpRouter &router)
 {
     const auto route = [this, &router](const QList<QByteArray> &methods, const char *pattern,
-                           HttpReply (SerialDeskEndpoints::*handler)(const HttpRequest &) const) {
+                                       HttpReply (SerialDeskEndpoints::*handler)(const HttpRequest &) const) {
         router.add(methods, QString::fromLatin1(pattern),
-            [this, handler](const HttpRequest &request) { return (this->*handler)(request); });
+                   [this, handler](const HttpRequest &request) { return (this->*handler)(request); });
     };
-    route({ "GET" }, "/api/industry/serials/units/{id}/history/", &SerialDeskEndpoints::history);
-    route({ "POST" }, "/api/industry/serials/units/{id}/state/", &SerialDeskEndpoints::unitState);
-    route({ "GET" }, "/api/industry/serials/exceptions/", &SerialDeskEndpoints::exceptions);
-    route(
-        { "POST" }, "/api/industry/serials/exceptions/{id}/assign/", &SerialDeskEndpoints::assign);
-    router.add({ "GET", "POST" },
-        QStringLiteral("/api/industry/serials/items/{product}/initialize/"),
-        [this](const HttpRequest &request) {
-            return request.method() == "GET" ? balances(request) : initialize(request);
-        });
+    route({"GET"}, "/api/industry/serials/units/{id}/history/", &SerialDeskEndpoints::history);
+    route({"POST"}, "/api/industry/serials/units/{id}/state/", &SerialDeskEndpoints::unitState);
+    route({"GET"}, "/api/industry/serials/exceptions/", &SerialDeskEndpoints::exceptions);
+    route({"POST"}, "/api/industry/serials/exceptions/{id}/assign/", &SerialDeskEndpoints::assign);
+    router.add({"GET", "POST"}, QStringLiteral("/api/industry/serials/items/{product}/initialize/"),
+               [this](const HttpRequest &request) {
+                   return request.method() == "GET" ? balances(request) : initialize(request);
+               });
 }
 
 HttpReply SerialDeskEndpoints::history(const HttpRequest &request) const
@@ -62,10 +59,9 @@ HttpReply SerialDeskEndpoints::history(const HttpRequest &request) const
         QStringLiteral("Status: ") + words(json_value::stringAt(unit, "status")),
     };
     for (const Json &entry : unit.value("history", Json::array()))
-        lines.append(
-            QStringLiteral("%1 · %2 · %3")
-                .arg(json_value::stringAt(entry, "to"), json_value::stringAt(entry, "note"),
-                    json_value::stringAt(entry, "actor")));
+        lines.append(QStringLiteral("%1 · %2 · %3")
+                         .arg(json_value::stringAt(entry, "to"), json_value::stringAt(entry, "note"),
+                              json_value::stringAt(entry, "actor")));
     return pdf(QStringLiteral("Serial ") + json_value::stringAt(unit, "serial"), lines);
 }
 
@@ -77,8 +73,7 @@ HttpReply SerialDeskEndpoints::unitState(const HttpRequest &request) const
     return m_context.once(
         scope, request, body, "operation_id",
         [&] {
-            Json unit
-                = m_context.record(scope.business, Units, request.param(QStringLiteral("id")));
+            Json unit = m_context.record(scope.business, Units, request.param(QStringLiteral("id")));
             checkRevision(body, unit);
             Json errors = Json::object();
             requiredText(body, "operation_id", errors);
@@ -86,12 +81,11 @@ HttpReply SerialDeskEndpoints::unitState(const HttpRequest &request) const
             const QString action = json_value::stringAt(body, "action");
             const auto found = unitActions().constFind(action);
             if (found == unitActions().constEnd())
-                addError(
-                    errors, "action", QStringLiteral("\"%1\" is not a valid choice.").arg(action));
+                addError(errors, "action", QStringLiteral("\"%1\" is not a valid choice.").arg(action));
             else if (!found->from.contains(json_value::stringAt(unit, "status")))
                 addError(errors, "action",
-                    QStringLiteral("A %1 unit cannot be given \"%2\".")
-                        .arg(words(json_value::stringAt(unit, "status")), words(action)));
+                         QStringLiteral("A %1 unit cannot be given \"%2\".")
+                             .arg(words(json_value::stringAt(unit, "status")), words(action)));
             refuseIfAny(errors);
 
             unit["status"] = found->to;
@@ -129,26 +123,22 @@ HttpReply SerialDeskEndpoints::assign(const HttpRequest &request) const
     return m_context.once(
         scope, request, body, "operation_id",
         [&] {
-            Json exception
-                = m_context.record(scope.business, kind, request.param(QStringLiteral("id")));
+            Json exception = m_context.record(scope.business, kind, request.param(QStringLiteral("id")));
             if (json_value::stringAt(exception, "status") != QLatin1String("open"))
-                throw refusal(
-                    "non_field_errors", QStringLiteral("This exception was already resolved."));
+                throw refusal("non_field_errors", QStringLiteral("This exception was already resolved."));
             Json errors = Json::object();
             requiredText(body, "operation_id", errors);
             const QString reason = requiredText(body, "reason", errors, 240);
-            const std::optional<SaleAmount> quantity
-                = SaleAmount::from(exception.value("quantity", Json()));
+            const std::optional<SaleAmount> quantity = SaleAmount::from(exception.value("quantity", Json()));
             if (!quantity || !quantity->isWhole())
                 throw refusal("non_field_errors",
-                    QStringLiteral("This legacy sale needs manual review because it contains a "
-                                   "fractional serial unit."));
+                              QStringLiteral("This legacy sale needs manual review because it contains a "
+                                             "fractional serial unit."));
             const Json &serials = body.value("serials", Json());
             QList<Json> units;
             QSet<QString> seen;
             if (!serials.is_array() || SaleAmount(qint64(serials.size())) != *quantity)
-                addError(errors, "serials",
-                    QStringLiteral("Choose exactly %1 units.").arg(quantity->text()));
+                addError(errors, "serials", QStringLiteral("Choose exactly %1 units.").arg(quantity->text()));
             for (const Json &id : serials.is_array() ? serials : Json::array()) {
                 const QString unitId = json_value::text(id);
                 const std::optional<Json> unit = m_context.find(scope.business, Units, unitId);
@@ -157,8 +147,8 @@ HttpReply SerialDeskEndpoints::assign(const HttpRequest &request) const
                     || reference(*unit, "product") != reference(exception, "product")
                     || reference(*unit, "branch") != reference(exception, "branch")) {
                     addError(errors, "serials",
-                        QStringLiteral("Unit \"%1\" is not an available unit of this item here.")
-                            .arg(unitId));
+                             QStringLiteral("Unit \"%1\" is not an available unit of this item here.")
+                                 .arg(unitId));
                     continue;
                 }
                 seen.insert(unitId);
@@ -194,7 +184,7 @@ Json SerialDeskEndpoints::balancesOf(const QString &business, const QString &pro
 {
     Json balances = Json::array();
     for (const Json &row : m_context.records().list(business, QStringLiteral("stock"),
-             { { QStringLiteral("product"), product } }, 0, -1)) {
+                                                    {{QStringLiteral("product"), product}}, 0, -1)) {
         const std::optional<SaleAmount> quantity = SaleAmount::from(row.value("quantity", Json()));
         if (!quantity || quantity->sign() <= 0)
             continue;
@@ -226,8 +216,7 @@ HttpReply SerialDeskEndpoints::initialize(const HttpRequest &request) const
     return m_context.once(
         scope, request, body, "operation_id",
         [&] {
-            Json product
-                = trackableProduct(scope.business, request.param(QStringLiteral("product")));
+            Json product = trackableProduct(scope.business, request.param(QStringLiteral("product")));
             const QString productId = reference(product, "id");
             Json errors = Json::object();
             requiredText(body, "operation_id", errors);
@@ -247,11 +236,9 @@ HttpReply SerialDeskEndpoints::initialize(const HttpRequest &request) const
                 if (serial.isEmpty())
                     addError(errors, "units", QStringLiteral("Every unit needs a serial."));
                 else if (entered.contains(folded))
-                    addError(
-                        errors, "units", QStringLiteral("Serial %1 is entered twice.").arg(serial));
+                    addError(errors, "units", QStringLiteral("Serial %1 is entered twice.").arg(serial));
                 else if (known.contains(folded))
-                    addError(
-                        errors, "units", QStringLiteral("Serial %1 already exists.").arg(serial));
+                    addError(errors, "units", QStringLiteral("Serial %1 already exists.").arg(serial));
                 entered.insert(folded);
             }
             const Json balances = balancesOf(scope.business, productId);
@@ -262,30 +249,27 @@ HttpReply SerialDeskEndpoints::initialize(const HttpRequest &request) const
                 const QString held = json_value::stringAt(balance, "quantity");
                 if (QString::number(perBranch.value(branch)) != held)
                     addError(errors, "units",
-                        QStringLiteral("%1: %2 serials entered for %3 units in stock.")
-                            .arg(json_value::stringAt(balance, "branch_name"))
-                            .arg(perBranch.value(branch))
-                            .arg(held));
+                             QStringLiteral("%1: %2 serials entered for %3 units in stock.")
+                                 .arg(json_value::stringAt(balance, "branch_name"))
+                                 .arg(perBranch.value(branch))
+                                 .arg(held));
             }
             for (auto it = perBranch.constBegin(); it != perBranch.constEnd(); ++it) {
                 if (!stocked.contains(it.key()))
                     addError(errors, "units",
-                        QStringLiteral(
-                            "A branch without stock of this product cannot take serials."));
+                             QStringLiteral("A branch without stock of this product cannot take serials."));
             }
             refuseIfAny(errors);
 
             for (const Json &entry : units) {
                 const QString serial = json_value::stringAt(entry, "serial").trimmed();
                 const QString branchId = reference(entry, "branch");
-                const Json branch
-                    = m_context.record(scope.business, QStringLiteral("branches"), branchId);
+                const Json branch = m_context.record(scope.business, QStringLiteral("branches"), branchId);
                 Json unit = Json::object();
                 unit["id"] = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
                 unit["serial"] = s(serial);
                 unit["product"] = product.at("id");
-                unit["product_name"]
-                    = product.value("display_name", product.value("name", Json("")));
+                unit["product_name"] = product.value("display_name", product.value("name", Json("")));
                 unit["branch"] = branch.at("id");
                 unit["branch_name"] = branch.value("name", Json(""));
                 unit["status"] = "available";

@@ -16,15 +16,11 @@
 // - POST the same path {"operation_id", "units": [{"branch", "serial"}]}: refuses counts that
 //   differ from the stock and duplicate serials, then adds the units and marks the product
 //   serial-tracked.
-class SerialDeskEndpoints
-{
+class SerialDeskEndpoints {
 public:
     static constexpr const char *ExceptionKind = "serial_exceptions";
 
-    explicit SerialDeskEndpoints(const ServiceContext &context)
-        : m_context(context)
-    {
-    }
+    explicit SerialDeskEndpoints(const ServiceContext &context) : m_context(context) { }
 
     void install(HttpRouter &router);
 

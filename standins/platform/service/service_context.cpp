@@ -12,14 +12,13 @@ QString ServiceContext::actorName(const RequestScope &scope) const
     return json_value::stringAt(scope.actor, "username");
 }
 
-bool ServiceContext::branchAllows(
-    const QString &business, const QString &branch, const QString &module) const
+bool ServiceContext::branchAllows(const QString &business, const QString &branch, const QString &module) const
 {
     return m_desks.branchRuns(business)(branch, module);
 }
 
-std::optional<Json> ServiceContext::find(
-    const QString &business, const QString &kind, const QString &id) const
+std::optional<Json> ServiceContext::find(const QString &business, const QString &kind,
+                                         const QString &id) const
 {
     if (id.isEmpty())
         return std::nullopt;
@@ -39,8 +38,8 @@ QList<Json> ServiceContext::all(const QString &business, const QString &kind) co
     return records().list(business, kind, {}, 0, -1);
 }
 
-std::optional<Json> ServiceContext::referenced(const QString &business, const QString &kind,
-    const Json &body, const char *field, Json &errors) const
+std::optional<Json> ServiceContext::referenced(const QString &business, const QString &kind, const Json &body,
+                                               const char *field, Json &errors) const
 {
     const QString id = reference(body, field);
     if (id.isEmpty()) {
@@ -49,8 +48,7 @@ std::optional<Json> ServiceContext::referenced(const QString &business, const QS
     }
     std::optional<Json> found = find(business, kind, id);
     if (!found)
-        addError(
-            errors, field, QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(id));
+        addError(errors, field, QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(id));
     return found;
 }
 
@@ -71,8 +69,7 @@ QList<Json> ServiceContext::staffOptions(const QString &business, const QString 
 {
     QList<Json> options;
     for (const Json &member : all(business, QStringLiteral("staff"))) {
-        if (member.value("is_active", Json(true)) == Json(false)
-            || reference(member, "branch") != branch)
+        if (member.value("is_active", Json(true)) == Json(false) || reference(member, "branch") != branch)
             continue;
         Json option = Json::object();
         option["id"] = member.value("id", Json());
@@ -82,15 +79,15 @@ QList<Json> ServiceContext::staffOptions(const QString &business, const QString 
     return options;
 }
 
-HttpReply ServiceContext::once(const RequestScope &scope, const HttpRequest &request,
-    const Json &body, const char *keyField, const std::function<Json()> &perform, int status) const
+HttpReply ServiceContext::once(const RequestScope &scope, const HttpRequest &request, const Json &body,
+                               const char *keyField, const std::function<Json()> &perform, int status) const
 {
-    return desk_rules::writeOnce(
-        m_desks.db, m_desks.collections, scope, request, body, keyField, perform, status);
+    return desk_rules::writeOnce(m_desks.db, m_desks.collections, scope, request, body, keyField, perform,
+                                 status);
 }
 
-QString ServiceContext::nextReference(
-    const QString &business, const QString &kind, const QString &prefix) const
+QString ServiceContext::nextReference(const QString &business, const QString &kind,
+                                      const QString &prefix) const
 {
     return desk_rules::nextReference(records(), business, kind, prefix);
 }
@@ -110,8 +107,7 @@ QString ServiceContext::isoText(const QDateTime &moment)
     return moment.toUTC().toString(Qt::ISODateWithMs);
 }
 
-namespace service_rules
-{
+namespace service_rules {
 
 void addError(Json &errors, const char *field, const QString &text)
 {
@@ -136,8 +132,7 @@ void refuseIfAny(const Json &errors)
 QString optionalText(const Json &body, const char *field)
 {
     const auto found = body.find(field);
-    return found != body.end() && found->is_string() ? json_value::text(*found).trimmed()
-                                                     : QString();
+    return found != body.end() && found->is_string() ? json_value::text(*found).trimmed() : QString();
 }
 
 QString requiredText(const Json &body, const char *field, Json &errors, int maxLength)
@@ -156,7 +151,7 @@ QString requiredText(const Json &body, const char *field, Json &errors, int maxL
         addError(errors, field, QString::fromLatin1(error_texts::blank));
     else if (maxLength > 0 && text.size() > maxLength)
         addError(errors, field,
-            QStringLiteral("Ensure this field has no more than %1 characters.").arg(maxLength));
+                 QStringLiteral("Ensure this field has no more than %1 characters.").arg(maxLength));
     return text;
 }
 
@@ -190,8 +185,7 @@ QString words(const QString &key)
 
 HttpReply pdf(const QString &title, const QStringList &lines)
 {
-    return HttpReply(
-        200, simple_pdf::document(QStringList { title, QString() } + lines), "application/pdf");
+    return HttpReply(200, simple_pdf::document(QStringList{title, QString()} + lines), "application/pdf");
 }
 
-} // namespace service_rules
+}  // namespace service_rules

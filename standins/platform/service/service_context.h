@@ -19,13 +19,9 @@
 // What the service and after-sales endpoints share, on top of the desks' common context and
 // rules (DeskContext, desk_rules): records by kind, the caller's role, the branch modules, the
 // business's calendar and the staff of a branch.
-class ServiceContext
-{
+class ServiceContext {
 public:
-    explicit ServiceContext(DeskContext desks)
-        : m_desks(std::move(desks))
-    {
-    }
+    explicit ServiceContext(DeskContext desks) : m_desks(std::move(desks)) { }
 
     SqliteDatabase &db() const { return m_desks.db; }
     RecordStore &records() const { return m_desks.records; }
@@ -47,7 +43,7 @@ public:
     QList<Json> all(const QString &business, const QString &kind) const;
     // The record that body[field] names; a field error ("required", "does not exist") when none.
     std::optional<Json> referenced(const QString &business, const QString &kind, const Json &body,
-        const char *field, Json &errors) const;
+                                   const char *field, Json &errors) const;
     // Stores a changed record under the next revision; answers it.
     Json save(const QString &business, const QString &kind, Json record) const;
     // A new record under revision 1; answers it.
@@ -61,10 +57,9 @@ public:
     }
     // A write that carries a client key is done once, in one transaction.
     HttpReply once(const RequestScope &scope, const HttpRequest &request, const Json &body,
-        const char *keyField, const std::function<Json()> &perform, int status) const;
+                   const char *keyField, const std::function<Json()> &perform, int status) const;
     // "PREFIX-0001": one more than the records of the kind so far.
-    QString nextReference(
-        const QString &business, const QString &kind, const QString &prefix) const;
+    QString nextReference(const QString &business, const QString &kind, const QString &prefix) const;
 
     // The business's calendar (the receipts' time zone).
     QDate today() const;
@@ -75,8 +70,7 @@ private:
     DeskContext m_desks;
 };
 
-namespace service_rules
-{
+namespace service_rules {
 
 using desk_rules::checkRevision;
 using desk_rules::s;
@@ -104,4 +98,4 @@ QString words(const QString &key);
 // A one-page PDF document with a title line, as the platform's documents come.
 HttpReply pdf(const QString &title, const QStringList &lines);
 
-} // namespace service_rules
+}  // namespace service_rules

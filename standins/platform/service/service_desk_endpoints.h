@@ -17,13 +17,9 @@
 //   GET /api/industry/jobs/<id>/document/ (the job card PDF).
 // A job card is billable ("can_bill") while it is "ready" and no sale billed it; the sale that
 // carries it as "work_order" marks it completed (a sale create step).
-class ServiceDeskEndpoints
-{
+class ServiceDeskEndpoints {
 public:
-    explicit ServiceDeskEndpoints(const ServiceContext &context)
-        : m_context(context)
-    {
-    }
+    explicit ServiceDeskEndpoints(const ServiceContext &context) : m_context(context) { }
 
     void install(HttpRouter &router);
 
@@ -45,11 +41,11 @@ private:
     HttpReply jobDocument(const HttpRequest &request) const;
 
     // The staff member of the branch named by body[field]; an error when there is none.
-    Json staffMember(const QString &business, const QString &branch, const QString &id,
-        const char *field, Json &errors) const;
+    Json staffMember(const QString &business, const QString &branch, const QString &id, const char *field,
+                     Json &errors) const;
     // An error when the staff member has another live booking overlapping the time.
     void checkStaffFree(const QString &business, const Json &staff, const QDateTime &start,
-        const QDateTime &end, const QString &exceptAppointment, Json &errors) const;
+                        const QDateTime &end, const QString &exceptAppointment, Json &errors) const;
 
     const ServiceContext &m_context;
 };

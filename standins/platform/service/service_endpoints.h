@@ -13,8 +13,7 @@ class WarrantyEndpoints;
 // Every endpoint of the service, after-sales and sales-order desks (bookings and job cards,
 // serial units, warranties, quotations, delivery dispatch), and the steps by which a till sale
 // bills a job card ("work_order") or converts a quotation ("quotation") exactly once.
-class ServiceEndpoints
-{
+class ServiceEndpoints {
 public:
     explicit ServiceEndpoints(const DeskContext &desks);
     ~ServiceEndpoints();

@@ -17,8 +17,7 @@
 
 using service_rules::s;
 
-namespace
-{
+namespace {
 
 const QTimeZone Nairobi("Africa/Nairobi");
 
@@ -44,24 +43,18 @@ QString receiptOf(const QString &saleId)
 }
 
 // Builds the shop's records from what the earlier seeds made.
-class Builder
-{
+class Builder {
 public:
     Builder(RecordStore &records, QString business, QString prefix)
-        : m_records(records)
-        , m_business(std::move(business))
-        , m_prefix(std::move(prefix))
-        , m_today(QDateTime::currentDateTimeUtc().toTimeZone(Nairobi).date())
+        : m_records(records), m_business(std::move(business)), m_prefix(std::move(prefix)),
+          m_today(QDateTime::currentDateTimeUtc().toTimeZone(Nairobi).date())
     {
         m_branches = list(QStringLiteral("branches"));
         m_products = list(QStringLiteral("products"));
         m_customers = list(QStringLiteral("customers"));
     }
 
-    bool ready() const
-    {
-        return m_branches.size() >= 2 && m_customers.size() >= 10 && !m_products.isEmpty();
-    }
+    bool ready() const { return m_branches.size() >= 2 && m_customers.size() >= 10 && !m_products.isEmpty(); }
 
     void build()
     {
@@ -75,10 +68,7 @@ public:
     }
 
 private:
-    QList<Json> list(const QString &kind) const
-    {
-        return m_records.list(m_business, kind, {}, 0, -1);
-    }
+    QList<Json> list(const QString &kind) const { return m_records.list(m_business, kind, {}, 0, -1); }
     QString id(const QString &what) const { return SampleSeed::idFor(m_prefix + u'/' + what); }
     void insert(const QString &kind, Json record)
     {
@@ -89,16 +79,14 @@ private:
     const Json &customer(int index) const { return m_customers.at(index); }
     QString at(int days, int hour, int minute = 0) const
     {
-        return ServiceContext::isoText(
-            QDateTime(m_today.addDays(days), QTime(hour, minute), Nairobi));
+        return ServiceContext::isoText(QDateTime(m_today.addDays(days), QTime(hour, minute), Nairobi));
     }
 
     // The first product of the catalogue that is not archived and whose name contains the text.
     Json product(const QString &name, bool serialTracked = false) const
     {
         for (const Json &candidate : m_products) {
-            if (json_value::stringAt(candidate, "name").contains(name)
-                && !candidate.value("archived", false)
+            if (json_value::stringAt(candidate, "name").contains(name) && !candidate.value("archived", false)
                 && candidate.value("serial_tracking", false) == serialTracked)
                 return candidate;
         }
@@ -121,10 +109,11 @@ private:
     {
         SaleAmount total;
         for (const Json &entry : lines) {
-            const std::optional<Json> found = m_records.find(
-                m_business, QStringLiteral("products"), json_value::text(entry.at("product")));
+            const std::optional<Json> found =
+                m_records.find(m_business, QStringLiteral("products"), json_value::text(entry.at("product")));
             total += checkout_sale::lineAmounts(*SaleAmount::from(entry.at("quantity")),
-                *SaleAmount::from(entry.at("unit_price")), found.value_or(Json::object()))
+                                                *SaleAmount::from(entry.at("unit_price")),
+                                                found.value_or(Json::object()))
                          .total;
         }
         return total;
@@ -136,9 +125,11 @@ private:
             const char *name;
             int branch;
             const char *role;
-        } staff[] = { { "Joseph Kiprono", 0, "technician" }, { "Faith Njeri", 0, "technician" },
-            { "Moses Otieno", 0, "driver" }, { "Ann Wambui", 1, "technician" },
-            { "Peter Kamau", 1, "driver" } };
+        } staff[] = {{"Joseph Kiprono", 0, "technician"},
+                     {"Faith Njeri", 0, "technician"},
+                     {"Moses Otieno", 0, "driver"},
+                     {"Ann Wambui", 1, "technician"},
+                     {"Peter Kamau", 1, "driver"}};
         for (const auto &member : staff) {
             Json record = Json::object();
             record["id"] = s(id(QStringLiteral("staff/") + QLatin1String(member.name)));
@@ -152,17 +143,17 @@ private:
             insert(QStringLiteral("staff"), std::move(record));
             m_staff.append(m_records
                                .find(m_business, QStringLiteral("staff"),
-                                   id(QStringLiteral("staff/") + QLatin1String(member.name)))
+                                     id(QStringLiteral("staff/") + QLatin1String(member.name)))
                                .value_or(Json::object()));
         }
     }
 
-    Json sale(
-        int number, int days, const Json &customerRecord, Json lines, const Json &link = Json())
+    Json sale(int number, int days, const Json &customerRecord, Json lines, const Json &link = Json())
     {
         const QString saleId = id(QStringLiteral("sale/%1").arg(number));
-        const QList<Json> tills = m_records.list(m_business, QStringLiteral("devices"),
-            { { QStringLiteral("branch"), json_value::text(branch(0).at("id")) } }, 0, 1);
+        const QList<Json> tills =
+            m_records.list(m_business, QStringLiteral("devices"),
+                           {{QStringLiteral("branch"), json_value::text(branch(0).at("id"))}}, 0, 1);
         const SaleAmount total = totalOf(lines);
         Json payment = Json::object();
         payment["method"] = "cash";
@@ -179,7 +170,7 @@ private:
         if (link.is_object())
             for (const auto &[key, value] : link.items())
                 record[key] = value;
-        record["payments"] = Json::array({ std::move(payment) });
+        record["payments"] = Json::array({std::move(payment)});
         record["user"] = nullptr;
         record["recorded_at"] = record["occurred_at"];
         insert(QStringLiteral("sales"), record);
@@ -190,11 +181,11 @@ private:
     Json soldUnit(const Json &productRecord) const
     {
         for (const Json &unit :
-            m_records.list(m_business, QString::fromLatin1(SerialUnitList::Kind),
-                { { QStringLiteral("product"), json_value::text(productRecord.at("id")) },
-                    { QStringLiteral("branch"), json_value::text(branch(0).at("id")) },
-                    { QStringLiteral("status"), QStringLiteral("sold") } },
-                0, 1))
+             m_records.list(m_business, QString::fromLatin1(SerialUnitList::Kind),
+                            {{QStringLiteral("product"), json_value::text(productRecord.at("id"))},
+                             {QStringLiteral("branch"), json_value::text(branch(0).at("id"))},
+                             {QStringLiteral("status"), QStringLiteral("sold")}},
+                            0, 1))
             return unit;
         return Json();
     }
@@ -210,28 +201,29 @@ private:
         m_printJob = id(QStringLiteral("job/3"));
         Json link = Json::object();
         link["work_order"] = s(m_printJob);
-        m_printSale = sale(1, -2, customer(9),
-            Json::array({ line(m_copies, "50"), line(m_binding, "2"), line(m_paper, "1") }), link);
+        m_printSale =
+            sale(1, -2, customer(9),
+                 Json::array({line(m_copies, "50"), line(m_binding, "2"), line(m_paper, "1")}), link);
         // Sale 2 sold two phones whose units were named at the till.
         Json phones = Json::array();
-        for (const Json *item : { &m_phone, &m_feature }) {
+        for (const Json *item : {&m_phone, &m_feature}) {
             Json entry = line(*item, "1");
             const Json unit = soldUnit(*item);
             if (unit.is_object()) {
                 m_soldUnits.append(unit);
-                entry["serials"] = Json::array({ unit.at("id") });
+                entry["serials"] = Json::array({unit.at("id")});
             }
             phones.push_back(std::move(entry));
         }
         m_phoneSale = sale(2, -5, customer(11), std::move(phones));
         // Sale 3: household goods bought for delivery.
         m_goodsSale = sale(3, -1, customer(12),
-            Json::array({ line(product(QStringLiteral("Extension Cable")), "2"),
-                line(product(QStringLiteral("LED Bulb")), "4") }));
+                           Json::array({line(product(QStringLiteral("Extension Cable")), "2"),
+                                        line(product(QStringLiteral("LED Bulb")), "4")}));
     }
 
     Json appointment(int number, int branchIndex, int customerIndex, const Json &staff,
-        const QString &service, int days, int hour, int minute, int minutes, const char *status)
+                     const QString &service, int days, int hour, int minute, int minutes, const char *status)
     {
         const Json serviceRecord = product(service);
         const QDateTime start(m_today.addDays(days), QTime(hour, minute), Nairobi);
@@ -250,13 +242,12 @@ private:
         record["status"] = status;
         record["notes"] = "";
         record["job_id"] = nullptr;
-        record["allowed_states"]
-            = ServiceDeskEndpoints::appointmentStates(QString::fromLatin1(status));
+        record["allowed_states"] = ServiceDeskEndpoints::appointmentStates(QString::fromLatin1(status));
         return record;
     }
 
     Json job(int number, int branchIndex, int customerIndex, const Json &staff, const char *title,
-        const char *workflow, const char *status, Json lines, Json details)
+             const char *workflow, const char *status, Json lines, Json details)
     {
         Json record = Json::object();
         record["id"] = s(id(QStringLiteral("job/%1").arg(number)));
@@ -286,43 +277,41 @@ private:
         const Json &joseph = m_staff.at(0);
         const Json &faith = m_staff.at(1);
         const Json &ann = m_staff.at(3);
-        Json inWorkshop = appointment(
-            5, 0, 4, joseph, QStringLiteral("Phone Repair"), 0, 8, 0, 120, "checked_in");
+        Json inWorkshop =
+            appointment(5, 0, 4, joseph, QStringLiteral("Phone Repair"), 0, 8, 0, 120, "checked_in");
         inWorkshop["job_id"] = s(id(QStringLiteral("job/1")));
-        Json noShow = appointment(
-            4, 0, 3, faith, QStringLiteral("Battery Replacement"), -1, 14, 0, 60, "no_show");
+        Json noShow =
+            appointment(4, 0, 3, faith, QStringLiteral("Battery Replacement"), -1, 14, 0, 60, "no_show");
         noShow["status_reason"] = "Customer did not arrive.";
         for (Json record :
-            { appointment(1, 0, 0, joseph, QStringLiteral("Phone Repair"), 1, 9, 0, 60, "booked"),
-                appointment(
-                    2, 0, 1, faith, QStringLiteral("Screen Replacement"), 1, 11, 30, 90, "booked"),
-                appointment(3, 0, 2, joseph, QStringLiteral("Software Installation"), 3, 10, 0, 30,
-                    "booked"),
-                noShow, inWorkshop,
-                appointment(6, 1, 5, ann, QStringLiteral("Lamination"), 2, 10, 0, 45, "booked") })
+             {appointment(1, 0, 0, joseph, QStringLiteral("Phone Repair"), 1, 9, 0, 60, "booked"),
+              appointment(2, 0, 1, faith, QStringLiteral("Screen Replacement"), 1, 11, 30, 90, "booked"),
+              appointment(3, 0, 2, joseph, QStringLiteral("Software Installation"), 3, 10, 0, 30, "booked"),
+              noShow, inWorkshop,
+              appointment(6, 1, 5, ann, QStringLiteral("Lamination"), 2, 10, 0, 45, "booked")})
             insert(QStringLiteral("appointments"), std::move(record));
 
         const Json repair = product(QStringLiteral("Phone Repair"));
-        Json inProgress = job(1, 0, 4, joseph, "Phone Repair", "repair", "in_progress",
-            Json::array({ line(repair, "1") }),
-            Json { { "customer_instructions", "Call before replacing parts." },
-                { "device_model", "Tecno Spark 10" },
-                { "fault_description", "Does not charge." } });
+        Json inProgress =
+            job(1, 0, 4, joseph, "Phone Repair", "repair", "in_progress", Json::array({line(repair, "1")}),
+                Json{{"customer_instructions", "Call before replacing parts."},
+                     {"device_model", "Tecno Spark 10"},
+                     {"fault_description", "Does not charge."}});
         inProgress["appointment"] = s(id(QStringLiteral("appointment/5")));
         Json ready = job(2, 0, 6, faith, "Screen replacement and charger", "repair", "ready",
-            Json::array({ line(product(QStringLiteral("Screen Replacement")), "1"),
-                line(product(QStringLiteral("USB Charger")), "1") }),
-            Json { { "customer_instructions", "" }, { "device_model", "Infinix Hot 30" },
-                { "fault_description", "Cracked screen." } });
-        Json billed
-            = job(3, 0, 9, faith, "Brochure printing", "printing", "ready", m_printSale.at("lines"),
-                Json { { "customer_instructions", "Staple each copy." },
-                    { "deliverables", "50 brochures" } });
+                         Json::array({line(product(QStringLiteral("Screen Replacement")), "1"),
+                                      line(product(QStringLiteral("USB Charger")), "1")}),
+                         Json{{"customer_instructions", ""},
+                              {"device_model", "Infinix Hot 30"},
+                              {"fault_description", "Cracked screen."}});
+        Json billed =
+            job(3, 0, 9, faith, "Brochure printing", "printing", "ready", m_printSale.at("lines"),
+                Json{{"customer_instructions", "Staple each copy."}, {"deliverables", "50 brochures"}});
         ServiceDeskEndpoints::markBilled(billed, json_value::text(m_printSale.at("id")));
         Json open = job(4, 1, 7, ann, "Vehicle interior clean", "cleaning", "open",
-            Json::array({ line(product(QStringLiteral("Gift Wrapping")), "1") }),
-            Json { { "customer_instructions", "" }, { "material_description", "Fabric seats" } });
-        for (Json record : { inProgress, ready, billed, open })
+                        Json::array({line(product(QStringLiteral("Gift Wrapping")), "1")}),
+                        Json{{"customer_instructions", ""}, {"material_description", "Fabric seats"}});
+        for (Json record : {inProgress, ready, billed, open})
             insert(QStringLiteral("jobs"), std::move(record));
     }
 
@@ -333,21 +322,20 @@ private:
             int customer;
             int expiresIn;
             const char *status;
-        } quotes[] = { { 1, 7, 14, "open" }, { 2, 8, 10, "accepted" }, { 3, 10, -3, "open" } };
+        } quotes[] = {{1, 7, 14, "open"}, {2, 8, 10, "accepted"}, {3, 10, -3, "open"}};
         for (const auto &quote : quotes) {
-            Json lines = Json::array({ line(product(QStringLiteral("Extension Cable")), "3"),
-                line(product(QStringLiteral("Delivery Within Town")), "1") });
+            Json lines = Json::array({line(product(QStringLiteral("Extension Cable")), "3"),
+                                      line(product(QStringLiteral("Delivery Within Town")), "1")});
             SaleAmount net;
             SaleAmount tax;
             SaleAmount total;
             for (Json &entry : lines) {
-                const Json item = m_records
-                                      .find(m_business, QStringLiteral("products"),
-                                          json_value::text(entry.at("product")))
-                                      .value_or(Json::object());
-                const checkout_sale::LineAmounts amounts
-                    = checkout_sale::lineAmounts(*SaleAmount::from(entry.at("quantity")),
-                        *SaleAmount::from(entry.at("unit_price")), item);
+                const Json item =
+                    m_records
+                        .find(m_business, QStringLiteral("products"), json_value::text(entry.at("product")))
+                        .value_or(Json::object());
+                const checkout_sale::LineAmounts amounts = checkout_sale::lineAmounts(
+                    *SaleAmount::from(entry.at("quantity")), *SaleAmount::from(entry.at("unit_price")), item);
                 net += amounts.net;
                 tax += amounts.tax;
                 total += amounts.total;
@@ -355,8 +343,7 @@ private:
             }
             Json record = Json::object();
             record["id"] = s(id(QStringLiteral("quotation/%1").arg(quote.number)));
-            record["reference"]
-                = s(QStringLiteral("QT-%1").arg(quote.number, 4, 10, QLatin1Char('0')));
+            record["reference"] = s(QStringLiteral("QT-%1").arg(quote.number, 4, 10, QLatin1Char('0')));
             record["branch"] = branch(0).at("id");
             record["branch_name"] = branch(0).at("name");
             record["customer"] = customer(quote.customer).at("id");
@@ -365,8 +352,8 @@ private:
             record["expires_on"] = s(m_today.addDays(quote.expiresIn).toString(Qt::ISODate));
             record["notes"] = "Delivery within Nairobi included.";
             record["lines"] = std::move(lines);
-            record["totals"] = Json { { "net", s(net.fixed2()) }, { "tax", s(tax.fixed2()) },
-                { "total", s(total.fixed2()) } };
+            record["totals"] =
+                Json{{"net", s(net.fixed2())}, {"tax", s(tax.fixed2())}, {"total", s(total.fixed2())}};
             record["sale"] = nullptr;
             insert(QString::fromLatin1(QuotationEndpoints::Kind), std::move(record));
         }
@@ -375,7 +362,7 @@ private:
     void addWarranties()
     {
         const Json &lines = m_phoneSale.at("lines");
-        const int days[] = { 365, 180 };
+        const int days[] = {365, 180};
         for (int i = 0; i < 2 && i < m_soldUnits.size(); ++i) {
             const Json &unit = m_soldUnits.at(i);
             const QDate start = m_today.addDays(-5);
@@ -406,8 +393,8 @@ private:
         claim["receipt"] = m_phoneSale.at("receipt");
         claim["issue"] = "Screen flickers after two days.";
         claim["status"] = "received";
-        claim["events"] = Json::array({ Json { { "to", "received" },
-            { "note", "Screen flickers after two days." }, { "actor", "admin" } } });
+        claim["events"] = Json::array(
+            {Json{{"to", "received"}, {"note", "Screen flickers after two days."}, {"actor", "admin"}}});
         claim["next_states"] = WarrantyEndpoints::claimStates(QStringLiteral("received"));
         insert(QString::fromLatin1(WarrantyEndpoints::ClaimKind), std::move(claim));
     }
@@ -421,27 +408,25 @@ private:
             const char *status;
             const char *recipient;
             const char *address;
-        } orders[] = { { 1, &m_phoneSale, "delivered", "Lucy Wafula",
-                           "Kimathi Street, 3rd floor, Nairobi" },
-            { 2, &m_printSale, "dispatched", "Brian Ochieng", "Ngong Road office park, Block B" },
-            { 3, &m_goodsSale, "ready", "Esther Kamau", "Kileleshwa, Othaya Road, house 14" } };
+        } orders[] = {{1, &m_phoneSale, "delivered", "Lucy Wafula", "Kimathi Street, 3rd floor, Nairobi"},
+                      {2, &m_printSale, "dispatched", "Brian Ochieng", "Ngong Road office park, Block B"},
+                      {3, &m_goodsSale, "ready", "Esther Kamau", "Kileleshwa, Othaya Road, house 14"}};
         for (const auto &order : orders) {
             Json lines = Json::array();
             for (const Json &entry : order.sale->at("lines")) {
-                const Json item = m_records
-                                      .find(m_business, QStringLiteral("products"),
-                                          json_value::text(entry.at("product")))
-                                      .value_or(Json::object());
+                const Json item =
+                    m_records
+                        .find(m_business, QStringLiteral("products"), json_value::text(entry.at("product")))
+                        .value_or(Json::object());
                 if (json_value::stringAt(item, "item_kind") == QLatin1String("service"))
                     continue;
-                lines.push_back(Json { { "description", entry.at("description") },
-                    { "quantity", entry.at("quantity") },
-                    { "unit", item.value("unit", Json("pcs")) } });
+                lines.push_back(Json{{"description", entry.at("description")},
+                                     {"quantity", entry.at("quantity")},
+                                     {"unit", item.value("unit", Json("pcs"))}});
             }
             Json record = Json::object();
             record["id"] = s(id(QStringLiteral("delivery/%1").arg(order.number)));
-            record["reference"]
-                = s(QStringLiteral("DN-%1").arg(order.number, 4, 10, QLatin1Char('0')));
+            record["reference"] = s(QStringLiteral("DN-%1").arg(order.number, 4, 10, QLatin1Char('0')));
             record["sale"] = order.sale->at("id");
             record["sale_receipt"] = order.sale->at("receipt");
             record["branch"] = branch(0).at("id");
@@ -460,7 +445,7 @@ private:
 
     void addSerialExceptions()
     {
-        const char *quantities[] = { "2", "2.5" };
+        const char *quantities[] = {"2", "2.5"};
         for (int i = 0; i < 2; ++i) {
             Json record = Json::object();
             record["id"] = s(id(QStringLiteral("serial-exception/%1").arg(i + 1)));
@@ -495,7 +480,7 @@ private:
     Json m_goodsSale;
 };
 
-} // namespace
+}  // namespace
 
 void ServiceSeed::addTo(const QString &business, const QString &prefix)
 {

@@ -14,13 +14,9 @@
 // delivered) and two offline-sale serial exceptions (quantities 2 and 2.5). Times are
 // relative to today in the business's calendar. Needs the branches, catalogue, customers and
 // serial units seeded before it.
-class ServiceSeed
-{
+class ServiceSeed {
 public:
-    explicit ServiceSeed(RecordStore &records)
-        : m_records(records)
-    {
-    }
+    explicit ServiceSeed(RecordStore &records) : m_records(records) { }
 
     // prefix keeps the ids of one business apart from another's, as the other seeds do.
     void addTo(const QString &business, const QString &prefix);

@@ -5,8 +5,7 @@
 
 using namespace service_rules;
 
-namespace
-{
+namespace {
 
 const QString Registrations = QString::fromLatin1(WarrantyEndpoints::RegistrationKind);
 const QString Claims = QString::fromLatin1(WarrantyEndpoints::ClaimKind);
@@ -27,43 +26,41 @@ std::optional<qint64> integerAt(const Json &body, const char *field)
     return value.get<qint64>();
 }
 
-} // namespace
+}  // namespace
 
 Json WarrantyEndpoints::claimStates(const QString &status)
 {
     if (status == QLatin1String("received"))
-        return Json::array({ "in_assessment", "rejected" });
+        return Json::array({"in_assessment", "rejected"});
     if (status == QLatin1String("in_assessment"))
-        return Json::array({ "approved", "rejected" });
+        return Json::array({"approved", "rejected"});
     if (status == QLatin1String("approved"))
-        return Json::array({ "resolved" });
+        return Json::array({"resolved"});
     if (status == QLatin1String("rejected") || status == QLatin1String("resolved"))
-        return Json::array({ "closed" });
+        return Json::array({"closed"});
     return Json::array();
 }
 
 void WarrantyEndpoints::install(HttpRouter &router)
 {
     const auto route = [this, &router](const QList<QByteArray> &methods, const char *pattern,
-                           HttpReply (WarrantyEndpoints::*handler)(const HttpRequest &) const) {
+                                       HttpReply (WarrantyEndpoints::*handler)(const HttpRequest &) const) {
         router.add(methods, QString::fromLatin1(pattern),
-            [this, handler](const HttpRequest &request) { return (this->*handler)(request); });
+                   [this, handler](const HttpRequest &request) { return (this->*handler)(request); });
     };
-    router.add({ "GET", "POST" }, QStringLiteral("/api/industry/warranties/registrations/"),
-        [this](const HttpRequest &request) {
-            return request.method() == "GET" ? registrations(request) : registerCoverage(request);
-        });
-    route({ "POST" }, "/api/industry/warranties/registrations/{id}/void/",
-        &WarrantyEndpoints::voidRegistration);
-    route({ "GET" }, "/api/industry/warranties/registrations/{id}/document/",
-        &WarrantyEndpoints::document);
-    route({ "GET" }, "/api/industry/warranties/sale-options/", &WarrantyEndpoints::saleOptions);
-    router.add({ "GET", "POST" }, QStringLiteral("/api/industry/warranties/claims/"),
-        [this](const HttpRequest &request) {
-            return request.method() == "GET" ? claims(request) : receiveClaim(request);
-        });
-    route(
-        { "POST" }, "/api/industry/warranties/claims/{id}/state/", &WarrantyEndpoints::claimState);
+    router.add({"GET", "POST"}, QStringLiteral("/api/industry/warranties/registrations/"),
+               [this](const HttpRequest &request) {
+                   return request.method() == "GET" ? registrations(request) : registerCoverage(request);
+               });
+    route({"POST"}, "/api/industry/warranties/registrations/{id}/void/",
+          &WarrantyEndpoints::voidRegistration);
+    route({"GET"}, "/api/industry/warranties/registrations/{id}/document/", &WarrantyEndpoints::document);
+    route({"GET"}, "/api/industry/warranties/sale-options/", &WarrantyEndpoints::saleOptions);
+    router.add({"GET", "POST"}, QStringLiteral("/api/industry/warranties/claims/"),
+               [this](const HttpRequest &request) {
+                   return request.method() == "GET" ? claims(request) : receiveClaim(request);
+               });
+    route({"POST"}, "/api/industry/warranties/claims/{id}/state/", &WarrantyEndpoints::claimState);
 }
 
 HttpReply WarrantyEndpoints::registrations(const HttpRequest &request) const
@@ -82,10 +79,10 @@ HttpReply WarrantyEndpoints::registrations(const HttpRequest &request) const
 
 bool WarrantyEndpoints::eligible(const QString &business, const Json &line) const
 {
-    const std::optional<Json> product
-        = m_context.find(business, QStringLiteral("products"), reference(line, "product"));
+    const std::optional<Json> product =
+        m_context.find(business, QStringLiteral("products"), reference(line, "product"));
     return product && json_value::stringAt(*product, "item_kind") != QLatin1String("service")
-        && product->value("serial_tracking", false);
+           && product->value("serial_tracking", false);
 }
 
 HttpReply WarrantyEndpoints::saleOptions(const HttpRequest &request) const
@@ -98,15 +95,15 @@ HttpReply WarrantyEndpoints::saleOptions(const HttpRequest &request) const
         const Json &sale = sales.at(index);
         if (json_value::stringAt(sale, "receipt") != receipt)
             continue;
-        const Json branch
-            = m_context.find(scope.business, QStringLiteral("branches"), reference(sale, "branch"))
-                  .value_or(Json::object());
+        const Json branch =
+            m_context.find(scope.business, QStringLiteral("branches"), reference(sale, "branch"))
+                .value_or(Json::object());
         const Json &lines = sale.value("lines", Json::array());
         for (qsizetype line = 0; line < qsizetype(lines.size()); ++line) {
             if (!eligible(scope.business, lines.at(line)))
                 continue;
-            const Json product = m_context.record(
-                scope.business, QStringLiteral("products"), reference(lines.at(line), "product"));
+            const Json product = m_context.record(scope.business, QStringLiteral("products"),
+                                                  reference(lines.at(line), "product"));
             Json option = Json::object();
             option["id"] = saleLineId(index, line);
             option["description"] = product.value("display_name", product.value("name", Json("")));
@@ -133,13 +130,13 @@ HttpReply WarrantyEndpoints::registerCoverage(const HttpRequest &request) const
             const std::optional<qint64> days = integerAt(body, "coverage_days");
             if (!days || *days < 1 || *days > 3650)
                 addError(errors, "coverage_days",
-                    QStringLiteral("Enter a whole number of days from 1 to 3650."));
+                         QStringLiteral("Enter a whole number of days from 1 to 3650."));
             const std::optional<qint64> saleLine = integerAt(body, "sale_line");
             std::optional<Json> sale;
             Json line;
             if (saleLine && *saleLine > 0) {
-                const QList<Json> found
-                    = m_context.records().list(scope.business, Sales, {}, *saleLine / 1000, 1);
+                const QList<Json> found =
+                    m_context.records().list(scope.business, Sales, {}, *saleLine / 1000, 1);
                 const qint64 lineIndex = *saleLine % 1000 - 1;
                 if (!found.isEmpty() && lineIndex >= 0
                     && lineIndex < qint64(found.first().value("lines", Json::array()).size())) {
@@ -149,38 +146,34 @@ HttpReply WarrantyEndpoints::registerCoverage(const HttpRequest &request) const
             }
             if (!sale || !eligible(scope.business, line))
                 addError(errors, "sale_line",
-                    QStringLiteral("Choose a serial-tracked item sold on this receipt."));
+                         QStringLiteral("Choose a serial-tracked item sold on this receipt."));
             refuseIfAny(errors);
 
             // The serial must be a unit of the line's product that left stock as sold.
             std::optional<Json> unit;
             for (const Json &candidate :
-                m_context.records().list(scope.business, QStringLiteral("serial_units"),
-                    { { QStringLiteral("product"), reference(line, "product") } }, 0, -1)) {
-                if (json_value::stringAt(candidate, "serial").compare(serial, Qt::CaseInsensitive)
-                    == 0)
+                 m_context.records().list(scope.business, QStringLiteral("serial_units"),
+                                          {{QStringLiteral("product"), reference(line, "product")}}, 0, -1)) {
+                if (json_value::stringAt(candidate, "serial").compare(serial, Qt::CaseInsensitive) == 0)
                     unit = candidate;
             }
             if (!unit || json_value::stringAt(*unit, "status") != QLatin1String("sold"))
-                addError(
-                    errors, "serial", QStringLiteral("This serial was not sold as this item."));
+                addError(errors, "serial", QStringLiteral("This serial was not sold as this item."));
             for (const Json &other : m_context.all(scope.business, Registrations)) {
                 if (json_value::stringAt(other, "serial").compare(serial, Qt::CaseInsensitive) == 0
                     && other.value("voided_at", Json()).is_null())
-                    addError(errors, "serial",
-                        QStringLiteral("This serial already has active coverage."));
+                    addError(errors, "serial", QStringLiteral("This serial already has active coverage."));
             }
             if (m_context.find(scope.business, Registrations, id))
                 addError(errors, "id", QStringLiteral("A record with this id already exists."));
             refuseIfAny(errors);
 
-            const std::optional<QDateTime> soldAt
-                = readTime(sale->value("occurred_at", sale->value("recorded_at", Json())));
+            const std::optional<QDateTime> soldAt =
+                readTime(sale->value("occurred_at", sale->value("recorded_at", Json())));
             const QDate start = soldAt ? ServiceContext::localDate(*soldAt) : m_context.today();
-            const Json branch
-                = m_context
-                      .find(scope.business, QStringLiteral("branches"), reference(*sale, "branch"))
-                      .value_or(Json::object());
+            const Json branch =
+                m_context.find(scope.business, QStringLiteral("branches"), reference(*sale, "branch"))
+                    .value_or(Json::object());
             Json registration = Json::object();
             registration["id"] = s(id);
             registration["sale_line"] = *saleLine;
@@ -207,8 +200,7 @@ HttpReply WarrantyEndpoints::voidRegistration(const HttpRequest &request) const
     const Json body = request.jsonObjectBody();
     m_context.requireManager(scope);
     SqliteTransaction transaction(m_context.db());
-    Json registration
-        = m_context.record(scope.business, Registrations, request.param(QStringLiteral("id")));
+    Json registration = m_context.record(scope.business, Registrations, request.param(QStringLiteral("id")));
     checkRevision(body, registration);
     if (!registration.value("voided_at", Json()).is_null())
         throw refusal("non_field_errors", QStringLiteral("This coverage was already voided."));
@@ -229,15 +221,15 @@ HttpReply WarrantyEndpoints::voidRegistration(const HttpRequest &request) const
 HttpReply WarrantyEndpoints::document(const HttpRequest &request) const
 {
     const RequestScope scope = m_context.scope(request);
-    const Json registration
-        = m_context.record(scope.business, Registrations, request.param(QStringLiteral("id")));
+    const Json registration =
+        m_context.record(scope.business, Registrations, request.param(QStringLiteral("id")));
     QStringList lines = {
         json_value::stringAt(registration, "description"),
         QStringLiteral("Serial: ") + json_value::stringAt(registration, "serial"),
         QStringLiteral("Receipt: ") + json_value::stringAt(registration, "receipt"),
         QStringLiteral("Coverage: %1 to %2")
             .arg(json_value::stringAt(registration, "starts_on"),
-                json_value::stringAt(registration, "ends_on")),
+                 json_value::stringAt(registration, "ends_on")),
         QStringLiteral("Terms: ") + json_value::stringAt(registration, "terms"),
     };
     if (!registration.value("voided_at", Json()).is_null())
@@ -261,16 +253,16 @@ HttpReply WarrantyEndpoints::receiveClaim(const HttpRequest &request) const
             Json errors = Json::object();
             const QString id = requiredText(body, "id", errors);
             const QString issue = requiredText(body, "issue", errors, 1000);
-            const std::optional<Json> registration
-                = m_context.referenced(scope.business, Registrations, body, "warranty", errors);
+            const std::optional<Json> registration =
+                m_context.referenced(scope.business, Registrations, body, "warranty", errors);
             refuseIfAny(errors);
             if (!registration->value("voided_at", Json()).is_null())
                 addError(errors, "warranty", QStringLiteral("This coverage was voided."));
             else if (QDate::fromString(json_value::stringAt(*registration, "ends_on"), Qt::ISODate)
-                < m_context.today())
+                     < m_context.today())
                 addError(errors, "warranty",
-                    QStringLiteral("This coverage ended on %1.")
-                        .arg(json_value::stringAt(*registration, "ends_on")));
+                         QStringLiteral("This coverage ended on %1.")
+                             .arg(json_value::stringAt(*registration, "ends_on")));
             if (m_context.find(scope.business, Claims, id))
                 addError(errors, "id", QStringLiteral("A record with this id already exists."));
             refuseIfAny(errors);
@@ -281,15 +273,14 @@ HttpReply WarrantyEndpoints::receiveClaim(const HttpRequest &request) const
             event["actor"] = s(m_context.actorName(scope));
             Json claim = Json::object();
             claim["id"] = s(id);
-            claim["reference"]
-                = s(m_context.nextReference(scope.business, Claims, QStringLiteral("WC")));
+            claim["reference"] = s(m_context.nextReference(scope.business, Claims, QStringLiteral("WC")));
             claim["warranty"] = registration->at("id");
             claim["description"] = registration->value("description", Json(""));
             claim["serial"] = registration->value("serial", Json(""));
             claim["receipt"] = registration->value("receipt", Json(""));
             claim["issue"] = s(issue);
             claim["status"] = "received";
-            claim["events"] = Json::array({ std::move(event) });
+            claim["events"] = Json::array({std::move(event)});
             claim["next_states"] = claimStates(QStringLiteral("received"));
             claim["created_at"] = s(m_context.clock().nowText());
             return m_context.insert(scope.business, Claims, std::move(claim));
@@ -305,8 +296,7 @@ HttpReply WarrantyEndpoints::claimState(const HttpRequest &request) const
     return m_context.once(
         scope, request, body, "operation_id",
         [&] {
-            Json claim
-                = m_context.record(scope.business, Claims, request.param(QStringLiteral("id")));
+            Json claim = m_context.record(scope.business, Claims, request.param(QStringLiteral("id")));
             checkRevision(body, claim);
             Json errors = Json::object();
             requiredText(body, "operation_id", errors);
@@ -317,7 +307,7 @@ HttpReply WarrantyEndpoints::claimState(const HttpRequest &request) const
                 allowed = allowed || json_value::text(next) == status;
             if (!allowed)
                 addError(errors, "status",
-                    QStringLiteral("\"%1\" is not an allowed next state.").arg(words(status)));
+                         QStringLiteral("\"%1\" is not an allowed next state.").arg(words(status)));
             refuseIfAny(errors);
 
             Json event = Json::object();

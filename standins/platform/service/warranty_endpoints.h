@@ -16,26 +16,19 @@
 // - GET /api/industry/warranties/claims/, POST {"id", "warranty", "issue"} (once per id);
 // - POST /api/industry/warranties/claims/<id>/state/ {"operation_id", "revision", "status",
 //   "note"}: a state from the claim's "next_states", once per operation id.
-class WarrantyEndpoints
-{
+class WarrantyEndpoints {
 public:
     static constexpr const char *RegistrationKind = "warranty_registrations";
     static constexpr const char *ClaimKind = "warranty_claims";
 
-    explicit WarrantyEndpoints(const ServiceContext &context)
-        : m_context(context)
-    {
-    }
+    explicit WarrantyEndpoints(const ServiceContext &context) : m_context(context) { }
 
     void install(HttpRouter &router);
 
     static Json claimStates(const QString &status);
     // A sale line's integer id: the sale's place among the business's sales and the line's
     // place in the sale.
-    static qint64 saleLineId(qint64 saleIndex, qint64 lineIndex)
-    {
-        return saleIndex * 1000 + lineIndex + 1;
-    }
+    static qint64 saleLineId(qint64 saleIndex, qint64 lineIndex) { return saleIndex * 1000 + lineIndex + 1; }
 
 private:
     HttpReply registrations(const HttpRequest &request) const;

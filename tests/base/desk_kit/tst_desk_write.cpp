@@ -11,8 +11,7 @@
 // The two kinds of write dialog: a frozen body resent byte for byte after any failure, and a
 // body built afresh each time under the same client identifier. A refusal of the inputs sends
 // and freezes nothing.
-class DeskWriteTest : public QObject
-{
+class DeskWriteTest : public QObject {
     Q_OBJECT
 
     TestHttpServer m_cloud;
@@ -21,8 +20,7 @@ class DeskWriteTest : public QObject
     WriteRequest::Sender sender()
     {
         const std::shared_ptr<Api> api = m_api;
-        return
-            [api](Json body) { return api->post(QStringLiteral("/api/things/"), std::move(body)); };
+        return [api](Json body) { return api->post(QStringLiteral("/api/things/"), std::move(body)); };
     }
     QList<QByteArray> sentBodies() const
     {
@@ -43,7 +41,7 @@ private Q_SLOTS:
 
     void frozenBodyIsResentUnchangedWhateverTheFailure_data()
     {
-        QTest::addColumn<int>("firstStatus"); // 0: no reply
+        QTest::addColumn<int>("firstStatus");  // 0: no reply
         QTest::newRow("no reply") << 0;
         QTest::newRow("server error") << 503;
         QTest::newRow("definite refusal") << 400;
@@ -52,22 +50,18 @@ private Q_SLOTS:
     {
         QFETCH(int, firstStatus);
         const auto write = DeskWrite::create(WritePolicy::KeepUntilClosed,
-            { QStringLiteral("Confirm"), QStringLiteral("Retry same request"),
-                QStringLiteral("Saving…"), QStringLiteral("Retry preserves this request."),
-                false });
+                                             {QStringLiteral("Confirm"), QStringLiteral("Retry same request"),
+                                              QStringLiteral("Saving…"), QStringLiteral("Retry preserves this request."), false});
         // Qt's client sends once more by itself when a connection closes without a reply, so
         // "no reply" drops both.
         for (int i = 0; i < (firstStatus == 0 ? 2 : 1); ++i)
             m_cloud.enqueue("POST", QStringLiteral("/api/things/"),
-                firstStatus == 0
-                    ? ScriptedReply::drop()
-                    : ScriptedReply::json({ { "detail", "Refused for now." } }, firstStatus));
-        m_cloud.enqueue(
-            "POST", QStringLiteral("/api/things/"), ScriptedReply::json({ { "id", "t-1" } }, 201));
+                            firstStatus == 0 ? ScriptedReply::drop()
+                                             : ScriptedReply::json({{"detail", "Refused for now."}}, firstStatus));
+        m_cloud.enqueue("POST", QStringLiteral("/api/things/"), ScriptedReply::json({{"id", "t-1"}}, 201));
         QString note = QStringLiteral("first");
         const auto build = [&] {
-            return Json { { "operation_id", write->clientId().toStdString() },
-                { "note", note.toStdString() } };
+            return Json{{"operation_id", write->clientId().toStdString()}, {"note", note.toStdString()}};
         };
         QCOMPARE(write->buttonText(), QStringLiteral("Confirm"));
         QVERIFY(!*outcomeOf(write->submit(build, sender())).value);
@@ -86,8 +80,8 @@ private Q_SLOTS:
     void refusedInputFreezesNothing()
     {
         const auto write = DeskWrite::create(WritePolicy::KeepUntilClosed,
-            { QStringLiteral("Create quotation"), QStringLiteral("Retry same quotation"),
-                QStringLiteral("Saving…"), QStringLiteral("Retry preserves the quote."), true });
+                                             {QStringLiteral("Create quotation"), QStringLiteral("Retry same quotation"),
+                                              QStringLiteral("Saving…"), QStringLiteral("Retry preserves the quote."), true});
         const auto refuse = []() -> Json { throw AppError(QStringLiteral("Choose a branch.")); };
         QVERIFY(!*outcomeOf(write->submit(refuse, sender())).value);
         QCOMPARE(*write->error(), QStringLiteral("Choose a branch.\nRetry preserves the quote."));
@@ -99,25 +93,18 @@ private Q_SLOTS:
     void rebuiltBodyKeepsTheClientIdentifier()
     {
         const auto write = DeskWrite::create(WritePolicy::NeverFreeze,
-            { QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Saving…"), {},
-                false });
-        m_cloud.enqueue("POST", QStringLiteral("/api/things/"),
-            ScriptedReply::json({ { "title", { "Too long." } } }, 400));
-        m_cloud.enqueue(
-            "POST", QStringLiteral("/api/things/"), ScriptedReply::json({ { "id", "t-2" } }, 201));
+                                             {QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Saving…"), {}, false});
+        m_cloud.enqueue("POST", QStringLiteral("/api/things/"), ScriptedReply::json({{"title", {"Too long."}}}, 400));
+        m_cloud.enqueue("POST", QStringLiteral("/api/things/"), ScriptedReply::json({{"id", "t-2"}}, 201));
         QString title = QStringLiteral("Repair");
-        const auto build = [&] {
-            return Json { { "id", write->clientId().toStdString() },
-                { "title", title.toStdString() } };
-        };
+        const auto build = [&] { return Json{{"id", write->clientId().toStdString()}, {"title", title.toStdString()}}; };
         QVERIFY(!*outcomeOf(write->submit(build, sender())).value);
         QVERIFY(!write->locked());
         QVERIFY(!write->error()->contains(QLatin1Char('\n')));
         title = QStringLiteral("Screen repair");
         QVERIFY(*outcomeOf(write->submit(build, sender())).value);
         const QList<QByteArray> bodies = sentBodies();
-        QCOMPARE(json::textAt(json::parse(bodies.at(0)), "id"),
-            json::textAt(json::parse(bodies.at(1)), "id"));
+        QCOMPARE(json::textAt(json::parse(bodies.at(0)), "id"), json::textAt(json::parse(bodies.at(1)), "id"));
         QCOMPARE(json::textAt(json::parse(bodies.at(1)), "title"), QStringLiteral("Screen repair"));
     }
 };

@@ -11,28 +11,33 @@
 
 // Rescheduling a booking: what it starts with, the picker's bounds, its checks, and the frozen
 // request that every retry sends unchanged.
-class AppointmentRescheduleTest : public QObject
-{
+class AppointmentRescheduleTest : public QObject {
     Q_OBJECT
 
     TestHttpServer m_cloud;
     std::shared_ptr<Api> m_api;
 
     static Json booking(const char *start = "2026-03-02T06:00:00.000Z",
-        const char *end = "2026-03-02T07:30:00.000Z")
+                        const char *end = "2026-03-02T07:30:00.000Z")
     {
-        return { { "id", "a-1" }, { "branch", "b-1" }, { "branch_name", "Main Street" },
-            { "customer_name", "Amina" }, { "service_name", "Phone Repair" }, { "staff", "s-1" },
-            { "starts_at", start }, { "ends_at", end }, { "revision", 4 } };
+        return {{"id", "a-1"},
+                {"branch", "b-1"},
+                {"branch_name", "Main Street"},
+                {"customer_name", "Amina"},
+                {"service_name", "Phone Repair"},
+                {"staff", "s-1"},
+                {"starts_at", start},
+                {"ends_at", end},
+                {"revision", 4}};
     }
     void serve(bool allowed, const Json &staff)
     {
-        m_cloud.on("GET", QStringLiteral("/api/industry/workspace/"),
-            ScriptedReply::json({ { "modules", { "appointments" } },
-                { "branch_modules",
-                    { { "b-1", allowed ? Json::array({ "appointments" }) : Json::array() } } } }));
         m_cloud.on(
-            "GET", QStringLiteral("/api/industry/staff-options/"), ScriptedReply::json(staff));
+            "GET", QStringLiteral("/api/industry/workspace/"),
+            ScriptedReply::json(
+                {{"modules", {"appointments"}},
+                 {"branch_modules", {{"b-1", allowed ? Json::array({"appointments"}) : Json::array()}}}}));
+        m_cloud.on("GET", QStringLiteral("/api/industry/staff-options/"), ScriptedReply::json(staff));
     }
     std::shared_ptr<AppointmentReschedule> opened(const Json &record = booking())
     {
@@ -53,9 +58,7 @@ private Q_SLOTS:
         m_api = std::make_shared<Api>(m_cloud.baseUrl());
         m_api->authenticate(QStringLiteral("access"));
         m_api->select(QStringLiteral("business"));
-        serve(true,
-            Json::array({ { { "id", "s-1" }, { "name", "Joseph" } },
-                { { "id", "s-2" }, { "name", "Faith" } } }));
+        serve(true, Json::array({{{"id", "s-1"}, {"name", "Joseph"}}, {{"id", "s-2"}, {"name", "Faith"}}}));
     }
 
     void opensWithTheBookedTimesAndStaff()
@@ -65,13 +68,13 @@ private Q_SLOTS:
         QCOMPARE(*model->staff(), QStringLiteral("s-1"));
         QCOMPARE(model->startText(), QStringLiteral("Start: 2026-03-02 09:00 (Africa/Nairobi)"));
         QCOMPARE(m_cloud.requestsTo(QStringLiteral("/api/industry/staff-options/")).first().query,
-            QStringLiteral("branch=b-1"));
+                 QStringLiteral("branch=b-1"));
         QVERIFY(model->canSave());
     }
 
     void bookedStaffNoLongerOfferedIsNotChosen()
     {
-        serve(true, Json::array({ { { "id", "s-2" }, { "name", "Faith" } } }));
+        serve(true, Json::array({{{"id", "s-2"}, {"name", "Faith"}}}));
         QVERIFY(!opened()->staff());
     }
 
@@ -90,8 +93,7 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("first");
         QTest::addColumn<QDate>("last");
         const QDateTime now(QDate(2026, 6, 10), QTime(12, 0), Qt::LocalTime);
-        QTest::newRow("yesterday's booking")
-            << now.addDays(-1) << QDate(2026, 6, 9) << QDate(2029, 1, 1);
+        QTest::newRow("yesterday's booking") << now.addDays(-1) << QDate(2026, 6, 9) << QDate(2029, 1, 1);
         QTest::newRow("next week") << now.addDays(7) << QDate(2026, 6, 10) << QDate(2029, 1, 1);
         QTest::newRow("a later year") << QDateTime(QDate(2027, 2, 1), QTime(9, 0), Qt::LocalTime)
                                       << QDate(2026, 6, 10) << QDate(2030, 1, 1);
@@ -138,15 +140,14 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(bool, accepted);
         m_cloud.on("POST", QStringLiteral("/api/industry/appointments/a-1/reschedule/"),
-            ScriptedReply::json({ { "id", "a-1" } }));
+                   ScriptedReply::json({{"id", "a-1"}}));
         const auto model = opened();
         model->chooseStaff(staff.isEmpty() ? std::nullopt : std::optional<QString>(staff));
         model->setDuration(duration);
         model->setReason(reason);
         QCOMPARE(*outcomeOf(model->save()).value, accepted);
-        QCOMPARE(
-            m_cloud.count("POST", QStringLiteral("/api/industry/appointments/a-1/reschedule/")),
-            accepted ? 1 : 0);
+        QCOMPARE(m_cloud.count("POST", QStringLiteral("/api/industry/appointments/a-1/reschedule/")),
+                 accepted ? 1 : 0);
         if (!accepted) {
             QCOMPARE(*model->error(), QString::fromUtf8(AppointmentReschedule::CheckText));
             QVERIFY(!model->frozen());
@@ -156,30 +157,29 @@ private Q_SLOTS:
     void refusedSaveLocksAndRetriesTheSameBody()
     {
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/appointments/a-1/reschedule/"),
-            ScriptedReply::json({ { "staff", { "Faith is already booked at that time." } } }, 400));
+                        ScriptedReply::json({{"staff", {"Faith is already booked at that time."}}}, 400));
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/appointments/a-1/reschedule/"),
-            ScriptedReply::json({ { "id", "a-1" } }));
+                        ScriptedReply::json({{"id", "a-1"}}));
         const auto model = opened();
         model->chooseStaff(QStringLiteral("s-2"));
         model->chooseStart(QDateTime(QDate(2026, 3, 3), QTime(14, 15, 30), Qt::LocalTime));
         model->setReason(QStringLiteral(" Customer travels "));
         QVERIFY(!*outcomeOf(model->save()).value);
-        QCOMPARE(*model->error(),
-            QStringLiteral("Staff: Faith is already booked at that time.\n")
-                + QString::fromUtf8(AppointmentReschedule::RetryLine));
+        QCOMPARE(*model->error(), QStringLiteral("Staff: Faith is already booked at that time.\n")
+                                      + QString::fromUtf8(AppointmentReschedule::RetryLine));
         QVERIFY(!model->choicesEnabled() && !model->inputsEnabled());
         QCOMPARE(model->write()->buttonText(), QStringLiteral("Retry same reschedule"));
         model->setReason(QStringLiteral("changed"));
         QVERIFY(*outcomeOf(model->save()).value);
-        const QList<RecordedRequest> posts
-            = m_cloud.requestsTo(QStringLiteral("/api/industry/appointments/a-1/reschedule/"));
+        const QList<RecordedRequest> posts =
+            m_cloud.requestsTo(QStringLiteral("/api/industry/appointments/a-1/reschedule/"));
         QCOMPARE(posts.size(), 2);
         QCOMPARE(posts[1].body, posts[0].body);
-        QCOMPARE(posts[0].body,
-            QStringLiteral(
-                R"({"operation_id":"%1","revision":4,"staff":"s-2",)"
-                R"("starts_at":"2026-03-03T11:15:00.000Z","ends_at":"2026-03-03T12:45:00.000Z",)"
-                R"("reason":"Customer travels"})")
+        QCOMPARE(
+            posts[0].body,
+            QStringLiteral(R"({"operation_id":"%1","revision":4,"staff":"s-2",)"
+                           R"("starts_at":"2026-03-03T11:15:00.000Z","ends_at":"2026-03-03T12:45:00.000Z",)"
+                           R"("reason":"Customer travels"})")
                 .arg(model->write()->clientId())
                 .toUtf8());
     }

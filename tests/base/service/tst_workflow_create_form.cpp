@@ -16,8 +16,7 @@ using Mode = WorkflowCreateForm::Mode;
 // The service desk's create dialog without widgets: what it offers, the checks of "Save", the
 // bodies it posts and their key order, staff options that arrive for a branch no longer chosen,
 // a job card prefilled from a booking, and a failed save that keeps the client identifier.
-class WorkflowCreateFormTest : public QObject
-{
+class WorkflowCreateFormTest : public QObject {
     Q_OBJECT
 
     TestHttpServer m_cloud;
@@ -26,30 +25,33 @@ class WorkflowCreateFormTest : public QObject
     void serveCatalogue()
     {
         m_cloud.on("GET", QStringLiteral("/api/industry/workspace/"),
-            ScriptedReply::json({ { "modules", { "appointments", "job_cards" } },
-                { "branch_modules",
-                    { { "b-1", { "appointments", "job_cards" } },
-                        { "b-2", { "job_cards" } } } } }));
+                   ScriptedReply::json({{"modules", {"appointments", "job_cards"}},
+                                        {"branch_modules",
+                                         {{"b-1", {"appointments", "job_cards"}}, {"b-2", {"job_cards"}}}}}));
         m_cloud.on("GET", QStringLiteral("/api/branches/"),
-            ScriptedReply::json(Json::array({ { { "id", "b-1" }, { "name", "Main Street" } },
-                { { "id", "b-2" }, { "name", "Airport Road" } } })));
+                   ScriptedReply::json(Json::array({{{"id", "b-1"}, {"name", "Main Street"}},
+                                                    {{"id", "b-2"}, {"name", "Airport Road"}}})));
         m_cloud.on("GET", QStringLiteral("/api/customers/"),
-            ScriptedReply::json(Json::array({ { { "id", "c-1" }, { "name", "Amina" } } })));
-        m_cloud.on("GET", QStringLiteral("/api/products/"),
-            ScriptedReply::json(
-                Json::array({ { { "id", "p-repair" }, { "name", "Phone Repair" },
-                                  { "item_kind", "service" }, { "selling_price", "800.00" } },
-                    { { "id", "p-cable" }, { "name", "USB Cable" }, { "item_kind", "goods" },
-                        { "selling_price", "250.00" }, { "minimum_price", "200.00" } },
-                    { { "id", "p-old" }, { "name", "Old Service" }, { "item_kind", "service" },
-                        { "archived", true } } })));
+                   ScriptedReply::json(Json::array({{{"id", "c-1"}, {"name", "Amina"}}})));
+        m_cloud.on(
+            "GET", QStringLiteral("/api/products/"),
+            ScriptedReply::json(Json::array(
+                {{{"id", "p-repair"},
+                  {"name", "Phone Repair"},
+                  {"item_kind", "service"},
+                  {"selling_price", "800.00"}},
+                 {{"id", "p-cable"},
+                  {"name", "USB Cable"},
+                  {"item_kind", "goods"},
+                  {"selling_price", "250.00"},
+                  {"minimum_price", "200.00"}},
+                 {{"id", "p-old"}, {"name", "Old Service"}, {"item_kind", "service"}, {"archived", true}}})));
         m_cloud.on("GET", QStringLiteral("/api/industry/staff-options/?branch=b-1"),
-            ScriptedReply::json(Json::array({ { { "id", "s-1" }, { "name", "Joseph" } } })));
+                   ScriptedReply::json(Json::array({{{"id", "s-1"}, {"name", "Joseph"}}})));
         m_cloud.on("GET", QStringLiteral("/api/industry/staff-options/?branch=b-2"),
-            ScriptedReply::json(Json::array({ { { "id", "s-2" }, { "name", "Ann" } } })));
+                   ScriptedReply::json(Json::array({{{"id", "s-2"}, {"name", "Ann"}}})));
     }
-    std::shared_ptr<WorkflowCreateForm> opened(
-        Mode mode, std::optional<Json> booking = std::nullopt)
+    std::shared_ptr<WorkflowCreateForm> opened(Mode mode, std::optional<Json> booking = std::nullopt)
     {
         auto form = WorkflowCreateForm::open(m_api, mode, std::move(booking), {});
         outcomeOf(form->load());
@@ -119,13 +121,12 @@ private Q_SLOTS:
         }
         const int minutes = duration.trimmed().toInt();
         QCOMPARE(body,
-            QStringLiteral(
-                R"({"id":"%1","branch":"b-1","customer":"c-1","staff":"s-1","service":"p-repair",)"
-                R"("starts_at":"2026-03-02T06:00:00.000Z","ends_at":"%2","notes":"Bring the charger."})")
-                .arg(form->clientId(),
-                    QDateTime(QDate(2026, 3, 2), QTime(6, 0), Qt::UTC)
-                        .addSecs(minutes * 60)
-                        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"))));
+                 QStringLiteral(
+                     R"({"id":"%1","branch":"b-1","customer":"c-1","staff":"s-1","service":"p-repair",)"
+                     R"("starts_at":"2026-03-02T06:00:00.000Z","ends_at":"%2","notes":"Bring the charger."})")
+                     .arg(form->clientId(), QDateTime(QDate(2026, 3, 2), QTime(6, 0), Qt::UTC)
+                                                .addSecs(minutes * 60)
+                                                .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"))));
     }
 
     void jobCardBodyHoldsTheChosenWorkflowAndItemsInTickOrder()
@@ -139,15 +140,16 @@ private Q_SLOTS:
         form->chooseWorkflow(QStringLiteral("repair"));
         form->setDetail(QStringLiteral("fault_description"), QStringLiteral(" Cracked "));
         form->setDetail(QStringLiteral("device_model"), QStringLiteral("   "));
-        form->chooseWorkflow(QStringLiteral("garage")); // keeps what was typed in a shared field
+        form->chooseWorkflow(QStringLiteral("garage"));  // keeps what was typed in a shared field
         form->setDetail(QStringLiteral("odometer"), QStringLiteral("12000"));
         form->tick(QStringLiteral("p-cable"), true);
         form->tick(QStringLiteral("p-repair"), true);
         form->setItemQuantity(QStringLiteral("p-cable"), QStringLiteral(" 2 "));
         form->setItemPrice(QStringLiteral("p-cable"), QStringLiteral("199"));
         form->tick(QStringLiteral("p-cable"), false);
-        form->tick(QStringLiteral("p-cable"), true); // back at the end, as new
-        QCOMPARE(bodyOrError(*form),
+        form->tick(QStringLiteral("p-cable"), true);  // back at the end, as new
+        QCOMPARE(
+            bodyOrError(*form),
             QStringLiteral(
                 R"({"id":"%1","branch":"b-1","customer":"c-1","assigned_to":"s-1","title":"Screen repair",)"
                 R"("workflow":"garage","details":{"customer_instructions":"","odometer":"12000",)"
@@ -155,16 +157,15 @@ private Q_SLOTS:
                 R"("unit_price":"800.00"},{"product":"p-cable","quantity":"1","unit_price":"250.00"}]})")
                 .arg(form->clientId()));
         form->chooseTime(QDateTime(QDate(2026, 3, 5), QTime(17, 30), Qt::LocalTime));
-        QVERIFY(bodyOrError(*form).contains(
-            QStringLiteral(R"("due_at":"2026-03-05T14:30:00.000Z","details")")));
+        QVERIFY(
+            bodyOrError(*form).contains(QStringLiteral(R"("due_at":"2026-03-05T14:30:00.000Z","details")")));
     }
 
     void staffOfABranchLeftMeanwhileIsDropped()
     {
         const auto form = opened(Mode::JobCard);
         m_cloud.on("GET", QStringLiteral("/api/industry/staff-options/?branch=b-1"),
-            ScriptedReply::json(Json::array({ { { "id", "s-1" }, { "name", "Joseph" } } }))
-                .after(300ms));
+                   ScriptedReply::json(Json::array({{{"id", "s-1"}, {"name", "Joseph"}}})).after(300ms));
         auto slow = captureOutcome(form->chooseBranch(QStringLiteral("b-1")));
         QVERIFY(form->staffOptions().empty());
         outcomeOf(form->chooseBranch(QStringLiteral("b-2")));
@@ -192,10 +193,9 @@ private Q_SLOTS:
         QTest::newRow("staff gone") << "b-1"
                                     << "s-9"
                                     << "p-repair" << WorkflowCreateForm::BookingGoneText << 1;
-        QTest::newRow("branch without job cards")
-            << "b-9"
-            << "s-1"
-            << "p-repair" << WorkflowCreateForm::BranchClosedText << 0;
+        QTest::newRow("branch without job cards") << "b-9"
+                                                  << "s-1"
+                                                  << "p-repair" << WorkflowCreateForm::BranchClosedText << 0;
     }
     void jobCardFromABooking()
     {
@@ -204,9 +204,12 @@ private Q_SLOTS:
         QFETCH(QString, service);
         QFETCH(QString, error);
         QFETCH(int, items);
-        const Json booking = { { "id", "a-1" }, { "branch", branch.toStdString() },
-            { "customer", "c-1" }, { "staff", staff.toStdString() },
-            { "service", service.toStdString() }, { "service_name", "Phone Repair" } };
+        const Json booking = {{"id", "a-1"},
+                              {"branch", branch.toStdString()},
+                              {"customer", "c-1"},
+                              {"staff", staff.toStdString()},
+                              {"service", service.toStdString()},
+                              {"service_name", "Phone Repair"}};
         const auto form = opened(Mode::JobCard, booking);
         QCOMPARE(form->error().value_or(QString()), error);
         QCOMPARE(int(form->items().size()), items);
@@ -230,11 +233,10 @@ private Q_SLOTS:
         form->setTitle(QStringLiteral("Repair"));
         form->tick(QStringLiteral("p-cable"), true);
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/jobs/"),
-            ScriptedReply::json(
-                { { "lines", { "Line 1: the agreed price is below the minimum of 200.00." } } },
-                400));
+                        ScriptedReply::json(
+                            {{"lines", {"Line 1: the agreed price is below the minimum of 200.00."}}}, 400));
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/jobs/"),
-            ScriptedReply::json({ { "id", "x" } }, 201));
+                        ScriptedReply::json({{"id", "x"}}, 201));
         form->setItemPrice(QStringLiteral("p-cable"), QStringLiteral("150"));
         QVERIFY(!*outcomeOf(form->save()).value);
         QVERIFY(form->error()->contains(QStringLiteral("below the minimum")));
@@ -242,8 +244,7 @@ private Q_SLOTS:
         QVERIFY(form->sent());
         form->setItemPrice(QStringLiteral("p-cable"), QStringLiteral("220"));
         QVERIFY(*outcomeOf(form->save()).value);
-        const QList<RecordedRequest> posts
-            = m_cloud.requestsTo(QStringLiteral("/api/industry/jobs/"));
+        const QList<RecordedRequest> posts = m_cloud.requestsTo(QStringLiteral("/api/industry/jobs/"));
         QCOMPARE(posts.size(), 2);
         QCOMPARE(json::textAt(posts[0].json(), "id"), form->clientId());
         QCOMPARE(json::textAt(posts[1].json(), "id"), form->clientId());

@@ -6,8 +6,7 @@
 
 // Server times shown in the device's zone, with the zone pinned: one without summer time and
 // one with it, on both sides of its change.
-class LocalTimeTextTest : public QObject
-{
+class LocalTimeTextTest : public QObject {
     Q_OBJECT
 
     static void useZone(const QByteArray &zone)
@@ -24,26 +23,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Nairobi, milliseconds")
-            << QByteArray("Africa/Nairobi") << "2026-03-01T06:30:00.120Z"
-            << "2026-03-01 09:30:00.120";
+        QTest::newRow("Nairobi, milliseconds") << QByteArray("Africa/Nairobi") << "2026-03-01T06:30:00.120Z"
+                                               << "2026-03-01 09:30:00.120";
         QTest::newRow("Nairobi, microseconds add three digits")
-            << QByteArray("Africa/Nairobi") << "2026-03-01T06:30:00.123456Z"
-            << "2026-03-01 09:30:00.123456";
-        QTest::newRow("Nairobi, whole seconds")
-            << QByteArray("Africa/Nairobi") << "2026-03-01T21:00:05Z"
-            << "2026-03-02 00:00:05.000";
-        QTest::newRow("offset written out")
-            << QByteArray("Africa/Nairobi") << "2026-03-01T09:30:00.000+03:00"
-            << "2026-03-01 09:30:00.000";
-        QTest::newRow("London in winter")
-            << QByteArray("Europe/London") << "2026-01-15T12:00:00.000Z"
-            << "2026-01-15 12:00:00.000";
-        QTest::newRow("London in summer")
-            << QByteArray("Europe/London") << "2026-07-15T12:00:00.000Z"
-            << "2026-07-15 13:00:00.000";
-        QTest::newRow("not a time") << QByteArray("Africa/Nairobi") << "tomorrow"
-                                    << "tomorrow";
+            << QByteArray("Africa/Nairobi") << "2026-03-01T06:30:00.123456Z" << "2026-03-01 09:30:00.123456";
+        QTest::newRow("Nairobi, whole seconds") << QByteArray("Africa/Nairobi") << "2026-03-01T21:00:05Z"
+                                                << "2026-03-02 00:00:05.000";
+        QTest::newRow("offset written out") << QByteArray("Africa/Nairobi") << "2026-03-01T09:30:00.000+03:00"
+                                            << "2026-03-01 09:30:00.000";
+        QTest::newRow("London in winter") << QByteArray("Europe/London") << "2026-01-15T12:00:00.000Z"
+                                          << "2026-01-15 12:00:00.000";
+        QTest::newRow("London in summer") << QByteArray("Europe/London") << "2026-07-15T12:00:00.000Z"
+                                          << "2026-07-15 13:00:00.000";
+        QTest::newRow("not a time") << QByteArray("Africa/Nairobi") << "tomorrow" << "tomorrow";
     }
     void serverTimesShowInLocalTime()
     {
@@ -59,15 +51,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QDateTime>("local");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("Nairobi") << QByteArray("Africa/Nairobi")
-                                 << QDateTime(QDate(2026, 3, 1), QTime(9, 0))
+        QTest::newRow("Nairobi") << QByteArray("Africa/Nairobi") << QDateTime(QDate(2026, 3, 1), QTime(9, 0))
                                  << "2026-03-01T06:00:00.000Z";
-        QTest::newRow("London summer")
-            << QByteArray("Europe/London") << QDateTime(QDate(2026, 7, 1), QTime(9, 0))
-            << "2026-07-01T08:00:00.000Z";
-        QTest::newRow("London winter")
-            << QByteArray("Europe/London") << QDateTime(QDate(2026, 12, 1), QTime(9, 0))
-            << "2026-12-01T09:00:00.000Z";
+        QTest::newRow("London summer") << QByteArray("Europe/London") << QDateTime(QDate(2026, 7, 1), QTime(9, 0))
+                                       << "2026-07-01T08:00:00.000Z";
+        QTest::newRow("London winter") << QByteArray("Europe/London") << QDateTime(QDate(2026, 12, 1), QTime(9, 0))
+                                       << "2026-12-01T09:00:00.000Z";
     }
     void pickedTimesGoBackInUtc()
     {
@@ -75,8 +64,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, local);
         QFETCH(QString, sent);
         useZone(zone);
-        QCOMPARE(
-            local_time_text::utcIso(QDateTime(local.date(), local.time(), Qt::LocalTime)), sent);
+        QCOMPARE(local_time_text::utcIso(QDateTime(local.date(), local.time(), Qt::LocalTime)), sent);
         QCOMPARE(local_time_text::zoneName(), QString::fromLatin1(zone));
     }
 };

@@ -22,8 +22,7 @@
 // cards, a job card billed at the till and back, a state change the platform refuses, and the
 // create dialog that stays open while a save is in flight and reloads the desk once a save
 // was sent.
-class ServiceDeskPageTest : public QObject
-{
+class ServiceDeskPageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TillFixture> m_till;
@@ -32,9 +31,8 @@ class ServiceDeskPageTest : public QObject
     Session &session() { return m_till->session(); }
     ServiceDeskPage *page()
     {
-        return m_shell->workspace()
-            ? qobject_cast<ServiceDeskPage *>(m_shell->workspace()->currentPage())
-            : nullptr;
+        return m_shell->workspace() ? qobject_cast<ServiceDeskPage *>(m_shell->workspace()->currentPage())
+                                    : nullptr;
     }
     ServiceDeskPage *openDesk()
     {
@@ -44,8 +42,7 @@ class ServiceDeskPageTest : public QObject
             QTest::mouseClick(desk->bookingsButton(), Qt::LeftButton);
         if (desk)
             (void)QTest::qWaitFor(
-                [desk] { return !desk->desk()->busy() && !desk->desk()->records().empty(); },
-                10000);
+                [desk] { return !desk->desk()->busy() && !desk->desk()->records().empty(); }, 10000);
         return desk;
     }
     static DeskCard *card(ServiceDeskPage *desk, const QString &title)
@@ -79,8 +76,7 @@ class ServiceDeskPageTest : public QObject
     }
     int appointmentReads()
     {
-        return int(
-            m_till->platform().requests(QStringLiteral("/api/industry/appointments/")).size());
+        return int(m_till->platform().requests(QStringLiteral("/api/industry/appointments/")).size());
     }
 
 private Q_SLOTS:
@@ -90,7 +86,7 @@ private Q_SLOTS:
         tzset();
         m_till = std::make_unique<TillFixture>();
         QVERIFY2(m_till->start(QStringLiteral("admin"), QStringLiteral("admin123")),
-            qPrintable(m_till->failure()));
+                 qPrintable(m_till->failure()));
         m_shell = std::make_unique<Shell>(&session());
         followWorkspaceTheme(m_shell.get());
         m_shell->resize(1280, 720);
@@ -113,13 +109,12 @@ private Q_SLOTS:
         QVERIFY(desk->createButton()->isEnabled());
         DeskCard *booked = card(desk, QStringLiteral("Screen Replacement"));
         QVERIFY(booked);
-        QCOMPARE(buttons(booked),
-            (QStringList { "Reschedule", "checked in", "completed", "cancelled", "no show",
-                "Create job card" }));
+        QCOMPARE(buttons(booked), (QStringList{"Reschedule", "checked in", "completed", "cancelled",
+                                               "no show", "Create job card"}));
         // a booking at a branch that takes no appointments keeps its card, without actions on it
         DeskCard *airport = card(desk, QStringLiteral("Lamination"));
         QVERIFY(airport);
-        QCOMPARE(buttons(airport), QStringList { "Create job card" });
+        QCOMPARE(buttons(airport), QStringList{"Create job card"});
     }
 
     void billingWithoutAShiftIsRefused()
@@ -130,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(ready);
         QTest::mouseClick(button(ready, QStringLiteral("Open checkout")), Qt::LeftButton);
         QCOMPARE(till_probe::messages(m_shell.get()).last(),
-            QStringLiteral("Open a shift in Main Street before billing this job."));
+                 QStringLiteral("Open a shift in Main Street before billing this job."));
         QCOMPARE(m_shell->currentPageKey(), QStringLiteral("Service desk"));
     }
 
@@ -143,8 +138,7 @@ private Q_SLOTS:
         QVERIFY(ready);
         const Json job = [&] {
             for (const Json &record : desk->desk()->records())
-                if (json::textAt(record, "title")
-                    == QLatin1String("Screen replacement and charger"))
+                if (json::textAt(record, "title") == QLatin1String("Screen replacement and charger"))
                     return record;
             return Json();
         }();
@@ -176,19 +170,17 @@ private Q_SLOTS:
         QTest::mouseClick(button(billed, QStringLiteral("View receipt")), Qt::LeftButton);
         QTRY_COMPARE(m_till->receipts.size(), receipts + 1);
         QCOMPARE(m_till->receipts.last().saleId.value_or(QString()),
-            json::textAt(m_till->postedSales().last(), "id"));
+                 json::textAt(m_till->postedSales().last(), "id"));
         QVERIFY(!m_till->receipts.last().automatic);
     }
 
     void refusedStateChangeShowsOnTheErrorLine()
     {
         ServiceDeskPage *desk = openDesk();
-        reason_dialog_seam::setAnswerer(
-            [](const ReasonQuestion &question) -> std::optional<QString> {
-                return question.label == QLatin1String("Required reason")
-                    ? std::optional<QString>(QString())
-                    : std::nullopt;
-            });
+        reason_dialog_seam::setAnswerer([](const ReasonQuestion &question) -> std::optional<QString> {
+            return question.label == QLatin1String("Required reason") ? std::optional<QString>(QString())
+                                                                      : std::nullopt;
+        });
         DeskCard *booked = card(desk, QStringLiteral("Phone Repair"));
         QVERIFY(booked);
         QTest::mouseClick(button(booked, QStringLiteral("cancelled")), Qt::LeftButton);
@@ -215,14 +207,14 @@ private Q_SLOTS:
         form.chooseTime(QDateTime(QDate::currentDate().addDays(10), QTime(10, 0), Qt::LocalTime));
 
         QVERIFY(m_till->platform().setFault(QStringLiteral("POST"),
-            QStringLiteral("/api/industry/appointments/"), QStringLiteral("commit_then_drop"),
-            Json { { "count", 2 } }));
+                                            QStringLiteral("/api/industry/appointments/"),
+                                            QStringLiteral("commit_then_drop"), Json{{"count", 2}}));
         const int readsBefore = appointmentReads();
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QVERIFY2(form.saving(), qPrintable(form.error().value_or(QStringLiteral("not sent"))));
         QVERIFY(!dialog->branchChoice()->isEnabled() && !dialog->timeButton()->isEnabled());
-        dialog->reject(); // Escape
-        dialog->tapOutside(); // a click outside
+        dialog->reject();  // Escape
+        dialog->tapOutside();  // a click outside
         QVERIFY(dialog->isVisible());
         QTRY_VERIFY(!form.saving());
         QVERIFY(form.error().has_value());
@@ -232,8 +224,7 @@ private Q_SLOTS:
         form.setDuration(QStringLiteral("45"));
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_VERIFY(!form.saving());
-        QVERIFY2(
-            form.error()->contains(QStringLiteral("different request")), qPrintable(*form.error()));
+        QVERIFY2(form.error()->contains(QStringLiteral("different request")), qPrintable(*form.error()));
 
         dialog->tapOutside();
         QTRY_VERIFY(!m_shell->window()->findChild<WorkflowCreateDialog *>());
