@@ -4,22 +4,22 @@
 
 #include "base/util/form_query.h"
 #include "base/util/local_time_text.h"
-#include "core/api.h"
-#include "core/app_error.h"
-#include "core/branch_access.h"
-#include "core/describe.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "base/session/branch_access.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
 
 std::shared_ptr<AppointmentReschedule> AppointmentReschedule::open(std::shared_ptr<Api> api, Json booking,
-                                                                   std::function<void()> changed)
+                                                                   std::function<void()> changed, Session *session)
 {
     return std::shared_ptr<AppointmentReschedule>(
-        new AppointmentReschedule(std::move(api), std::move(booking), std::move(changed)));
+        new AppointmentReschedule(std::move(api), std::move(booking), std::move(changed), session));
 }
 
 AppointmentReschedule::AppointmentReschedule(std::shared_ptr<Api> api, Json booking,
-                                             std::function<void()> changed)
-    : m_scope(std::move(api)), m_booking(std::move(booking)), m_changed(std::move(changed)),
+                                             std::function<void()> changed, Session *session)
+    : m_scope(std::move(api), session), m_booking(std::move(booking)), m_changed(std::move(changed)),
       m_write(DeskWrite::create(WritePolicy::KeepUntilClosed,
                                 {QStringLiteral("Save reschedule"), QStringLiteral("Retry same reschedule"),
                                  QStringLiteral("Saving…"), QString::fromUtf8(RetryLine), false}))

@@ -11,9 +11,10 @@
 
 #include "base/desk_kit/desk_scope.h"
 #include "base/desk_kit/desk_write.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
+class Session;
 
 // The reschedule dialog without its widgets: a booked appointment moves to another start,
 // length or member of staff of its branch. The request is frozen at the first "Save
@@ -32,7 +33,8 @@ public:
         "checks staff availability before saving.";
 
     static std::shared_ptr<AppointmentReschedule> open(std::shared_ptr<Api> api, Json booking,
-                                                       std::function<void()> changed);
+                                                       std::function<void()> changed,
+                                                       Session *session = nullptr);
     void close() { m_scope.close(); }
 
     const Json &booking() const { return m_booking; }
@@ -73,7 +75,7 @@ public:
     QCoro::Task<bool> save();
 
 private:
-    AppointmentReschedule(std::shared_ptr<Api> api, Json booking, std::function<void()> changed);
+    AppointmentReschedule(std::shared_ptr<Api> api, Json booking, std::function<void()> changed, Session *session);
     void changed() const;
 
     DeskScope m_scope;

@@ -2,10 +2,10 @@
 
 #include "base/util/document_download.h"
 #include "base/util/local_time_text.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/format_error.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/util/format_error.h"
+#include "base/net/http_address.h"
 
 namespace {
 
@@ -27,13 +27,15 @@ QSet<QString> moduleSet(const Json &workspace)
 }  // namespace
 
 std::shared_ptr<ServiceDesk> ServiceDesk::open(std::shared_ptr<Api> api, QString role,
-                                               std::function<void()> changed)
+                                               std::function<void()> changed, Session *session)
 {
-    return std::shared_ptr<ServiceDesk>(new ServiceDesk(std::move(api), std::move(role), std::move(changed)));
+    return std::shared_ptr<ServiceDesk>(
+        new ServiceDesk(std::move(api), std::move(role), std::move(changed), session));
 }
 
-ServiceDesk::ServiceDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed)
-    : m_scope(std::move(api)), m_role(std::move(role)), m_changed(std::move(changed))
+ServiceDesk::ServiceDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed,
+                         Session *session)
+    : m_scope(std::move(api), session), m_role(std::move(role)), m_changed(std::move(changed))
 { }
 
 bool ServiceDesk::employee() const

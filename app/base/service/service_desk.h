@@ -12,10 +12,11 @@
 
 #include "base/desk_kit/desk_list.h"
 #include "base/desk_kit/desk_scope.h"
-#include "core/branch_access.h"
-#include "core/json.h"
+#include "base/session/branch_access.h"
+#include "base/util/json.h"
 
 class Api;
+class Session;
 
 // The service desk without its widgets: the two views (bookings and job cards), each read whole
 // with the workspace's modules and branch rules, the state changes the platform allows, and
@@ -41,8 +42,8 @@ public:
     static constexpr const char *BranchesOffText = "This workflow is unavailable at your assigned "
                                                    "branches. Historical records remain available.";
 
-    static std::shared_ptr<ServiceDesk> open(std::shared_ptr<Api> api, QString role,
-                                             std::function<void()> changed);
+    static std::shared_ptr<ServiceDesk> open(std::shared_ptr<Api> api, QString role, std::function<void()> changed,
+                                             Session *session = nullptr);
     // The page went away: results still on their way are dropped.
     void close() { m_scope.close(); }
     const std::shared_ptr<Api> &api() const { return m_scope.api(); }
@@ -87,7 +88,7 @@ public:
     static QString words(const QString &key);
 
 private:
-    ServiceDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed);
+    ServiceDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed, Session *session);
     bool employee() const;
     void changed() const;
 

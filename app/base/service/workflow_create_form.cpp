@@ -4,10 +4,10 @@
 
 #include "base/util/form_query.h"
 #include "base/util/local_time_text.h"
-#include "core/api.h"
-#include "core/app_error.h"
-#include "core/branch_access.h"
-#include "core/describe.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "base/session/branch_access.h"
+#include "base/util/describe.h"
 
 namespace {
 
@@ -77,15 +77,15 @@ QString WorkflowCreateForm::label(const QString &key)
 
 std::shared_ptr<WorkflowCreateForm> WorkflowCreateForm::open(std::shared_ptr<Api> api, Mode mode,
                                                              std::optional<Json> booking,
-                                                             std::function<void()> changed)
+                                                             std::function<void()> changed, Session *session)
 {
     return std::shared_ptr<WorkflowCreateForm>(
-        new WorkflowCreateForm(std::move(api), mode, std::move(booking), std::move(changed)));
+        new WorkflowCreateForm(std::move(api), mode, std::move(booking), std::move(changed), session));
 }
 
 WorkflowCreateForm::WorkflowCreateForm(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking,
-                                       std::function<void()> changed)
-    : m_scope(std::move(api)), m_mode(mode), m_booking(std::move(booking)), m_changed(std::move(changed)),
+                                       std::function<void()> changed, Session *session)
+    : m_scope(std::move(api), session), m_mode(mode), m_booking(std::move(booking)), m_changed(std::move(changed)),
       m_write(DeskWrite::create(
           WritePolicy::NeverFreeze,
           {QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Saving…"), {}, false}))

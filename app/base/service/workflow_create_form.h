@@ -14,9 +14,10 @@
 
 #include "base/desk_kit/desk_scope.h"
 #include "base/desk_kit/desk_write.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
+class Session;
 
 // The create dialog of the service desk without its widgets: it books an appointment or opens a
 // job card (also one made from a booking). It reads the branches that allow the mode's module,
@@ -54,7 +55,8 @@ public:
     static QString label(const QString &key);  // "_" read as a space
 
     static std::shared_ptr<WorkflowCreateForm>
-    open(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking, std::function<void()> changed);
+    open(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking, std::function<void()> changed,
+         Session *session = nullptr);
     // The dialog closed: replies still on their way are not applied (a save still completes).
     void close() { m_scope.close(); }
 
@@ -120,8 +122,8 @@ public:
     QCoro::Task<bool> save();
 
 private:
-    WorkflowCreateForm(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking,
-                       std::function<void()> changed);
+    WorkflowCreateForm(std::shared_ptr<Api> api, Mode mode, std::optional<Json> booking, std::function<void()> changed,
+                       Session *session);
     void changed() const;
     void fail(QString error);
     Json product(const QString &id) const;

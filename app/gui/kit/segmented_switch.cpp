@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 
 SegmentedSwitch::SegmentedSwitch(QWidget *parent) : QWidget(parent)
 {

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/api.h"
-#include "core/apply_theme.h"
-#include "core/clock.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
+#include "base/util/clock.h"
 #include "gui/kit/labelled.h"
 #include "gui/records/date_pickers.h"
 
@@ -29,11 +29,11 @@ const Answerer &answerer()
 }  // namespace appointment_reschedule_seam
 
 AppointmentRescheduleDialog::AppointmentRescheduleDialog(QWidget *context, std::shared_ptr<Api> api,
-                                                         Json booking)
+                                                         Json booking, Session *session)
     : DeskWriteDialog(context, QStringLiteral("Reschedule appointment"), nullptr, 480)
 {
     setObjectName(QStringLiteral("appointment-reschedule"));
-    m_model = AppointmentReschedule::open(std::move(api), std::move(booking), [this] { redraw(); });
+    m_model = AppointmentReschedule::open(std::move(api), std::move(booking), [this] { redraw(); }, session);
     const Json &record = m_model->booking();
     addText(json::textAt(record, "service_name") + QStringLiteral(" · ")
             + json::textAt(record, "customer_name"));
@@ -126,11 +126,11 @@ QCoro::Task<> AppointmentRescheduleDialog::chooseTime()
     redraw();
 }
 
-QCoro::Task<bool> runAppointmentReschedule(QWidget *context, std::shared_ptr<Api> api, Json booking)
+QCoro::Task<bool> runAppointmentReschedule(QWidget *context, std::shared_ptr<Api> api, Json booking, Session *session)
 {
     if (appointment_reschedule_seam::answerer())
         co_return appointment_reschedule_seam::answerer()(booking);
-    auto *dialog = new AppointmentRescheduleDialog(context, std::move(api), std::move(booking));
+    auto *dialog = new AppointmentRescheduleDialog(context, std::move(api), std::move(booking), session);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<int> running = dialog->run();
     co_return co_await std::move(running) == QDialog::Accepted;

@@ -9,6 +9,7 @@
 #include "gui/kit/desk_write_dialog.h"
 
 class Api;
+class Session;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -20,7 +21,7 @@ class QPushButton;
 class AppointmentRescheduleDialog : public DeskWriteDialog {
     Q_OBJECT
 public:
-    AppointmentRescheduleDialog(QWidget *context, std::shared_ptr<Api> api, Json booking);
+    AppointmentRescheduleDialog(QWidget *context, std::shared_ptr<Api> api, Json booking, Session *session = nullptr);
     ~AppointmentRescheduleDialog() override;
 
     const std::shared_ptr<AppointmentReschedule> &model() const { return m_model; }
@@ -45,7 +46,8 @@ private:
 };
 
 // Opens the dialog over context and waits for it: true when the appointment moved.
-QCoro::Task<bool> runAppointmentReschedule(QWidget *context, std::shared_ptr<Api> api, Json booking);
+QCoro::Task<bool> runAppointmentReschedule(QWidget *context, std::shared_ptr<Api> api, Json booking,
+                                           Session *session = nullptr);
 
 namespace appointment_reschedule_seam {
 using Answerer = std::function<bool(const Json &booking)>;

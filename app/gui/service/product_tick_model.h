@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The catalogue as a list of tick boxes, narrowed by a search text: each row is a product's
 // name with "Price <selling_price>" under it. Rows are made only when the view asks for them,

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/api.h"
-#include "core/apply_theme.h"
-#include "core/describe.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
+#include "base/util/describe.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_icons.h"
 #include "gui/kit/desk_list_view.h"
@@ -17,7 +17,7 @@
 #include "gui/kit/segmented_switch.h"
 #include "gui/service/appointment_reschedule_dialog.h"
 #include "gui/service/workflow_create_dialog.h"
-#include "receipts/checkout_receipts.h"
+#include "gui/receipts/checkout_receipts.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
     m_list->setEmptyText(QString::fromUtf8(ServiceDesk::EmptyText));
     column->addWidget(m_list, 1);
 
-    m_desk = ServiceDesk::open(context.api, context.role, [this] { redraw(); });
+    m_desk = ServiceDesk::open(context.api, context.role, [this] { redraw(); }, context.session);
     connect(m_views, &SegmentedSwitch::chosen, this, [this](int index) {
         m_desk->switchView(index == 0 ? View::Bookings : View::JobCards);
         redraw();
@@ -166,7 +166,7 @@ QCoro::Task<> ServiceDeskPage::create()
     const QPointer<ServiceDeskPage> self(this);
     const auto mode = m_desk->view() == View::Bookings ? WorkflowCreateForm::Mode::Appointment
                                                        : WorkflowCreateForm::Mode::JobCard;
-    QCoro::Task<WorkflowCreateOutcome> running = runWorkflowCreate(this, m_context.api, mode, std::nullopt);
+    QCoro::Task<WorkflowCreateOutcome> running = runWorkflowCreate(this, m_context.api, mode, std::nullopt, m_context.session);
     const WorkflowCreateOutcome outcome = co_await std::move(running);
     // A save that was sent may have made the record even when its answer never came.
     if (self)
@@ -177,7 +177,7 @@ QCoro::Task<> ServiceDeskPage::createJobCard(Json booking)
 {
     const QPointer<ServiceDeskPage> self(this);
     QCoro::Task<WorkflowCreateOutcome> running =
-        runWorkflowCreate(this, m_context.api, WorkflowCreateForm::Mode::JobCard, std::move(booking));
+        runWorkflowCreate(this, m_context.api, WorkflowCreateForm::Mode::JobCard, std::move(booking), m_context.session);
     const WorkflowCreateOutcome outcome = co_await std::move(running);
     if (self)
         reloadAfterDialog(outcome.saved || outcome.sent);
@@ -186,7 +186,7 @@ QCoro::Task<> ServiceDeskPage::createJobCard(Json booking)
 QCoro::Task<> ServiceDeskPage::reschedule(Json booking)
 {
     const QPointer<ServiceDeskPage> self(this);
-    QCoro::Task<bool> running = runAppointmentReschedule(this, m_context.api, std::move(booking));
+    QCoro::Task<bool> running = runAppointmentReschedule(this, m_context.api, std::move(booking), m_context.session);
     const bool saved = co_await std::move(running);
     if (self)
         reloadAfterDialog(saved);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/service/service_desk.h"
-#include "core/page_context.h"
+#include "gui/shell/page_context.h"
 
 class DeskListView;
 class QLabel;

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/api.h"
-#include "core/apply_theme.h"
-#include "core/clock.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
+#include "base/util/clock.h"
 #include "gui/kit/labelled.h"
 #include "gui/kit/limited_text_edit.h"
 #include "gui/records/date_pickers.h"
@@ -58,13 +58,13 @@ std::optional<QString> chosen(QComboBox *choice, int index)
 }  // namespace
 
 WorkflowCreateDialog::WorkflowCreateDialog(QWidget *context, std::shared_ptr<Api> api, Mode mode,
-                                           std::optional<Json> booking)
+                                           std::optional<Json> booking, Session *session)
     : DeskWriteDialog(context,
                       mode == Mode::Appointment ? QStringLiteral("Book appointment")
                                                 : QStringLiteral("New job card"),
                       nullptr, 580)
 {
-    m_form = WorkflowCreateForm::open(std::move(api), mode, std::move(booking), [this] { redraw(); });
+    m_form = WorkflowCreateForm::open(std::move(api), mode, std::move(booking), [this] { redraw(); }, session);
     bindWrite(m_form->write());
     setObjectName(QStringLiteral("workflow-create"));
     setClosesOnOutsideTap(true);
@@ -345,11 +345,11 @@ QCoro::Task<> WorkflowCreateDialog::chooseTime()
 
 QCoro::Task<WorkflowCreateOutcome> runWorkflowCreate(QWidget *context, std::shared_ptr<Api> api,
                                                      WorkflowCreateForm::Mode mode,
-                                                     std::optional<Json> booking)
+                                                     std::optional<Json> booking, Session *session)
 {
     if (workflow_create_seam::answerer())
         co_return workflow_create_seam::answerer()(mode, booking);
-    auto *dialog = new WorkflowCreateDialog(context, std::move(api), mode, std::move(booking));
+    auto *dialog = new WorkflowCreateDialog(context, std::move(api), mode, std::move(booking), session);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Read before the dialog goes: whether a save ever left for the platform.
     const std::shared_ptr<WorkflowCreateForm> form = dialog->form();

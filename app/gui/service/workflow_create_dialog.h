@@ -14,6 +14,7 @@
 #include "gui/kit/desk_write_dialog.h"
 
 class Api;
+class Session;
 class QComboBox;
 class QLineEdit;
 class QListView;
@@ -36,7 +37,7 @@ class WorkflowCreateDialog : public DeskWriteDialog {
     Q_OBJECT
 public:
     WorkflowCreateDialog(QWidget *context, std::shared_ptr<Api> api, WorkflowCreateForm::Mode mode,
-                         std::optional<Json> booking);
+                         std::optional<Json> booking, Session *session = nullptr);
     ~WorkflowCreateDialog() override;
 
     const std::shared_ptr<WorkflowCreateForm> &form() const { return m_form; }
@@ -93,7 +94,7 @@ private:
 // Opens the dialog over context and waits for it.
 QCoro::Task<WorkflowCreateOutcome> runWorkflowCreate(QWidget *context, std::shared_ptr<Api> api,
                                                      WorkflowCreateForm::Mode mode,
-                                                     std::optional<Json> booking);
+                                                     std::optional<Json> booking, Session *session = nullptr);
 
 // Test seam for the desk's own tests: answers in place of the dialog.
 namespace workflow_create_seam {

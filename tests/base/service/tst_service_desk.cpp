@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/service/service_desk.h"
-#include "core/api.h"
+#include "base/net/api.h"
 #include "support/http_test_task.h"
 #include "support/test_http_server.h"
 

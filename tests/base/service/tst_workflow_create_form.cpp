@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "base/service/workflow_create_form.h"
-#include "core/api.h"
-#include "core/app_error.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
 #include "support/http_test_task.h"
 #include "support/test_http_server.h"
 

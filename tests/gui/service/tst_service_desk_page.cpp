@@ -5,18 +5,20 @@
 
 #include <ctime>
 
-#include "checkout/checkout_page.h"
-#include "core/apply_theme.h"
-#include "core/session.h"
-#include "core/shell.h"
-#include "core/workspace_view.h"
+#include "gui/checkout/checkout_page.h"
+#include "gui/kit/apply_theme.h"
+#include "base/session/session.h"
+#include "gui/shell/shell.h"
+#include "gui/shell/workspace_view.h"
+#include "gui/app_entry.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/reason_dialog.h"
 #include "gui/service/service_desk_page.h"
 #include "gui/service/workflow_create_dialog.h"
-#include "support/till_fixture.h"
-#include "support/till_probe.h"
+#include "gui/shell/page_registry.h"
+#include "support/gui/till_fixture.h"
+#include "support/gui/till_probe.h"
 
 // The service desk in the shell against the stand-in's sample shop: the seeded bookings and job
 // cards, a job card billed at the till and back, a state change the platform refuses, and the
@@ -84,6 +86,7 @@ private Q_SLOTS:
     {
         qputenv("TZ", "Africa/Nairobi");
         tzset();
+        registerApplicationPages(pageRegistry());
         m_till = std::make_unique<TillFixture>();
         QVERIFY2(m_till->start(QStringLiteral("admin"), QStringLiteral("admin123")),
                  qPrintable(m_till->failure()));
