@@ -30,6 +30,7 @@
 #include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
+#include "service/service_endpoints.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
 
@@ -98,6 +99,8 @@ int run(const PlatformOptions &options)
     rentals.install();
     ReturnableEndpoints returnables(desks);
     returnables.install();
+    ServiceEndpoints service(desks);
+    service.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

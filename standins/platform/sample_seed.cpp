@@ -4,6 +4,7 @@
 
 #include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
+#include "service/service_seed.h"
 
 namespace {
 
@@ -378,6 +379,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addCustomers(shop, QStringLiteral("sample"), 40);
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
     RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
+    ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

@@ -54,9 +54,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"loyalty", "pricing", "quotations", "rentals", "returnables", "serials"}
-                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations", "rentals"},
-                                                    {"serials", "pricing", "loyalty", "quotations", "rentals"}}
+                              << QStringList{"appointments", "distribution", "job_cards", "loyalty", "pricing",
+                                             "quotations", "rentals", "returnables", "serials", "warranties"}
+                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
+                                                     "rentals", "appointments", "job_cards", "warranties", "distribution"},
+                                                    {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
+                                                     "warranties", "distribution"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}
                               << QList<QStringList>{{"loyalty", "liquor"}} << QRgb(0xFF2E7D32);
