@@ -237,6 +237,34 @@ HttpReply CollectionService::list(const RequestScope &scope, const QString &kind
     return HttpReply::json(200, reply);
 }
 
+HttpReply CollectionService::pageOf(const HttpRequest &request, QList<Json> records) const
+{
+    qint64 limit = queryNumber(request, QStringLiteral("page_size"), invalidInteger("page_size")).value_or(m_settings.pageSize);
+    if (limit < 1)
+        throw invalidInteger("page_size");
+    limit = qMin<qint64>(limit, m_settings.maxPageSize);
+    const qint64 page = queryNumber(request, QStringLiteral("page"), invalidPage()).value_or(1);
+    const qint64 count = records.size();
+    const qint64 offset = (page - 1) * limit;
+    if (page < 1 || (page > 1 && offset >= count))
+        throw invalidPage();
+    Json results = Json::array();
+    for (qint64 i = offset; i < qMin(count, offset + limit); ++i)
+        results.push_back(std::move(records[i]));
+
+    Json reply = Json::object();
+    reply["count"] = count;
+    reply["next"] = offset + limit < count
+                        ? Json(nextAddress(request, {{QStringLiteral("page"), QString::number(page + 1)}}).toStdString())
+                        : Json();
+    reply["previous"] = page > 1 ? Json(nextAddress(request, {{QStringLiteral("page"),
+                                                               page == 2 ? QString() : QString::number(page - 1)}})
+                                            .toStdString())
+                                 : Json();
+    reply["results"] = std::move(results);
+    return HttpReply::json(200, reply);
+}
+
 HttpReply CollectionService::get(const RequestScope &scope, const QString &kind, const QString &id) const
 {
     schema(kind);

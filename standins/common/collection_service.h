@@ -46,6 +46,10 @@ public:
     void setServerBase(const QString &baseUrl) { m_serverBase = baseUrl; }
 
     HttpReply list(const RequestScope &scope, const QString &kind, const HttpRequest &request) const;
+    // One page (?page=&page_size=) of records the caller has already chosen and ordered, linked
+    // to the next and previous pages the way the collections' own lists are: for endpoints that
+    // filter or fill in fields beyond the plain collections.
+    HttpReply pageOf(const HttpRequest &request, QList<Json> records) const;
     HttpReply get(const RequestScope &scope, const QString &kind, const QString &id) const;
     HttpReply create(const RequestScope &scope, const QString &kind, const HttpRequest &request);
     HttpReply update(const RequestScope &scope, const QString &kind, const QString &id,

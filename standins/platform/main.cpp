@@ -20,6 +20,7 @@
 #include "account_store.h"
 #include "branding_endpoints.h"
 #include "checkout_endpoints.h"
+#include "hospitality/hospitality_endpoints.h"
 #include "native_endpoints.h"
 #include "password_change_endpoint.h"
 #include "platform_api.h"
@@ -80,6 +81,9 @@ int run(const PlatformOptions &options)
                                [&api](const HttpRequest &request) { return api.businessScope(request); });
     checkout.install(server.router());
     api.install();
+    HospitalityEndpoints hospitality(db, records, collections, clock,
+                                     [&api](const HttpRequest &request) { return api.businessScope(request); });
+    hospitality.install(server.router());
     server.router().add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [&](const HttpRequest &request) {
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
                                     request);

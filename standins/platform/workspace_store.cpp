@@ -4,14 +4,15 @@ namespace {
 
 // The modules that let the shell show the sample desks: the shop sells serial-tracked goods,
 // quotes, approved prices, rewards and returnable containers; the cafe also sells wines and
-// spirits.
+// spirits, serves tables, lets rooms and makes its own baking.
 QStringList sampleModules(const QString &businessName)
 {
     if (businessName == QLatin1String("Sample Shop"))
         return {QStringLiteral("serials"), QStringLiteral("pricing"), QStringLiteral("loyalty"),
                 QStringLiteral("returnables"), QStringLiteral("quotations")};
     if (businessName == QLatin1String("Lakeside Cafe"))
-        return {QStringLiteral("loyalty"), QStringLiteral("liquor")};
+        return {QStringLiteral("loyalty"), QStringLiteral("liquor"), QStringLiteral("hospitality"),
+                QStringLiteral("accommodation"), QStringLiteral("production")};
     return {};
 }
 

@@ -1,0 +1,410 @@
+#include "platform/hospitality/accommodation_endpoints.h"
+
+#include <algorithm>
+
+#include "common/error_texts.h"
+#include "common/http_error.h"
+#include "common/simple_pdf.h"
+#include "platform/hospitality/desk_request.h"
+#include "platform/sale_amount.h"
+
+using namespace desk_request;
+
+namespace {
+
+const QString Module = QStringLiteral("accommodation");
+constexpr int MaxCapacity = 20;
+constexpr qint64 BookingHorizonDays = 1096;
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+bool holdsRoom(const Json &stay)
+{
+    const QString status = json_value::stringAt(stay, "status");
+    return status == QLatin1String("reserved") || status == QLatin1String("in_house");
+}
+
+QDate dateAt(const Json &record, const char *key)
+{
+    return QDate::fromString(json_value::stringAt(record, key), Qt::ISODate);
+}
+
+}  // namespace
+
+AccommodationEndpoints::AccommodationEndpoints(SqliteDatabase &db, RecordStore &records,
+                                               CollectionService &collections, const ServerClock &clock,
+                                               CollectionService::ScopeResolver resolver)
+    : m_db(db), m_records(records), m_collections(collections), m_clock(clock), m_resolve(std::move(resolver)),
+      m_workspace(db, records)
+{
+}
+
+void AccommodationEndpoints::install(HttpRouter &router)
+{
+    const auto route = [&](const QList<QByteArray> &methods, const char *path,
+                           std::function<HttpReply(const HttpRequest &)> handler) {
+        router.add(methods, QStringLiteral("/api/industry/accommodation/") + QString::fromLatin1(path),
+                   std::move(handler));
+    };
+    route({"GET"}, "stays/", [this](const HttpRequest &r) { return listStays(r); });
+    route({"POST"}, "stays/", [this](const HttpRequest &r) { return reserve(r); });
+    for (const char *action : {"check-in", "check-out", "cancel"}) {
+        const QString name = QString::fromLatin1(action);
+        route({"POST"}, (QByteArray("stays/{id}/") + action + "/").constData(),
+              [this, name](const HttpRequest &r) { return stayAction(r, name); });
+    }
+    route({"GET"}, "stays/{id}/statement/", [this](const HttpRequest &r) { return statement(r); });
+    route({"GET"}, "rooms/", [this](const HttpRequest &r) { return listRooms(r); });
+    route({"POST"}, "rooms/", [this](const HttpRequest &r) { return saveRoom(r, false); });
+    route({"PUT"}, "rooms/", [this](const HttpRequest &r) { return saveRoom(r, true); });
+    route({"POST"}, "rooms/{id}/housekeeping/", [this](const HttpRequest &r) { return housekeeping(r); });
+    route({"GET"}, "availability/", [this](const HttpRequest &r) { return availability(r); });
+    route({"GET"}, "report/", [this](const HttpRequest &r) { return report(r); });
+}
+
+bool AccommodationEndpoints::overlaps(const Json &stay, const QDate &arrival, const QDate &departure)
+{
+    return holdsRoom(stay) && dateAt(stay, "arrival") < departure && arrival < dateAt(stay, "departure");
+}
+
+QDate AccommodationEndpoints::today() const
+{
+    return m_clock.now().toLocalTime().date();
+}
+
+QList<Json> AccommodationEndpoints::freeRooms(const QString &business, const QString &branch, const QDate &arrival,
+                                              const QDate &departure, qint64 guests, const QString &exceptStay) const
+{
+    const QList<Json> stays = m_records.list(business, QString::fromLatin1(Stays), {}, 0, -1);
+    QList<Json> free;
+    for (Json &room : m_records.list(business, QString::fromLatin1(Rooms), {{QStringLiteral("branch"), branch}}, 0, -1)) {
+        if (room.value("active", Json()) != Json(true) || room.value("capacity", 0LL) < guests)
+            continue;
+        const bool taken = std::any_of(stays.begin(), stays.end(), [&](const Json &stay) {
+            return reference(stay, "room") == reference(room, "id") && reference(stay, "id") != exceptStay
+                   && overlaps(stay, arrival, departure);
+        });
+        if (!taken)
+            free.append(std::move(room));
+    }
+    return free;
+}
+
+// --- stays --------------------------------------------------------------------------------------
+
+HttpReply AccommodationEndpoints::listStays(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    const QString search = request.queryValue(QStringLiteral("q")).trimmed();
+    QList<Json> stays;
+    for (Json &stay : m_records.list(scope.business, QString::fromLatin1(Stays), {}, 0, -1)) {
+        const bool matches = search.isEmpty()
+            || json_value::stringAt(stay, "reference").contains(search, Qt::CaseInsensitive)
+            || json_value::stringAt(stay, "room_name").contains(search, Qt::CaseInsensitive)
+            || json_value::stringAt(stay, "customer_name").contains(search, Qt::CaseInsensitive);
+        if (matches)
+            stays.prepend(std::move(stay));
+    }
+    return m_collections.pageOf(request, std::move(stays));
+}
+
+HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    const Json body = request.jsonObjectBody();
+    const QString key = json_value::stringAt(body, "id");
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+        Json errors = Json::object();
+        if (key.isEmpty())
+            addError(errors, "id", QString::fromLatin1(error_texts::required));
+        else if (m_records.find(scope.business, QString::fromLatin1(Stays), key))
+            addError(errors, "id", QStringLiteral("A stay with this id already exists."));
+        const Json room = requireRecord(m_records, scope.business, QString::fromLatin1(Rooms), reference(body, "room"),
+                                        "room", errors);
+        const Json customer = requireRecord(m_records, scope.business, QStringLiteral("customers"),
+                                            reference(body, "customer"), "customer", errors);
+        const std::optional<QDate> arrival = date(body, "arrival", errors, true);
+        const std::optional<QDate> departure = date(body, "departure", errors, true);
+        const std::optional<qint64> guests = wholeNumber(body, "guests", errors, 1, MaxCapacity);
+        if (arrival && departure) {
+            if (*departure <= *arrival)
+                addError(errors, "departure", QStringLiteral("Departure must be after arrival."));
+            if (*arrival < today() || *arrival > today().addDays(BookingHorizonDays))
+                addError(errors, "arrival", QStringLiteral("Choose an arrival from today to %1 days ahead.")
+                                                .arg(BookingHorizonDays));
+        }
+        refuseIfAny(errors);
+        const QString branch = reference(room, "branch");
+        if (!branchRuns(m_workspace, scope.business, branch, Module))
+            throw refusal("room", QStringLiteral("Accommodation is not switched on in this room's branch."));
+        if (*guests > room.value("capacity", 0LL))
+            throw refusal("guests", QStringLiteral("%1 sleeps at most %2 guests.")
+                                        .arg(json_value::stringAt(room, "name"))
+                                        .arg(room.value("capacity", 0LL)));
+        const QList<Json> free = freeRooms(scope.business, branch, *arrival, *departure, *guests);
+        if (std::none_of(free.begin(), free.end(), [&](const Json &r) { return reference(r, "id") == reference(room, "id"); }))
+            throw refusal("room", QStringLiteral("%1 is no longer available for these dates.")
+                                      .arg(json_value::stringAt(room, "name")));
+
+        const qint64 nights = arrival->daysTo(*departure);
+        const SaleAmount rate = SaleAmount::from(room.value("nightly_rate", Json("0"))).value_or(SaleAmount());
+        const std::optional<Json> service = m_records.find(scope.business, QStringLiteral("products"),
+                                                           reference(room, "service"));
+        const QString total = (rate * SaleAmount(nights)).fixed2();
+        Json charge = Json::object();
+        charge["product"] = room.value("service", Json());
+        charge["description"] = s(json_value::stringAt(service.value_or(Json::object()), "name") + QStringLiteral(" · ")
+                                  + json_value::stringAt(room, "name") + QStringLiteral(" · ")
+                                  + arrival->toString(Qt::ISODate) + QStringLiteral(" to ")
+                                  + departure->toString(Qt::ISODate));
+        charge["quantity"] = s(QString::number(nights));
+        charge["unit_price"] = s(rate.fixed2());
+        charge["tax_rate"] = service.value_or(Json::object()).value("tax_rate", Json("0.00"));
+        charge["tax_inclusive"] = service.value_or(Json::object()).value("tax_inclusive", Json(false)) == Json(true);
+
+        Json stay = Json::object();
+        stay["id"] = s(key);
+        stay["reference"] = s(nextReference(m_records, scope.business, QString::fromLatin1(Stays), QStringLiteral("ST-")));
+        stay["room"] = room.value("id", Json());
+        stay["room_name"] = room.value("name", Json(""));
+        stay["customer"] = customer.value("id", Json());
+        stay["customer_name"] = customer.value("name", Json(""));
+        stay["branch"] = s(branch);
+        stay["branch_name"] = room.value("branch_name", Json(""));
+        stay["arrival"] = s(arrival->toString(Qt::ISODate));
+        stay["departure"] = s(departure->toString(Qt::ISODate));
+        stay["nights"] = nights;
+        stay["guests"] = *guests;
+        stay["status"] = "reserved";
+        stay["total"] = s(total);
+        stay["balance"] = s(total);
+        stay["sale"] = nullptr;
+        stay["charge_line"] = std::move(charge);
+        stay["created_at"] = s(m_clock.nowText());
+        stay["revision"] = 1;
+        m_records.insert(scope.business, QString::fromLatin1(Stays), key, stay);
+        return HttpReply::json(201, stay);
+    });
+    transaction.commit();
+    return reply;
+}
+
+HttpReply AccommodationEndpoints::stayAction(const HttpRequest &request, const QString &action)
+{
+    const RequestScope scope = m_resolve(request);
+    if (action == QLatin1String("cancel"))
+        requireManager(scope, QStringLiteral("cancel reservations"));
+    const Json body = request.jsonObjectBody();
+    const QString key = json_value::stringAt(body, "operation_id");
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+        Json stay = found(m_records, scope.business, QString::fromLatin1(Stays), request.param(QStringLiteral("id")));
+        if (key.isEmpty())
+            throw refusal("operation_id", QString::fromLatin1(error_texts::required));
+        checkRevision(stay, body);
+        Json errors = Json::object();
+        const QString reason = optionalText(body, "reason", errors, 500);
+        refuseIfAny(errors);
+        const QString status = json_value::stringAt(stay, "status");
+        if (action == QLatin1String("check-in")) {
+            if (status != QLatin1String("reserved"))
+                throw refusal("status", QStringLiteral("Only a reserved stay can check in."));
+            if (today() < dateAt(stay, "arrival"))
+                throw refusal("status", QStringLiteral("This reservation starts on %1.").arg(json_value::stringAt(stay, "arrival")));
+            if (today() >= dateAt(stay, "departure"))
+                throw refusal("status", QStringLiteral("This reservation ended on %1.").arg(json_value::stringAt(stay, "departure")));
+            if (today() > dateAt(stay, "arrival") && reason.isEmpty())
+                throw refusal("reason", QStringLiteral("Explain the late arrival."));
+            stay["status"] = "in_house";
+        } else if (action == QLatin1String("check-out")) {
+            if (status != QLatin1String("in_house"))
+                throw refusal("status", QStringLiteral("Only a guest in house can check out."));
+            if (today() > dateAt(stay, "departure")) {
+                if (reason.isEmpty())
+                    throw refusal("reason", QStringLiteral("Overdue checkout requires a manager reason."));
+                requireManager(scope, QStringLiteral("check out an overdue stay"));
+            }
+            stay["status"] = "checked_out";
+        } else {
+            if (status != QLatin1String("reserved") || !stay.value("sale", Json()).is_null())
+                throw refusal("status", QStringLiteral("Only an unpaid reservation can be cancelled."));
+            stay["status"] = "cancelled";
+        }
+        if (!reason.isEmpty())
+            stay["last_reason"] = s(reason);
+        stay = nextRevision(std::move(stay));
+        m_records.replace(scope.business, QString::fromLatin1(Stays), reference(stay, "id"), stay);
+        return HttpReply::json(200, stay);
+    });
+    transaction.commit();
+    return reply;
+}
+
+HttpReply AccommodationEndpoints::statement(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    const Json stay = found(m_records, scope.business, QString::fromLatin1(Stays), request.param(QStringLiteral("id")));
+    const Json &charge = stay.value("charge_line", Json::object());
+    const QStringList lines = {
+        json_value::stringAt(stay, "customer_name") + QStringLiteral(" · ") + json_value::stringAt(stay, "room_name")
+            + QStringLiteral(" · ") + json_value::stringAt(stay, "branch_name"),
+        json_value::stringAt(stay, "arrival") + QStringLiteral(" to ") + json_value::stringAt(stay, "departure")
+            + QStringLiteral(" · %1 nights · %2 guests").arg(stay.value("nights", 0LL)).arg(stay.value("guests", 0LL)),
+        QString(),
+        json_value::stringAt(charge, "description"),
+        json_value::text(charge.value("quantity", Json())) + QStringLiteral(" x ")
+            + json_value::text(charge.value("unit_price", Json())),
+        QStringLiteral("Total: ") + json_value::stringAt(stay, "total"),
+        QStringLiteral("Balance: ") + json_value::stringAt(stay, "balance"),
+        QStringLiteral("Status: ") + json_value::stringAt(stay, "status"),
+    };
+    return HttpReply(200, simple_pdf::a4(QStringLiteral("Statement ") + json_value::stringAt(stay, "reference"), lines),
+                     "application/pdf");
+}
+
+// --- rooms --------------------------------------------------------------------------------------
+
+HttpReply AccommodationEndpoints::listRooms(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    return m_collections.pageOf(request, m_records.list(scope.business, QString::fromLatin1(Rooms), {}, 0, -1));
+}
+
+HttpReply AccommodationEndpoints::saveRoom(const HttpRequest &request, bool existing)
+{
+    const RequestScope scope = m_resolve(request);
+    requireRole(scope, {QStringLiteral("administrator")}, QStringLiteral("set up rooms"));
+    const Json body = request.jsonObjectBody();
+    const QString id = json_value::stringAt(body, "id");
+    const QString key = existing ? json_value::stringAt(body, "operation_id") : id;
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+        Json errors = Json::object();
+        std::optional<Json> stored = m_records.find(scope.business, QString::fromLatin1(Rooms), id);
+        if (id.isEmpty())
+            addError(errors, "id", QString::fromLatin1(error_texts::required));
+        else if (existing && !stored)
+            throw HttpError::notFound();
+        else if (!existing && stored)
+            addError(errors, "id", QStringLiteral("A room with this id already exists."));
+        if (existing) {
+            if (key.isEmpty())
+                addError(errors, "operation_id", QString::fromLatin1(error_texts::required));
+            checkRevision(*stored, body);
+        }
+        const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"),
+                                          reference(body, "branch"), "branch", errors);
+        const Json service = requireRecord(m_records, scope.business, QStringLiteral("products"),
+                                           reference(body, "service"), "service", errors);
+        const QString name = requiredText(body, "name", errors, 60);
+        const std::optional<qint64> capacity = wholeNumber(body, "capacity", errors, 1, MaxCapacity);
+        const std::optional<SaleAmount> rate = amount(body, "nightly_rate", errors, true);
+        for (const char *flag : {"active", "ready"}) {
+            if (!body.value(flag, Json()).is_boolean())
+                addError(errors, flag, QStringLiteral("Must be a valid boolean."));
+        }
+        if (!branch.is_null() && !branchRuns(m_workspace, scope.business, reference(branch, "id"), Module))
+            addError(errors, "branch", QStringLiteral("Accommodation is not switched on in this branch."));
+        if (existing && !branch.is_null() && reference(branch, "id") != reference(*stored, "branch"))
+            addError(errors, "branch", QStringLiteral("A room stays in its branch."));
+        if (!service.is_null()
+            && (json_value::stringAt(service, "item_kind") != QLatin1String("service")
+                || service.value("archived", Json()) == Json(true)))
+            addError(errors, "service", QStringLiteral("Choose an accommodation fee service."));
+        refuseIfAny(errors);
+        Json room = Json::object();
+        room["id"] = s(id);
+        room["name"] = s(name);
+        room["branch"] = branch.value("id", Json());
+        room["branch_name"] = branch.value("name", Json(""));
+        room["service"] = service.value("id", Json());
+        room["service_name"] = service.value("name", Json(""));
+        room["capacity"] = *capacity;
+        room["nightly_rate"] = s(rate->fixed2());
+        room["active"] = body.at("active");
+        room["ready"] = body.at("ready");
+        room["revision"] = existing ? stored->value("revision", 0LL) + 1 : 1;
+        if (existing)
+            m_records.replace(scope.business, QString::fromLatin1(Rooms), id, room);
+        else
+            m_records.insert(scope.business, QString::fromLatin1(Rooms), id, room);
+        return HttpReply::json(existing ? 200 : 201, room);
+    });
+    transaction.commit();
+    return reply;
+}
+
+HttpReply AccommodationEndpoints::housekeeping(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    const Json body = request.jsonObjectBody();
+    const QString key = json_value::stringAt(body, "operation_id");
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+        Json room = found(m_records, scope.business, QString::fromLatin1(Rooms), request.param(QStringLiteral("id")));
+        if (key.isEmpty())
+            throw refusal("operation_id", QString::fromLatin1(error_texts::required));
+        checkRevision(room, body);
+        if (!body.value("ready", Json()).is_boolean())
+            throw refusal("ready", QStringLiteral("Must be a valid boolean."));
+        room["ready"] = body.at("ready");
+        room = nextRevision(std::move(room));
+        m_records.replace(scope.business, QString::fromLatin1(Rooms), reference(room, "id"), room);
+        return HttpReply::json(200, room);
+    });
+    transaction.commit();
+    return reply;
+}
+
+HttpReply AccommodationEndpoints::availability(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    Json query = Json::object();
+    for (const char *key : {"branch", "arrival", "departure", "guests"})
+        query[key] = s(request.queryValue(QString::fromLatin1(key)));
+    Json errors = Json::object();
+    const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"), reference(query, "branch"),
+                                      "branch", errors);
+    const std::optional<QDate> arrival = date(query, "arrival", errors, true);
+    const std::optional<QDate> departure = date(query, "departure", errors, true);
+    const std::optional<qint64> guests = wholeNumber(query, "guests", errors, 1, MaxCapacity);
+    if (arrival && departure && *departure <= *arrival)
+        addError(errors, "departure", QStringLiteral("Departure must be after arrival."));
+    refuseIfAny(errors);
+    if (!branchRuns(m_workspace, scope.business, reference(branch, "id"), Module))
+        throw refusal("branch", QStringLiteral("Accommodation is not switched on in this branch."));
+    return m_collections.pageOf(request, freeRooms(scope.business, reference(branch, "id"), *arrival, *departure, *guests));
+}
+
+HttpReply AccommodationEndpoints::report(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    requireManager(scope, QStringLiteral("download the room schedule"));
+    Json errors = Json::object();
+    const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"),
+                                      request.queryValue(QStringLiteral("branch")), "branch", errors);
+    refuseIfAny(errors);
+    const QDate day = today();
+    QStringList lines;
+    for (const Json &stay : m_records.list(scope.business, QString::fromLatin1(Stays), {}, 0, -1)) {
+        if (reference(stay, "branch") != reference(branch, "id") || !holdsRoom(stay)
+            || !(dateAt(stay, "arrival") <= day && day <= dateAt(stay, "departure")))
+            continue;
+        lines.append(json_value::stringAt(stay, "room_name") + QStringLiteral(" · ")
+                     + json_value::stringAt(stay, "customer_name") + QStringLiteral(" · ")
+                     + json_value::stringAt(stay, "arrival") + QStringLiteral(" to ")
+                     + json_value::stringAt(stay, "departure") + QStringLiteral(" · ")
+                     + json_value::stringAt(stay, "status"));
+    }
+    if (lines.isEmpty())
+        lines.append(QStringLiteral("No guests today."));
+    return HttpReply(200,
+                     simple_pdf::a4(QStringLiteral("Room schedule ") + json_value::stringAt(branch, "name")
+                                        + QStringLiteral(" ") + day.toString(Qt::ISODate),
+                                    lines),
+                     "application/pdf");
+}

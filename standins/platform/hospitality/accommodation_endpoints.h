@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "common/collection_service.h"
+#include "common/http_reply.h"
+#include "common/http_request.h"
+#include "common/http_router.h"
+#include "common/record_store.h"
+#include "common/server_clock.h"
+#include "common/sqlite_database.h"
+#include "platform/workspace_store.h"
+
+// The rooms and accommodation desk of the platform, under /api/industry/accommodation/:
+// - stays/ (GET ?q= over reference, room and guest, newest first, paged; POST a reservation once
+//   per id, availability checked again), stays/<id>/check-in/, /check-out/ and /cancel/ (once
+//   per operation_id, with the stay's revision), stays/<id>/statement/ (PDF);
+// - rooms/ (GET; POST a new room once per id; PUT on the collection, once per operation_id, with
+//   the room's revision), rooms/<id>/housekeeping/;
+// - availability/?branch=&arrival=&departure=&guests= (bookable rooms with the capacity and no
+//   stay overlapping those nights; the departure day is free for the next guest);
+// - report/?branch= (the day's room schedule, PDF).
+// A stay is paid at the till: a sale naming "accommodation_stay" is its payment (stay_billing.h).
+class AccommodationEndpoints {
+public:
+    static constexpr const char *Rooms = "accommodation_rooms";
+    static constexpr const char *Stays = "accommodation_stays";
+
+    AccommodationEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
+                           const ServerClock &clock, CollectionService::ScopeResolver resolver);
+
+    void install(HttpRouter &router);
+
+    // Whether a stay holding the room from arrival to departure (departure excluded) overlaps.
+    static bool overlaps(const Json &stay, const QDate &arrival, const QDate &departure);
+
+private:
+    HttpReply listStays(const HttpRequest &request);
+    HttpReply reserve(const HttpRequest &request);
+    HttpReply stayAction(const HttpRequest &request, const QString &action);
+    HttpReply statement(const HttpRequest &request);
+    HttpReply listRooms(const HttpRequest &request);
+    HttpReply saveRoom(const HttpRequest &request, bool existing);
+    HttpReply housekeeping(const HttpRequest &request);
+    HttpReply availability(const HttpRequest &request);
+    HttpReply report(const HttpRequest &request);
+
+    // Rooms of the branch free for the nights and guests.
+    QList<Json> freeRooms(const QString &business, const QString &branch, const QDate &arrival,
+                          const QDate &departure, qint64 guests, const QString &exceptStay = QString()) const;
+    QDate today() const;
+
+    SqliteDatabase &m_db;
+    RecordStore &m_records;
+    CollectionService &m_collections;
+    const ServerClock &m_clock;
+    CollectionService::ScopeResolver m_resolve;
+    WorkspaceStore m_workspace;
+};

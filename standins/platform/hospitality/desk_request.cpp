@@ -1,0 +1,218 @@
+#include "platform/hospitality/desk_request.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include "common/error_texts.h"
+#include "platform/workspace_store.h"
+
+namespace desk_request {
+
+void addError(Json &errors, const char *field, const QString &text)
+{
+    if (!errors.contains(field))
+        errors[field] = Json::array();
+    errors[field].push_back(text.toStdString());
+}
+
+HttpError refusal(const char *field, const QString &text)
+{
+    Json errors = Json::object();
+    addError(errors, field, text);
+    return HttpError::fieldErrors(errors);
+}
+
+void refuseIfAny(const Json &errors)
+{
+    if (!errors.empty())
+        throw HttpError::fieldErrors(errors);
+}
+
+QString reference(const Json &body, const char *key)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null())
+        return QString();
+    return json_value::text(*found);
+}
+
+namespace {
+
+std::optional<QString> textField(const Json &body, const char *key, Json &errors, int maxLength, bool required)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null()) {
+        if (required)
+            addError(errors, key, QString::fromLatin1(error_texts::required));
+        return std::nullopt;
+    }
+    if (!found->is_string()) {
+        addError(errors, key, QString::fromLatin1(error_texts::notString));
+        return std::nullopt;
+    }
+    const QString text = json_value::text(*found).trimmed();
+    if (required && text.isEmpty()) {
+        addError(errors, key, QString::fromLatin1(error_texts::blank));
+        return std::nullopt;
+    }
+    if (maxLength > 0 && text.size() > maxLength) {
+        addError(errors, key, QStringLiteral("Ensure this field has no more than %1 characters.").arg(maxLength));
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+QString requiredText(const Json &body, const char *key, Json &errors, int maxLength)
+{
+    return textField(body, key, errors, maxLength, true).value_or(QString());
+}
+
+QString optionalText(const Json &body, const char *key, Json &errors, int maxLength)
+{
+    return textField(body, key, errors, maxLength, false).value_or(QString());
+}
+
+std::optional<SaleAmount> amount(const Json &body, const char *key, Json &errors, bool allowZero)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null()) {
+        addError(errors, key, QString::fromLatin1(error_texts::required));
+        return std::nullopt;
+    }
+    const std::optional<SaleAmount> value = SaleAmount::from(*found);
+    if (!value) {
+        addError(errors, key, QString::fromLatin1(error_texts::validNumber));
+        return std::nullopt;
+    }
+    if (value->sign() < 0 || (!allowZero && value->sign() == 0)) {
+        addError(errors, key, allowZero ? QStringLiteral("Enter zero or more.") : QStringLiteral("Enter a number above zero."));
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<qint64> wholeNumber(const Json &body, const char *key, Json &errors, qint64 low, qint64 high)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null()) {
+        addError(errors, key, QString::fromLatin1(error_texts::required));
+        return std::nullopt;
+    }
+    std::optional<qint64> value;
+    if (found->is_number_integer()) {
+        value = found->get<qint64>();
+    } else if (found->is_string()) {
+        bool ok = false;
+        const qint64 parsed = json_value::text(*found).trimmed().toLongLong(&ok);
+        if (ok)
+            value = parsed;
+    }
+    if (!value) {
+        addError(errors, key, QString::fromLatin1(error_texts::validInteger));
+        return std::nullopt;
+    }
+    if (*value < low || *value > high) {
+        addError(errors, key, QStringLiteral("Enter a whole number from %1 to %2.").arg(low).arg(high));
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QDate> date(const Json &body, const char *key, Json &errors, bool required)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null() || (found->is_string() && found->get_ref<const std::string &>().empty())) {
+        if (required)
+            addError(errors, key, QString::fromLatin1(error_texts::required));
+        return std::nullopt;
+    }
+    const QString text = json_value::text(*found);
+    const QDate value = QDate::fromString(text, Qt::ISODate);
+    if (!found->is_string() || !pattern.match(text).hasMatch() || !value.isValid()) {
+        addError(errors, key, QStringLiteral("Date has wrong format. Use one of these formats instead: YYYY-MM-DD."));
+        return std::nullopt;
+    }
+    return value;
+}
+
+void checkRevision(const Json &record, const Json &body)
+{
+    const auto given = body.find("revision");
+    if (given == body.end() || given->is_null())
+        throw refusal("revision", QString::fromLatin1(error_texts::required));
+    if (!given->is_number_integer())
+        throw refusal("revision", QString::fromLatin1(error_texts::validInteger));
+    if (*given != record.value("revision", Json()))
+        throw HttpError::detail(409, QStringLiteral("This record was changed by someone else. Reload it and try again."));
+}
+
+Json nextRevision(Json record)
+{
+    record["revision"] = record.value("revision", 0LL) + 1;
+    return record;
+}
+
+QString role(const RequestScope &scope)
+{
+    return json_value::stringAt(scope.actor, "role");
+}
+
+void requireRole(const RequestScope &scope, const QStringList &roles, const QString &what)
+{
+    if (!roles.contains(role(scope)))
+        throw HttpError::detail(403, QStringLiteral("Your role may not %1.").arg(what));
+}
+
+void requireManager(const RequestScope &scope, const QString &what)
+{
+    if (role(scope) == QLatin1String("employee"))
+        throw HttpError::detail(403, QStringLiteral("Your role may not %1.").arg(what));
+}
+
+bool branchRuns(const WorkspaceStore &workspace, const QString &business, const QString &branch,
+                const QString &module)
+{
+    const Json map = workspace.workspaceMap(business);
+    const Json &byBranch = map.value("branch_modules", Json::object());
+    const auto modules = byBranch.find(branch.toStdString());
+    if (modules == byBranch.end() || !modules->is_array())
+        return false;
+    for (const Json &entry : *modules) {
+        if (json_value::text(entry) == module)
+            return true;
+    }
+    return false;
+}
+
+Json requireRecord(const RecordStore &records, const QString &business, const QString &kind, const QString &id,
+                   const char *field, Json &errors)
+{
+    if (id.isEmpty()) {
+        addError(errors, field, QString::fromLatin1(error_texts::required));
+        return Json();
+    }
+    const std::optional<Json> record = records.find(business, kind, id);
+    if (!record) {
+        addError(errors, field, QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(id));
+        return Json();
+    }
+    return *record;
+}
+
+Json found(const RecordStore &records, const QString &business, const QString &kind, const QString &id)
+{
+    const std::optional<Json> record = records.find(business, kind, id);
+    if (!record)
+        throw HttpError::notFound();
+    return *record;
+}
+
+QString nextReference(const RecordStore &records, const QString &business, const QString &kind, const QString &prefix)
+{
+    return prefix + QStringLiteral("%1").arg(records.count(business, kind, {}) + 1, 5, 10, QLatin1Char('0'));
+}
+
+}  // namespace desk_request

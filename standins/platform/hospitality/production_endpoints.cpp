@@ -1,0 +1,291 @@
+#include "production_endpoints.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include "common/error_texts.h"
+#include "common/http_error.h"
+#include "common/simple_pdf.h"
+#include "platform/hospitality/desk_request.h"
+#include "platform/sale_amount.h"
+
+using namespace desk_request;
+
+namespace {
+
+const QString Module = QStringLiteral("production");
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+SaleAmount amountAt(const Json &record, const char *key)
+{
+    return SaleAmount::from(record.value(key, Json("0"))).value_or(SaleAmount());
+}
+
+// The stock row of the product in the branch; a new, empty one when the branch holds none yet.
+Json stockRow(const RecordStore &records, const QString &business, const Json &product, const Json &branch)
+{
+    const QList<Json> rows = records.list(business, QStringLiteral("stock"),
+                                          {{QStringLiteral("branch"), reference(branch, "id")},
+                                           {QStringLiteral("product"), reference(product, "id")}},
+                                          0, 1);
+    if (!rows.isEmpty())
+        return rows.first();
+    Json row = Json::object();
+    row["id"] = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    row["product"] = product.value("id", Json());
+    row["product_name"] = product.value("name", Json(""));
+    row["branch"] = branch.value("id", Json());
+    row["branch_name"] = branch.value("name", Json(""));
+    row["quantity"] = "0.000";
+    row["reorder_level"] = "0.000";
+    row["revision"] = 0;
+    return row;
+}
+
+void saveStock(RecordStore &records, const QString &business, Json row)
+{
+    const QString id = json_value::stringAt(row, "id");
+    row["revision"] = row.value("revision", 0LL) + 1;
+    if (records.find(business, QStringLiteral("stock"), id))
+        records.replace(business, QStringLiteral("stock"), id, row);
+    else
+        records.insert(business, QStringLiteral("stock"), id, row);
+}
+
+}  // namespace
+
+ProductionEndpoints::ProductionEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
+                                         const ServerClock &clock, CollectionService::ScopeResolver resolver)
+    : m_db(db), m_records(records), m_collections(collections), m_clock(clock), m_resolve(std::move(resolver)),
+      m_workspace(db, records)
+{
+}
+
+void ProductionEndpoints::install(HttpRouter &router)
+{
+    const QString base = QStringLiteral("/api/industry/production/");
+    router.add({"GET"}, base + QStringLiteral("recipes/"), [this](const HttpRequest &r) { return listRecipes(r); });
+    router.add({"POST"}, base + QStringLiteral("recipes/"), [this](const HttpRequest &r) { return createRecipe(r); });
+    router.add({"GET"}, base + QStringLiteral("runs/"), [this](const HttpRequest &r) { return listRuns(r); });
+    router.add({"POST"}, base + QStringLiteral("runs/"), [this](const HttpRequest &r) { return createRun(r); });
+    router.add({"GET"}, base + QStringLiteral("runs/{id}/document/"), [this](const HttpRequest &r) { return document(r); });
+}
+
+HttpReply ProductionEndpoints::listRecipes(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    requireManager(scope, QStringLiteral("open production"));
+    return m_collections.pageOf(request, m_records.list(scope.business, QString::fromLatin1(Recipes), {}, 0, -1));
+}
+
+HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    requireRole(scope, {QStringLiteral("administrator")}, QStringLiteral("save recipes"));
+    const Json body = request.jsonObjectBody();
+    const QString key = json_value::stringAt(body, "id");
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+        Json errors = Json::object();
+        if (key.isEmpty())
+            addError(errors, "id", QString::fromLatin1(error_texts::required));
+        else if (m_records.find(scope.business, QString::fromLatin1(Recipes), key))
+            addError(errors, "id", QStringLiteral("A recipe with this id already exists."));
+        const QString name = requiredText(body, "name", errors, 160);
+        const Json output = requireRecord(m_records, scope.business, QStringLiteral("products"), reference(body, "output"),
+                                          "output", errors);
+        const std::optional<SaleAmount> yield = amount(body, "yield_quantity", errors, false);
+        if (!output.is_null() && (json_value::stringAt(output, "item_kind") == QLatin1String("service")
+                                  || output.value("archived", Json()) == Json(true)))
+            addError(errors, "output", QStringLiteral("Choose a stock product that is not archived."));
+        Json ingredients = Json::array();
+        const Json &given = body.value("ingredients", Json());
+        if (!given.is_array() || given.empty()) {
+            addError(errors, "ingredients", QStringLiteral("Add at least one raw material."));
+        } else {
+            QSet<QString> seen;
+            int number = 0;
+            for (const Json &entry : given) {
+                ++number;
+                const QString prefix = QStringLiteral("Raw material %1: ").arg(number);
+                const QString productId = entry.is_object() ? reference(entry, "product") : QString();
+                const std::optional<Json> product = m_records.find(scope.business, QStringLiteral("products"), productId);
+                const std::optional<SaleAmount> quantity =
+                    entry.is_object() ? SaleAmount::from(entry.value("quantity", Json())) : std::nullopt;
+                if (!product || json_value::stringAt(*product, "item_kind") == QLatin1String("service"))
+                    addError(errors, "ingredients", prefix + QStringLiteral("choose a stock product."));
+                else if (productId == reference(output, "id") || seen.contains(productId))
+                    addError(errors, "ingredients", prefix + QStringLiteral("is the finished product or listed twice."));
+                if (!quantity || quantity->sign() <= 0)
+                    addError(errors, "ingredients", prefix + QStringLiteral("enter a quantity above zero."));
+                seen.insert(productId);
+                if (!product || !quantity)
+                    continue;
+                Json ingredient = Json::object();
+                ingredient["product"] = product->value("id", Json());
+                ingredient["name"] = product->value("name", Json(""));
+                ingredient["unit"] = product->value("unit", Json(""));
+                ingredient["quantity"] = s(quantity->text());
+                ingredients.push_back(std::move(ingredient));
+            }
+        }
+        refuseIfAny(errors);
+        const qint64 revision = m_records.count(scope.business, QString::fromLatin1(Recipes),
+                                                {{QStringLiteral("output"), reference(output, "id")}})
+                                + 1;
+        Json recipe = Json::object();
+        recipe["id"] = s(key);
+        recipe["name"] = s(name);
+        recipe["revision"] = revision;
+        recipe["output"] = output.value("id", Json());
+        recipe["output_name"] = output.value("name", Json(""));
+        recipe["output_unit"] = output.value("unit", Json(""));
+        recipe["yield_quantity"] = s(yield->text());
+        recipe["batch_tracking"] = output.value("batch_tracking", Json(false)) == Json(true);
+        recipe["ingredients"] = std::move(ingredients);
+        recipe["created_at"] = s(m_clock.nowText());
+        m_records.insert(scope.business, QString::fromLatin1(Recipes), key, recipe);
+        return HttpReply::json(201, recipe);
+    });
+    transaction.commit();
+    return reply;
+}
+
+HttpReply ProductionEndpoints::listRuns(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    requireManager(scope, QStringLiteral("open production"));
+    QList<Json> runs;
+    for (Json &run : m_records.list(scope.business, QString::fromLatin1(Runs), {}, 0, -1))
+        runs.prepend(std::move(run));
+    return m_collections.pageOf(request, std::move(runs));
+}
+
+Json ProductionEndpoints::record(RecordStore &records, const WorkspaceStore &workspace, const QString &business,
+                                 const Json &body, const QString &createdAt)
+{
+    Json errors = Json::object();
+    const QString key = json_value::stringAt(body, "id");
+    if (key.isEmpty())
+        addError(errors, "id", QString::fromLatin1(error_texts::required));
+    else if (records.find(business, QString::fromLatin1(Runs), key))
+        addError(errors, "id", QStringLiteral("A run with this id already exists."));
+    const Json recipe = requireRecord(records, business, QString::fromLatin1(Recipes), reference(body, "recipe"),
+                                      "recipe", errors);
+    const Json branch = requireRecord(records, business, QStringLiteral("branches"), reference(body, "branch"),
+                                      "branch", errors);
+    const std::optional<SaleAmount> scale = amount(body, "scale", errors, false);
+    const std::optional<SaleAmount> output = amount(body, "output_quantity", errors, false);
+    const std::optional<SaleAmount> additional = amount(body, "additional_cost", errors, true);
+    const QString notes = optionalText(body, "notes", errors, 1000);
+    const QString batch = optionalText(body, "batch_number", errors, 100);
+    const std::optional<QDate> expiry = date(body, "expires_on", errors, false);
+    if (!branch.is_null() && !branchRuns(workspace, business, reference(branch, "id"), Module))
+        addError(errors, "branch", QStringLiteral("Production is not switched on in this branch."));
+    if (!recipe.is_null() && recipe.value("batch_tracking", Json()) == Json(true) && batch.isEmpty())
+        addError(errors, "batch_number", QStringLiteral("Give the batch number of the finished product."));
+    refuseIfAny(errors);
+
+    // Every raw material must be there before anything moves, so a refused run changes nothing.
+    SaleAmount materials;
+    QList<QPair<Json, SaleAmount>> used;
+    for (const Json &ingredient : recipe.value("ingredients", Json::array())) {
+        const std::optional<Json> product = records.find(business, QStringLiteral("products"),
+                                                         reference(ingredient, "product"));
+        if (!product) {
+            addError(errors, "recipe", QStringLiteral("%1 is no longer a product.").arg(json_value::stringAt(ingredient, "name")));
+            continue;
+        }
+        const SaleAmount needed = amountAt(ingredient, "quantity") * *scale;
+        const Json row = stockRow(records, business, *product, branch);
+        const SaleAmount held = amountAt(row, "quantity");
+        if (held < needed)
+            addError(errors, "non_field_errors", QStringLiteral("Not enough %1 at %2: %3 held, %4 needed.")
+                                                     .arg(json_value::stringAt(*product, "name"),
+                                                          json_value::stringAt(branch, "name"), held.text(),
+                                                          needed.text()));
+        materials += (needed * amountAt(*product, "cost_price")).cents();
+        used.append({row, needed});
+    }
+    refuseIfAny(errors);
+    for (auto &[row, needed] : used) {
+        row["quantity"] = s((amountAt(row, "quantity") - needed).text());
+        saveStock(records, business, row);
+    }
+    const std::optional<Json> finished = records.find(business, QStringLiteral("products"), reference(recipe, "output"));
+    Json outputRow = stockRow(records, business, finished.value_or(Json::object()), branch);
+    outputRow["quantity"] = s((amountAt(outputRow, "quantity") + *output).text());
+    saveStock(records, business, outputRow);
+
+    const SaleAmount total = materials + additional->cents();
+    const SaleAmount unitCost = (total * SaleAmount(100)).dividedToCents(*output) * *SaleAmount::from(Json("0.01"));
+    const bool tracked = recipe.value("batch_tracking", Json()) == Json(true);
+    Json run = Json::object();
+    run["id"] = s(key);
+    run["reference"] = s(nextReference(records, business, QString::fromLatin1(Runs), QStringLiteral("PR-")));
+    run["recipe"] = recipe.value("id", Json());
+    run["recipe_name"] = recipe.value("name", Json(""));
+    run["recipe_revision"] = recipe.value("revision", Json());
+    run["output"] = recipe.value("output", Json());
+    run["output_name"] = recipe.value("output_name", Json(""));
+    run["branch"] = branch.value("id", Json());
+    run["branch_name"] = branch.value("name", Json(""));
+    run["created_at"] = s(createdAt);
+    run["scale"] = s(scale->text());
+    run["planned_quantity"] = s((amountAt(recipe, "yield_quantity") * *scale).text());
+    run["output_quantity"] = s(output->text());
+    run["material_cost"] = s(materials.fixed2());
+    run["additional_cost"] = s(additional->fixed2());
+    run["total_cost"] = s(total.fixed2());
+    run["unit_cost"] = s(unitCost.text());
+    run["output_batch"] = tracked ? Json(s(batch)) : Json();
+    run["output_expiry"] = tracked && expiry ? Json(s(expiry->toString(Qt::ISODate))) : Json();
+    run["notes"] = s(notes);
+    run["revision"] = 1;
+    records.insert(business, QString::fromLatin1(Runs), key, run);
+    return run;
+}
+
+HttpReply ProductionEndpoints::createRun(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    requireManager(scope, QStringLiteral("record production"));
+    const Json body = request.jsonObjectBody();
+    SqliteTransaction transaction(m_db);
+    const HttpReply reply =
+        m_collections.idempotent(scope, request, body, json_value::stringAt(body, "id"), [&] {
+            // Runs carry microseconds, as the platform's database keeps them.
+            const QDateTime now = m_clock.now();
+            const QString createdAt = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+                                      + QStringLiteral("%1Z").arg(now.time().msec() % 1000, 3, 10, QLatin1Char('0'));
+            return HttpReply::json(201, record(m_records, m_workspace, scope.business, body, createdAt));
+        });
+    transaction.commit();
+    return reply;
+}
+
+HttpReply ProductionEndpoints::document(const HttpRequest &request)
+{
+    const RequestScope scope = m_resolve(request);
+    const Json run = found(m_records, scope.business, QString::fromLatin1(Runs), request.param(QStringLiteral("id")));
+    QStringList lines = {
+        json_value::stringAt(run, "output_name") + QStringLiteral(" · ") + json_value::stringAt(run, "branch_name"),
+        QStringLiteral("Recipe ") + json_value::stringAt(run, "recipe_name") + QStringLiteral(" revision ")
+            + json_value::text(run.value("recipe_revision", Json())),
+        QStringLiteral("Planned ") + json_value::stringAt(run, "planned_quantity") + QStringLiteral(" · Actual ")
+            + json_value::stringAt(run, "output_quantity"),
+        QStringLiteral("Materials ") + json_value::stringAt(run, "material_cost") + QStringLiteral(" · Other ")
+            + json_value::stringAt(run, "additional_cost"),
+        QStringLiteral("Total ") + json_value::stringAt(run, "total_cost") + QStringLiteral(" · Per unit ")
+            + json_value::stringAt(run, "unit_cost"),
+    };
+    if (!run.value("output_batch", Json()).is_null())
+        lines.append(QStringLiteral("Batch ") + json_value::stringAt(run, "output_batch"));
+    return HttpReply(200,
+                     simple_pdf::a4(QStringLiteral("Production record ") + json_value::stringAt(run, "reference"), lines),
+                     "application/pdf");
+}
