@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class Api;
+class Session;
+
+// What an operation was started for: the sign-in (the Api instance), the business and,
+// optionally, its owner. Made when the operation starts and asked after every wait, so that a
+// result arriving after the user left, signed out or switched business changes nothing.
+class RequestScope {
+public:
+    explicit RequestScope(Session *session, const QObject *owner = nullptr);
+    RequestScope(std::shared_ptr<Api> api, Session *session, const QObject *owner = nullptr);
+
+    const std::shared_ptr<Api> &api() const { return m_api; }
+    bool ownerAlive() const { return !m_hasOwner || !m_owner.isNull(); }
+    bool sameSignIn() const;
+    bool sameBusiness() const;
+    bool stillSame() const { return ownerAlive() && sameBusiness(); }
+
+private:
+    std::shared_ptr<Api> m_api;
+    QPointer<Session> m_session;
+    bool m_withSession = false;
+    QPointer<const QObject> m_owner;
+    bool m_hasOwner = false;
+    std::optional<QString> m_business;
+};
