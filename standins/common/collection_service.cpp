@@ -61,6 +61,17 @@ void CollectionService::add(CollectionSchema schema)
     m_schemas.insert(kind, std::move(schema));
 }
 
+void CollectionService::addCreateStep(const QString &kind, CreateStep step)
+{
+    m_createSteps.insert(kind, std::move(step));
+}
+
+void CollectionService::runCreateSteps(const QString &kind, Json &record, const RequestScope &scope) const
+{
+    for (auto step = m_createSteps.constFind(kind); step != m_createSteps.constEnd() && step.key() == kind; ++step)
+        (*step)(record, scope);
+}
+
 const CollectionSchema &CollectionService::schema(const QString &kind) const
 {
     const auto found = m_schemas.constFind(kind);
@@ -237,34 +248,6 @@ HttpReply CollectionService::list(const RequestScope &scope, const QString &kind
     return HttpReply::json(200, reply);
 }
 
-HttpReply CollectionService::pageOf(const HttpRequest &request, QList<Json> records) const
-{
-    qint64 limit = queryNumber(request, QStringLiteral("page_size"), invalidInteger("page_size")).value_or(m_settings.pageSize);
-    if (limit < 1)
-        throw invalidInteger("page_size");
-    limit = qMin<qint64>(limit, m_settings.maxPageSize);
-    const qint64 page = queryNumber(request, QStringLiteral("page"), invalidPage()).value_or(1);
-    const qint64 count = records.size();
-    const qint64 offset = (page - 1) * limit;
-    if (page < 1 || (page > 1 && offset >= count))
-        throw invalidPage();
-    Json results = Json::array();
-    for (qint64 i = offset; i < qMin(count, offset + limit); ++i)
-        results.push_back(std::move(records[i]));
-
-    Json reply = Json::object();
-    reply["count"] = count;
-    reply["next"] = offset + limit < count
-                        ? Json(nextAddress(request, {{QStringLiteral("page"), QString::number(page + 1)}}).toStdString())
-                        : Json();
-    reply["previous"] = page > 1 ? Json(nextAddress(request, {{QStringLiteral("page"),
-                                                               page == 2 ? QString() : QString::number(page - 1)}})
-                                            .toStdString())
-                                 : Json();
-    reply["results"] = std::move(results);
-    return HttpReply::json(200, reply);
-}
-
 HttpReply CollectionService::get(const RequestScope &scope, const QString &kind, const QString &id) const
 {
     schema(kind);
@@ -333,6 +316,7 @@ Json CollectionService::insertRecord(const RequestScope &scope, const QString &k
     }
     collection.prepareNew(record, scope, m_clock.nowText());
     record["revision"] = 1;
+    runCreateSteps(kind, record, scope);
     m_records.insert(scope.business, kind, id, record);
     return record;
 }

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
+#include <QSizeF>
 #include <QStringList>
 
-// A small but valid one-page A4 PDF with a title and lines of text in a standard font, for the
-// documents the stand-in platform serves (tickets, statements, reports). Characters outside
-// Latin-1 are written as "?"; lines that do not fit on the page are left out.
+// A small valid PDF of plain text lines in Helvetica, for the documents the stand-ins serve
+// (agreements, statements, transfer notes): one line per entry, as many pages as the lines
+// need, each page of the given size in points (A4 is 595 x 842). Characters outside Latin-1
+// are written as "?".
 namespace simple_pdf {
 
-QByteArray a4(const QString &title, const QStringList &lines);
+inline constexpr QSizeF A4{595, 842};
+inline constexpr QSizeF A5{420, 595};
+
+QByteArray document(const QStringList &lines, QSizeF pagePoints = A4);
 
 }  // namespace simple_pdf

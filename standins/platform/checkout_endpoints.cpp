@@ -6,7 +6,6 @@
 #include "common/error_texts.h"
 #include "common/http_error.h"
 #include "receipt_data_builder.h"
-#include "sale_links.h"
 #include "sale_amount.h"
 
 namespace {
@@ -85,9 +84,7 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
 
     SqliteTransaction transaction(m_db);
     const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
-        Json errors = checkout_sale::refusal(body, m_records, scope.business);
-        if (errors.empty())
-            errors = sale_links::refusal(body, m_records, scope.business);
+        const Json errors = checkout_sale::refusal(body, m_records, scope.business);
         if (!errors.empty())
             throw HttpError::fieldErrors(errors);
         const QString id = key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key;
@@ -102,9 +99,9 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
         sale["user"] = scope.actor.value("id", Json());
         sale["recorded_at"] = s(m_clock.nowText());
         sale["revision"] = 1;
+        m_collections.runCreateSteps(QStringLiteral("sales"), sale, scope);
         m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
         checkout_sale::applyToStock(sale, m_records, scope.business);
-        sale_links::apply(sale, m_records, scope.business);
         return HttpReply::json(201, sale);
     });
     transaction.commit();

@@ -27,6 +27,8 @@
 #include "platform_collections.h"
 #include "platform_options.h"
 #include "receipt_endpoints.h"
+#include "rentals/rental_endpoints.h"
+#include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
 #include "token_store.h"
@@ -81,9 +83,6 @@ int run(const PlatformOptions &options)
                                [&api](const HttpRequest &request) { return api.businessScope(request); });
     checkout.install(server.router());
     api.install();
-    HospitalityEndpoints hospitality(db, records, collections, clock,
-                                     [&api](const HttpRequest &request) { return api.businessScope(request); });
-    hospitality.install(server.router());
     server.router().add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [&](const HttpRequest &request) {
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
                                     request);
@@ -94,6 +93,14 @@ int run(const PlatformOptions &options)
     WorkspaceStore workspace(db, records);
     WorkspaceEndpoints workspaceEndpoints(server, accounts, tokens, workspace, collections);
     workspaceEndpoints.install();
+    const DeskContext desks{server, db, records, collections, workspace,
+                            [&api](const HttpRequest &request) { return api.businessScope(request); }};
+    RentalEndpoints rentals(desks);
+    rentals.install();
+    ReturnableEndpoints returnables(desks);
+    returnables.install();
+    HospitalityEndpoints hospitality(desks);
+    hospitality.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -8,7 +8,6 @@
 #include "native/business_snapshot.h"
 #include "native/native_grant.h"
 
-#include "sale_links.h"
 #include "workspace_store.h"
 
 namespace {
@@ -283,21 +282,10 @@ HttpReply NativeEndpoints::replay(const HttpRequest &request)
                                                         json_value::toBytes(command.at("body")));
         const QStringList segments = operation.segments();
         const QString kind = segments.value(1);
-        // A sale billing desk records is checked and applied to them as a till's direct sale is.
-        const Json &body = command.at("body");
-        const bool linkedSale = kind == QLatin1String("sales") && method == QLatin1String("POST")
-                                && !m_records.find(caller.business, kind, json_value::stringAt(body, "id"));
-        if (linkedSale) {
-            if (const Json errors = sale_links::refusal(body, m_records, caller.business); !errors.empty())
-                throw HttpError::fieldErrors(errors);
-        }
         const HttpReply applied = method == QLatin1String("POST")
                                       ? m_collections.create(scope, kind, operation)
                                       : m_collections.update(scope, kind, segments.value(2), operation,
                                                              method == QLatin1String("PATCH"));
-        if (linkedSale && applied.status() == 201)
-            sale_links::apply(Json::parse(applied.body().constBegin(), applied.body().constEnd()), m_records,
-                              caller.business);
         Json reply = Json::object();
         reply["id"] = commandId.toStdString();
         reply["status"] = "applied";

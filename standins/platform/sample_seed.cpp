@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "hospitality/hospitality_seed.h"
+#include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
 
 namespace {
@@ -378,6 +379,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addStock(shop, QStringLiteral("sample"), goods, branches, goods.size() * branches.size());
     addCustomers(shop, QStringLiteral("sample"), 40);
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

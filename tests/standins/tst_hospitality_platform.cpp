@@ -123,14 +123,14 @@ private Q_SLOTS:
             stayStates << text(stay, "status") + (stay.at("sale").is_null() ? QString() : QStringLiteral("+paid"));
         QCOMPARE(stayStates, (QSet<QString>{"reserved", "reserved+paid", "in_house", "in_house+paid",
                                             "checked_out+paid", "cancelled"}));
-        const Json ready = orderByReference(QStringLiteral("DO-00004"));
+        const Json ready = orderByReference(QStringLiteral("DO-0004"));
         QCOMPARE(text(ready, "status"), QStringLiteral("ready"));
         QCOMPARE(remaining(ready), QStringLiteral("2,1,1"));
     }
 
     void orderIsBilledInTwoSales()
     {
-        Json order = orderByReference(QStringLiteral("DO-00004"));
+        Json order = orderByReference(QStringLiteral("DO-0004"));
         const QString orderId = text(order, "id");
         const QString chapati = text(order.at("lines").at(0), "product");
         const QString stew = text(order.at("lines").at(1), "product");
@@ -139,12 +139,12 @@ private Q_SLOTS:
         auto refused = call("POST", QStringLiteral("/api/sales/"), sale("dining_order", orderId, {{chapati, "4", "50.00"}}));
         QCOMPARE(refused.status, 400);
         QVERIFY(refused.json.contains("lines"));
-        QCOMPARE(remaining(orderByReference(QStringLiteral("DO-00004"))), QStringLiteral("2,1,1"));
+        QCOMPARE(remaining(orderByReference(QStringLiteral("DO-0004"))), QStringLiteral("2,1,1"));
 
         // The till bills one line per product: 2.5 of the 3 unpaid chapati come off in line order.
         auto first = call("POST", QStringLiteral("/api/sales/"), sale("dining_order", orderId, {{chapati, "2.5", "50.00"}}));
         QCOMPARE(first.status, 201);
-        order = orderByReference(QStringLiteral("DO-00004"));
+        order = orderByReference(QStringLiteral("DO-0004"));
         QCOMPARE(remaining(order), QStringLiteral("0,1,0.5"));
         QCOMPARE(text(order, "status"), QStringLiteral("ready"));
         QCOMPARE(order.at("bills").size(), std::size_t(1));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         auto second = call("POST", QStringLiteral("/api/sales/"),
                            sale("dining_order", orderId, {{chapati, "0.5", "50.00"}, {stew, "1", "550.00"}}));
         QCOMPARE(second.status, 201);
-        order = orderByReference(QStringLiteral("DO-00004"));
+        order = orderByReference(QStringLiteral("DO-0004"));
         QCOMPARE(remaining(order), QStringLiteral("0,0,0"));
         QCOMPARE(text(order, "status"), QStringLiteral("billed"));
         QCOMPARE(order.at("bills").size(), std::size_t(2));
@@ -203,7 +203,7 @@ private Q_SLOTS:
 
     void staleRevisionIsRefused()
     {
-        const Json order = orderByReference(QStringLiteral("DO-00003"));
+        const Json order = orderByReference(QStringLiteral("DO-0003"));
         Json body = Json::object();
         body["revision"] = order.at("revision").get<int>() + 5;
         body["status"] = "ready";
@@ -321,7 +321,7 @@ private Q_SLOTS:
 
     void documentsAreA4Pdfs()
     {
-        const Json order = orderByReference(QStringLiteral("DO-00001"));
+        const Json order = orderByReference(QStringLiteral("DO-0001"));
         const Json stay = call("GET", QStringLiteral("/api/industry/accommodation/stays/?q=")).json.at("results").at(0);
         const Json run = call("GET", QStringLiteral("/api/industry/production/runs/")).json.at("results").at(0);
         for (const QString &path : {QStringLiteral("/api/industry/dining/orders/%1/ticket/").arg(text(order, "id")),

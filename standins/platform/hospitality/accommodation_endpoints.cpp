@@ -6,9 +6,12 @@
 #include "common/http_error.h"
 #include "common/simple_pdf.h"
 #include "platform/hospitality/desk_request.h"
+#include "platform/hospitality/stay_billing.h"
+#include "platform/rentals/desk_rules.h"
 #include "platform/sale_amount.h"
 
 using namespace desk_request;
+using desk_rules::textAt;
 
 namespace {
 
@@ -34,16 +37,13 @@ QDate dateAt(const Json &record, const char *key)
 
 }  // namespace
 
-AccommodationEndpoints::AccommodationEndpoints(SqliteDatabase &db, RecordStore &records,
-                                               CollectionService &collections, const ServerClock &clock,
-                                               CollectionService::ScopeResolver resolver)
-    : m_db(db), m_records(records), m_collections(collections), m_clock(clock), m_resolve(std::move(resolver)),
-      m_workspace(db, records)
+AccommodationEndpoints::AccommodationEndpoints(DeskContext desk) : m_desk(std::move(desk))
 {
 }
 
-void AccommodationEndpoints::install(HttpRouter &router)
+void AccommodationEndpoints::install()
 {
+    HttpRouter &router = m_desk.server.router();
     const auto route = [&](const QList<QByteArray> &methods, const char *path,
                            std::function<HttpReply(const HttpRequest &)> handler) {
         router.add(methods, QStringLiteral("/api/industry/accommodation/") + QString::fromLatin1(path),
@@ -63,6 +63,11 @@ void AccommodationEndpoints::install(HttpRouter &router)
     route({"POST"}, "rooms/{id}/housekeeping/", [this](const HttpRequest &r) { return housekeeping(r); });
     route({"GET"}, "availability/", [this](const HttpRequest &r) { return availability(r); });
     route({"GET"}, "report/", [this](const HttpRequest &r) { return report(r); });
+
+    m_desk.collections.addCreateStep(QStringLiteral("sales"), [this](Json &sale, const RequestScope &scope) {
+        desk_request::refuseIfAny(stay_billing::refusal(sale, m_desk.records, scope.business));
+        stay_billing::apply(sale, m_desk.records, scope.business);
+    });
 }
 
 bool AccommodationEndpoints::overlaps(const Json &stay, const QDate &arrival, const QDate &departure)
@@ -72,19 +77,19 @@ bool AccommodationEndpoints::overlaps(const Json &stay, const QDate &arrival, co
 
 QDate AccommodationEndpoints::today() const
 {
-    return m_clock.now().toLocalTime().date();
+    return m_desk.server.clock().now().toLocalTime().date();
 }
 
 QList<Json> AccommodationEndpoints::freeRooms(const QString &business, const QString &branch, const QDate &arrival,
                                               const QDate &departure, qint64 guests, const QString &exceptStay) const
 {
-    const QList<Json> stays = m_records.list(business, QString::fromLatin1(Stays), {}, 0, -1);
+    const QList<Json> stays = m_desk.records.list(business, QString::fromLatin1(Stays), {}, 0, -1);
     QList<Json> free;
-    for (Json &room : m_records.list(business, QString::fromLatin1(Rooms), {{QStringLiteral("branch"), branch}}, 0, -1)) {
+    for (Json &room : m_desk.records.list(business, QString::fromLatin1(Rooms), {{QStringLiteral("branch"), branch}}, 0, -1)) {
         if (room.value("active", Json()) != Json(true) || room.value("capacity", 0LL) < guests)
             continue;
         const bool taken = std::any_of(stays.begin(), stays.end(), [&](const Json &stay) {
-            return reference(stay, "room") == reference(room, "id") && reference(stay, "id") != exceptStay
+            return textAt(stay, "room") == textAt(room, "id") && textAt(stay, "id") != exceptStay
                    && overlaps(stay, arrival, departure);
         });
         if (!taken)
@@ -97,10 +102,10 @@ QList<Json> AccommodationEndpoints::freeRooms(const QString &business, const QSt
 
 HttpReply AccommodationEndpoints::listStays(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     const QString search = request.queryValue(QStringLiteral("q")).trimmed();
     QList<Json> stays;
-    for (Json &stay : m_records.list(scope.business, QString::fromLatin1(Stays), {}, 0, -1)) {
+    for (Json &stay : m_desk.records.list(scope.business, QString::fromLatin1(Stays), {}, 0, -1)) {
         const bool matches = search.isEmpty()
             || json_value::stringAt(stay, "reference").contains(search, Qt::CaseInsensitive)
             || json_value::stringAt(stay, "room_name").contains(search, Qt::CaseInsensitive)
@@ -108,25 +113,23 @@ HttpReply AccommodationEndpoints::listStays(const HttpRequest &request)
         if (matches)
             stays.prepend(std::move(stay));
     }
-    return m_collections.pageOf(request, std::move(stays));
+    return m_desk.page(std::move(stays), request);
 }
 
 HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
         Json errors = Json::object();
         if (key.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_records.find(scope.business, QString::fromLatin1(Stays), key))
+        else if (m_desk.records.find(scope.business, QString::fromLatin1(Stays), key))
             addError(errors, "id", QStringLiteral("A stay with this id already exists."));
-        const Json room = requireRecord(m_records, scope.business, QString::fromLatin1(Rooms), reference(body, "room"),
-                                        "room", errors);
-        const Json customer = requireRecord(m_records, scope.business, QStringLiteral("customers"),
-                                            reference(body, "customer"), "customer", errors);
+        const Json room = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Rooms), body, "room");
+        const Json customer = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("customers"), body, "customer");
         const std::optional<QDate> arrival = date(body, "arrival", errors, true);
         const std::optional<QDate> departure = date(body, "departure", errors, true);
         const std::optional<qint64> guests = wholeNumber(body, "guests", errors, 1, MaxCapacity);
@@ -138,22 +141,22 @@ HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
                                                 .arg(BookingHorizonDays));
         }
         refuseIfAny(errors);
-        const QString branch = reference(room, "branch");
-        if (!branchRuns(m_workspace, scope.business, branch, Module))
-            throw refusal("room", QStringLiteral("Accommodation is not switched on in this room's branch."));
+        const QString branch = textAt(room, "branch");
+        if (!m_desk.branchRuns(scope.business)(branch, Module))
+            desk_rules::refuse("room", QStringLiteral("Accommodation is not switched on in this room's branch."));
         if (*guests > room.value("capacity", 0LL))
-            throw refusal("guests", QStringLiteral("%1 sleeps at most %2 guests.")
+            desk_rules::refuse("guests", QStringLiteral("%1 sleeps at most %2 guests.")
                                         .arg(json_value::stringAt(room, "name"))
                                         .arg(room.value("capacity", 0LL)));
         const QList<Json> free = freeRooms(scope.business, branch, *arrival, *departure, *guests);
-        if (std::none_of(free.begin(), free.end(), [&](const Json &r) { return reference(r, "id") == reference(room, "id"); }))
-            throw refusal("room", QStringLiteral("%1 is no longer available for these dates.")
+        if (std::none_of(free.begin(), free.end(), [&](const Json &r) { return textAt(r, "id") == textAt(room, "id"); }))
+            desk_rules::refuse("room", QStringLiteral("%1 is no longer available for these dates.")
                                       .arg(json_value::stringAt(room, "name")));
 
         const qint64 nights = arrival->daysTo(*departure);
         const SaleAmount rate = SaleAmount::from(room.value("nightly_rate", Json("0"))).value_or(SaleAmount());
-        const std::optional<Json> service = m_records.find(scope.business, QStringLiteral("products"),
-                                                           reference(room, "service"));
+        const std::optional<Json> service = m_desk.records.find(scope.business, QStringLiteral("products"),
+                                                           textAt(room, "service"));
         const QString total = (rate * SaleAmount(nights)).fixed2();
         Json charge = Json::object();
         charge["product"] = room.value("service", Json());
@@ -168,7 +171,7 @@ HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
 
         Json stay = Json::object();
         stay["id"] = s(key);
-        stay["reference"] = s(nextReference(m_records, scope.business, QString::fromLatin1(Stays), QStringLiteral("ST-")));
+        stay["reference"] = s(desk_rules::nextReference(m_desk.records, scope.business, QString::fromLatin1(Stays), QStringLiteral("ST-")));
         stay["room"] = room.value("id", Json());
         stay["room_name"] = room.value("name", Json(""));
         stay["customer"] = customer.value("id", Json());
@@ -184,9 +187,9 @@ HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
         stay["balance"] = s(total);
         stay["sale"] = nullptr;
         stay["charge_line"] = std::move(charge);
-        stay["created_at"] = s(m_clock.nowText());
+        stay["created_at"] = s(m_desk.server.clock().nowText());
         stay["revision"] = 1;
-        m_records.insert(scope.business, QString::fromLatin1(Stays), key, stay);
+        m_desk.records.insert(scope.business, QString::fromLatin1(Stays), key, stay);
         return HttpReply::json(201, stay);
     });
     transaction.commit();
@@ -195,49 +198,48 @@ HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
 
 HttpReply AccommodationEndpoints::stayAction(const HttpRequest &request, const QString &action)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     if (action == QLatin1String("cancel"))
-        requireManager(scope, QStringLiteral("cancel reservations"));
+        desk_rules::requireNotEmployee(scope);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "operation_id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
-        Json stay = found(m_records, scope.business, QString::fromLatin1(Stays), request.param(QStringLiteral("id")));
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
+        Json stay = found(m_desk.records, scope.business, QString::fromLatin1(Stays), request.param(QStringLiteral("id")));
         if (key.isEmpty())
-            throw refusal("operation_id", QString::fromLatin1(error_texts::required));
-        checkRevision(stay, body);
+            desk_rules::refuse("operation_id", QString::fromLatin1(error_texts::required));
+        desk_rules::checkRevision(body, stay);
         Json errors = Json::object();
         const QString reason = optionalText(body, "reason", errors, 500);
         refuseIfAny(errors);
         const QString status = json_value::stringAt(stay, "status");
         if (action == QLatin1String("check-in")) {
             if (status != QLatin1String("reserved"))
-                throw refusal("status", QStringLiteral("Only a reserved stay can check in."));
+                desk_rules::refuse("status", QStringLiteral("Only a reserved stay can check in."));
             if (today() < dateAt(stay, "arrival"))
-                throw refusal("status", QStringLiteral("This reservation starts on %1.").arg(json_value::stringAt(stay, "arrival")));
+                desk_rules::refuse("status", QStringLiteral("This reservation starts on %1.").arg(json_value::stringAt(stay, "arrival")));
             if (today() >= dateAt(stay, "departure"))
-                throw refusal("status", QStringLiteral("This reservation ended on %1.").arg(json_value::stringAt(stay, "departure")));
+                desk_rules::refuse("status", QStringLiteral("This reservation ended on %1.").arg(json_value::stringAt(stay, "departure")));
             if (today() > dateAt(stay, "arrival") && reason.isEmpty())
-                throw refusal("reason", QStringLiteral("Explain the late arrival."));
+                desk_rules::refuse("reason", QStringLiteral("Explain the late arrival."));
             stay["status"] = "in_house";
         } else if (action == QLatin1String("check-out")) {
             if (status != QLatin1String("in_house"))
-                throw refusal("status", QStringLiteral("Only a guest in house can check out."));
+                desk_rules::refuse("status", QStringLiteral("Only a guest in house can check out."));
             if (today() > dateAt(stay, "departure")) {
                 if (reason.isEmpty())
-                    throw refusal("reason", QStringLiteral("Overdue checkout requires a manager reason."));
-                requireManager(scope, QStringLiteral("check out an overdue stay"));
+                    desk_rules::refuse("reason", QStringLiteral("Overdue checkout requires a manager reason."));
+                desk_rules::requireNotEmployee(scope);
             }
             stay["status"] = "checked_out";
         } else {
             if (status != QLatin1String("reserved") || !stay.value("sale", Json()).is_null())
-                throw refusal("status", QStringLiteral("Only an unpaid reservation can be cancelled."));
+                desk_rules::refuse("status", QStringLiteral("Only an unpaid reservation can be cancelled."));
             stay["status"] = "cancelled";
         }
         if (!reason.isEmpty())
             stay["last_reason"] = s(reason);
-        stay = nextRevision(std::move(stay));
-        m_records.replace(scope.business, QString::fromLatin1(Stays), reference(stay, "id"), stay);
+        desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Stays), stay);
         return HttpReply::json(200, stay);
     });
     transaction.commit();
@@ -246,8 +248,8 @@ HttpReply AccommodationEndpoints::stayAction(const HttpRequest &request, const Q
 
 HttpReply AccommodationEndpoints::statement(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    const Json stay = found(m_records, scope.business, QString::fromLatin1(Stays), request.param(QStringLiteral("id")));
+    const RequestScope scope = m_desk.resolve(request);
+    const Json stay = found(m_desk.records, scope.business, QString::fromLatin1(Stays), request.param(QStringLiteral("id")));
     const Json &charge = stay.value("charge_line", Json::object());
     const QStringList lines = {
         json_value::stringAt(stay, "customer_name") + QStringLiteral(" · ") + json_value::stringAt(stay, "room_name")
@@ -262,29 +264,29 @@ HttpReply AccommodationEndpoints::statement(const HttpRequest &request)
         QStringLiteral("Balance: ") + json_value::stringAt(stay, "balance"),
         QStringLiteral("Status: ") + json_value::stringAt(stay, "status"),
     };
-    return HttpReply(200, simple_pdf::a4(QStringLiteral("Statement ") + json_value::stringAt(stay, "reference"), lines),
-                     "application/pdf");
+    return desk_rules::pdfReply(simple_pdf::document(QStringList{QStringLiteral("Statement ") + json_value::stringAt(stay, "reference")} + lines),
+                                QStringLiteral("TAVOLY_") + json_value::stringAt(stay, "reference"));
 }
 
 // --- rooms --------------------------------------------------------------------------------------
 
 HttpReply AccommodationEndpoints::listRooms(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    return m_collections.pageOf(request, m_records.list(scope.business, QString::fromLatin1(Rooms), {}, 0, -1));
+    const RequestScope scope = m_desk.resolve(request);
+    return m_desk.page(m_desk.records.list(scope.business, QString::fromLatin1(Rooms), {}, 0, -1), request);
 }
 
 HttpReply AccommodationEndpoints::saveRoom(const HttpRequest &request, bool existing)
 {
-    const RequestScope scope = m_resolve(request);
-    requireRole(scope, {QStringLiteral("administrator")}, QStringLiteral("set up rooms"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireAdministrator(scope);
     const Json body = request.jsonObjectBody();
     const QString id = json_value::stringAt(body, "id");
     const QString key = existing ? json_value::stringAt(body, "operation_id") : id;
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
         Json errors = Json::object();
-        std::optional<Json> stored = m_records.find(scope.business, QString::fromLatin1(Rooms), id);
+        std::optional<Json> stored = m_desk.records.find(scope.business, QString::fromLatin1(Rooms), id);
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         else if (existing && !stored)
@@ -294,22 +296,20 @@ HttpReply AccommodationEndpoints::saveRoom(const HttpRequest &request, bool exis
         if (existing) {
             if (key.isEmpty())
                 addError(errors, "operation_id", QString::fromLatin1(error_texts::required));
-            checkRevision(*stored, body);
+            desk_rules::checkRevision(body, *stored);
         }
-        const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"),
-                                          reference(body, "branch"), "branch", errors);
-        const Json service = requireRecord(m_records, scope.business, QStringLiteral("products"),
-                                           reference(body, "service"), "service", errors);
+        const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), body, "branch");
+        const Json service = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("products"), body, "service");
         const QString name = requiredText(body, "name", errors, 60);
         const std::optional<qint64> capacity = wholeNumber(body, "capacity", errors, 1, MaxCapacity);
-        const std::optional<SaleAmount> rate = amount(body, "nightly_rate", errors, true);
+        const std::optional<SaleAmount> rate = quantity(body, "nightly_rate", errors, true);
         for (const char *flag : {"active", "ready"}) {
             if (!body.value(flag, Json()).is_boolean())
                 addError(errors, flag, QStringLiteral("Must be a valid boolean."));
         }
-        if (!branch.is_null() && !branchRuns(m_workspace, scope.business, reference(branch, "id"), Module))
+        if (!branch.is_null() && !m_desk.branchRuns(scope.business)(textAt(branch, "id"), Module))
             addError(errors, "branch", QStringLiteral("Accommodation is not switched on in this branch."));
-        if (existing && !branch.is_null() && reference(branch, "id") != reference(*stored, "branch"))
+        if (existing && !branch.is_null() && textAt(branch, "id") != textAt(*stored, "branch"))
             addError(errors, "branch", QStringLiteral("A room stays in its branch."));
         if (!service.is_null()
             && (json_value::stringAt(service, "item_kind") != QLatin1String("service")
@@ -329,9 +329,9 @@ HttpReply AccommodationEndpoints::saveRoom(const HttpRequest &request, bool exis
         room["ready"] = body.at("ready");
         room["revision"] = existing ? stored->value("revision", 0LL) + 1 : 1;
         if (existing)
-            m_records.replace(scope.business, QString::fromLatin1(Rooms), id, room);
+            m_desk.records.replace(scope.business, QString::fromLatin1(Rooms), id, room);
         else
-            m_records.insert(scope.business, QString::fromLatin1(Rooms), id, room);
+            m_desk.records.insert(scope.business, QString::fromLatin1(Rooms), id, room);
         return HttpReply::json(existing ? 200 : 201, room);
     });
     transaction.commit();
@@ -340,20 +340,19 @@ HttpReply AccommodationEndpoints::saveRoom(const HttpRequest &request, bool exis
 
 HttpReply AccommodationEndpoints::housekeeping(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "operation_id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
-        Json room = found(m_records, scope.business, QString::fromLatin1(Rooms), request.param(QStringLiteral("id")));
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
+        Json room = found(m_desk.records, scope.business, QString::fromLatin1(Rooms), request.param(QStringLiteral("id")));
         if (key.isEmpty())
-            throw refusal("operation_id", QString::fromLatin1(error_texts::required));
-        checkRevision(room, body);
+            desk_rules::refuse("operation_id", QString::fromLatin1(error_texts::required));
+        desk_rules::checkRevision(body, room);
         if (!body.value("ready", Json()).is_boolean())
-            throw refusal("ready", QStringLiteral("Must be a valid boolean."));
+            desk_rules::refuse("ready", QStringLiteral("Must be a valid boolean."));
         room["ready"] = body.at("ready");
-        room = nextRevision(std::move(room));
-        m_records.replace(scope.business, QString::fromLatin1(Rooms), reference(room, "id"), room);
+        desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Rooms), room);
         return HttpReply::json(200, room);
     });
     transaction.commit();
@@ -362,36 +361,35 @@ HttpReply AccommodationEndpoints::housekeeping(const HttpRequest &request)
 
 HttpReply AccommodationEndpoints::availability(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     Json query = Json::object();
     for (const char *key : {"branch", "arrival", "departure", "guests"})
         query[key] = s(request.queryValue(QString::fromLatin1(key)));
     Json errors = Json::object();
-    const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"), reference(query, "branch"),
-                                      "branch", errors);
+    const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), query, "branch");
     const std::optional<QDate> arrival = date(query, "arrival", errors, true);
     const std::optional<QDate> departure = date(query, "departure", errors, true);
     const std::optional<qint64> guests = wholeNumber(query, "guests", errors, 1, MaxCapacity);
     if (arrival && departure && *departure <= *arrival)
         addError(errors, "departure", QStringLiteral("Departure must be after arrival."));
     refuseIfAny(errors);
-    if (!branchRuns(m_workspace, scope.business, reference(branch, "id"), Module))
-        throw refusal("branch", QStringLiteral("Accommodation is not switched on in this branch."));
-    return m_collections.pageOf(request, freeRooms(scope.business, reference(branch, "id"), *arrival, *departure, *guests));
+    if (!m_desk.branchRuns(scope.business)(textAt(branch, "id"), Module))
+        desk_rules::refuse("branch", QStringLiteral("Accommodation is not switched on in this branch."));
+    return m_desk.page(freeRooms(scope.business, textAt(branch, "id"), *arrival, *departure, *guests), request);
 }
 
 HttpReply AccommodationEndpoints::report(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, QStringLiteral("download the room schedule"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
     Json errors = Json::object();
-    const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"),
-                                      request.queryValue(QStringLiteral("branch")), "branch", errors);
-    refuseIfAny(errors);
+    Json query = Json::object();
+    query["branch"] = request.queryValue(QStringLiteral("branch")).toStdString();
+    const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), query, "branch");
     const QDate day = today();
     QStringList lines;
-    for (const Json &stay : m_records.list(scope.business, QString::fromLatin1(Stays), {}, 0, -1)) {
-        if (reference(stay, "branch") != reference(branch, "id") || !holdsRoom(stay)
+    for (const Json &stay : m_desk.records.list(scope.business, QString::fromLatin1(Stays), {}, 0, -1)) {
+        if (textAt(stay, "branch") != textAt(branch, "id") || !holdsRoom(stay)
             || !(dateAt(stay, "arrival") <= day && day <= dateAt(stay, "departure")))
             continue;
         lines.append(json_value::stringAt(stay, "room_name") + QStringLiteral(" · ")
@@ -402,9 +400,7 @@ HttpReply AccommodationEndpoints::report(const HttpRequest &request)
     }
     if (lines.isEmpty())
         lines.append(QStringLiteral("No guests today."));
-    return HttpReply(200,
-                     simple_pdf::a4(QStringLiteral("Room schedule ") + json_value::stringAt(branch, "name")
-                                        + QStringLiteral(" ") + day.toString(Qt::ISODate),
-                                    lines),
-                     "application/pdf");
+    lines.prepend(QStringLiteral("Room schedule ") + json_value::stringAt(branch, "name") + QLatin1Char(' ')
+                  + day.toString(Qt::ISODate));
+    return desk_rules::pdfReply(simple_pdf::document(lines), QStringLiteral("TAVOLY_Room_Schedule"));
 }

@@ -3,14 +3,9 @@
 #include <QDate>
 #include <QString>
 
-#include "common/collection_service.h"
 #include "common/http_reply.h"
 #include "common/http_request.h"
-#include "common/http_router.h"
-#include "common/record_store.h"
-#include "common/server_clock.h"
-#include "common/sqlite_database.h"
-#include "platform/workspace_store.h"
+#include "platform/rentals/desk_context.h"
 
 // The rooms and accommodation desk of the platform, under /api/industry/accommodation/:
 // - stays/ (GET ?q= over reference, room and guest, newest first, paged; POST a reservation once
@@ -27,10 +22,9 @@ public:
     static constexpr const char *Rooms = "accommodation_rooms";
     static constexpr const char *Stays = "accommodation_stays";
 
-    AccommodationEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                           const ServerClock &clock, CollectionService::ScopeResolver resolver);
+    explicit AccommodationEndpoints(DeskContext desk);
 
-    void install(HttpRouter &router);
+    void install();
 
     // Whether a stay holding the room from arrival to departure (departure excluded) overlaps.
     static bool overlaps(const Json &stay, const QDate &arrival, const QDate &departure);
@@ -51,10 +45,5 @@ private:
                           const QDate &departure, qint64 guests, const QString &exceptStay = QString()) const;
     QDate today() const;
 
-    SqliteDatabase &m_db;
-    RecordStore &m_records;
-    CollectionService &m_collections;
-    const ServerClock &m_clock;
-    CollectionService::ScopeResolver m_resolve;
-    WorkspaceStore m_workspace;
+    DeskContext m_desk;
 };

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 #include "common/error_texts.h"
-#include "platform/workspace_store.h"
+#include "common/http_error.h"
 
 namespace desk_request {
 
@@ -15,12 +15,6 @@ void addError(Json &errors, const char *field, const QString &text)
     errors[field].push_back(text.toStdString());
 }
 
-HttpError refusal(const char *field, const QString &text)
-{
-    Json errors = Json::object();
-    addError(errors, field, text);
-    return HttpError::fieldErrors(errors);
-}
 
 void refuseIfAny(const Json &errors)
 {
@@ -28,13 +22,6 @@ void refuseIfAny(const Json &errors)
         throw HttpError::fieldErrors(errors);
 }
 
-QString reference(const Json &body, const char *key)
-{
-    const auto found = body.find(key);
-    if (found == body.end() || found->is_null())
-        return QString();
-    return json_value::text(*found);
-}
 
 namespace {
 
@@ -74,7 +61,7 @@ QString optionalText(const Json &body, const char *key, Json &errors, int maxLen
     return textField(body, key, errors, maxLength, false).value_or(QString());
 }
 
-std::optional<SaleAmount> amount(const Json &body, const char *key, Json &errors, bool allowZero)
+std::optional<SaleAmount> quantity(const Json &body, const char *key, Json &errors, bool allowZero)
 {
     const auto found = body.find(key);
     if (found == body.end() || found->is_null()) {
@@ -138,68 +125,20 @@ std::optional<QDate> date(const Json &body, const char *key, Json &errors, bool 
     return value;
 }
 
-void checkRevision(const Json &record, const Json &body)
-{
-    const auto given = body.find("revision");
-    if (given == body.end() || given->is_null())
-        throw refusal("revision", QString::fromLatin1(error_texts::required));
-    if (!given->is_number_integer())
-        throw refusal("revision", QString::fromLatin1(error_texts::validInteger));
-    if (*given != record.value("revision", Json()))
-        throw HttpError::detail(409, QStringLiteral("This record was changed by someone else. Reload it and try again."));
-}
 
-Json nextRevision(Json record)
-{
-    record["revision"] = record.value("revision", 0LL) + 1;
-    return record;
-}
 
-QString role(const RequestScope &scope)
-{
-    return json_value::stringAt(scope.actor, "role");
-}
 
-void requireRole(const RequestScope &scope, const QStringList &roles, const QString &what)
-{
-    if (!roles.contains(role(scope)))
-        throw HttpError::detail(403, QStringLiteral("Your role may not %1.").arg(what));
-}
 
-void requireManager(const RequestScope &scope, const QString &what)
-{
-    if (role(scope) == QLatin1String("employee"))
-        throw HttpError::detail(403, QStringLiteral("Your role may not %1.").arg(what));
-}
 
-bool branchRuns(const WorkspaceStore &workspace, const QString &business, const QString &branch,
-                const QString &module)
-{
-    const Json map = workspace.workspaceMap(business);
-    const Json &byBranch = map.value("branch_modules", Json::object());
-    const auto modules = byBranch.find(branch.toStdString());
-    if (modules == byBranch.end() || !modules->is_array())
-        return false;
-    for (const Json &entry : *modules) {
-        if (json_value::text(entry) == module)
-            return true;
-    }
-    return false;
-}
 
-Json requireRecord(const RecordStore &records, const QString &business, const QString &kind, const QString &id,
-                   const char *field, Json &errors)
+
+void put(RecordStore &records, const QString &business, const QString &kind, const Json &record)
 {
-    if (id.isEmpty()) {
-        addError(errors, field, QString::fromLatin1(error_texts::required));
-        return Json();
-    }
-    const std::optional<Json> record = records.find(business, kind, id);
-    if (!record) {
-        addError(errors, field, QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(id));
-        return Json();
-    }
-    return *record;
+    const QString id = json_value::text(record.value("id", Json()));
+    if (records.find(business, kind, id))
+        records.replace(business, kind, id, record);
+    else
+        records.insert(business, kind, id, record);
 }
 
 Json found(const RecordStore &records, const QString &business, const QString &kind, const QString &id)
@@ -210,9 +149,5 @@ Json found(const RecordStore &records, const QString &business, const QString &k
     return *record;
 }
 
-QString nextReference(const RecordStore &records, const QString &business, const QString &kind, const QString &prefix)
-{
-    return prefix + QStringLiteral("%1").arg(records.count(business, kind, {}) + 1, 5, 10, QLatin1Char('0'));
-}
 
 }  // namespace desk_request

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "platform/hospitality/desk_request.h"
+#include "platform/rentals/desk_rules.h"
 #include "platform/hospitality/dining_endpoints.h"
 #include "platform/sale_amount.h"
 
@@ -12,7 +13,7 @@ constexpr const char *LinkKey = "dining_order";
 
 QString orderIdOf(const Json &sale)
 {
-    return desk_request::reference(sale, LinkKey);
+    return desk_rules::textAt(sale, LinkKey);
 }
 
 // What the order still holds unpaid, by product.
@@ -22,7 +23,7 @@ QHash<QString, SaleAmount> unpaidByProduct(const Json &order)
     for (const Json &line : order.value("lines", Json::array())) {
         const std::optional<SaleAmount> left = SaleAmount::from(line.value("remaining_quantity", Json("0")));
         if (left && left->sign() > 0)
-            unpaid[desk_request::reference(line, "product")] += *left;
+            unpaid[desk_rules::textAt(line, "product")] += *left;
     }
     return unpaid;
 }
@@ -50,7 +51,7 @@ Json refusal(const Json &sale, const RecordStore &records, const QString &busine
     int number = 0;
     for (const Json &line : sale.value("lines", Json::array())) {
         ++number;
-        const QString product = desk_request::reference(line, "product");
+        const QString product = desk_rules::textAt(line, "product");
         const std::optional<SaleAmount> quantity = SaleAmount::from(line.value("quantity", Json()));
         if (!quantity)
             continue;  // the sale's own rules refuse it
@@ -77,12 +78,12 @@ void apply(const Json &sale, RecordStore &records, const QString &business)
     if (!order)
         return;
     for (const Json &billed : sale.value("lines", Json::array())) {
-        const QString product = desk_request::reference(billed, "product");
+        const QString product = desk_rules::textAt(billed, "product");
         std::optional<SaleAmount> left = SaleAmount::from(billed.value("quantity", Json()));
         for (Json &line : (*order)["lines"]) {
             if (!left || left->sign() <= 0)
                 break;
-            if (desk_request::reference(line, "product") != product)
+            if (desk_rules::textAt(line, "product") != product)
                 continue;
             const SaleAmount unpaid = SaleAmount::from(line.value("remaining_quantity", Json("0"))).value_or(SaleAmount());
             const SaleAmount taken = *left < unpaid ? *left : unpaid;
@@ -96,7 +97,7 @@ void apply(const Json &sale, RecordStore &records, const QString &business)
     (*order)["bills"].push_back(std::move(bill));
     if (unpaidByProduct(*order).isEmpty())
         (*order)["status"] = "billed";
-    records.replace(business, kind, orderId, desk_request::nextRevision(std::move(*order)));
+    desk_rules::store(records, business, kind, *order);
 }
 
 }  // namespace dining_billing

@@ -6,11 +6,19 @@
 #include "common/http_error.h"
 #include "common/simple_pdf.h"
 #include "platform/hospitality/desk_request.h"
+#include "platform/hospitality/dining_billing.h"
+#include "platform/rentals/desk_rules.h"
 #include "platform/sale_amount.h"
 
 using namespace desk_request;
+using desk_rules::textAt;
 
 namespace {
+
+QString role(const RequestScope &scope)
+{
+    return json_value::stringAt(scope.actor, "role");
+}
 
 const QString Module = QStringLiteral("hospitality");
 constexpr int MaxChoices = 10;
@@ -55,15 +63,18 @@ Json line(const Json &product, const SaleAmount &quantity, const QString &descri
 
 }  // namespace
 
-DiningEndpoints::DiningEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                                 const ServerClock &clock, CollectionService::ScopeResolver resolver)
-    : m_db(db), m_records(records), m_collections(collections), m_clock(clock), m_resolve(std::move(resolver)),
-      m_workspace(db, records)
+DiningEndpoints::DiningEndpoints(DeskContext desk) : m_desk(std::move(desk))
 {
 }
 
-void DiningEndpoints::install(HttpRouter &router)
+bool DiningEndpoints::runsDesk(const QString &business, const QString &branch) const
 {
+    return m_desk.branchRuns(business)(branch, Module);
+}
+
+void DiningEndpoints::install()
+{
+    HttpRouter &router = m_desk.server.router();
     const auto route = [&](const QList<QByteArray> &methods, const char *path,
                            std::function<HttpReply(const HttpRequest &)> handler) {
         router.add(methods, QStringLiteral("/api/industry/dining/") + QString::fromLatin1(path), std::move(handler));
@@ -85,6 +96,11 @@ void DiningEndpoints::install(HttpRouter &router)
     route({"PUT"}, "modifier-groups/", [this](const HttpRequest &r) { return saveGroup(r, true); });
     route({"GET"}, "waiters/", [this](const HttpRequest &r) { return listWaiters(r); });
     route({"GET"}, "report/", [this](const HttpRequest &r) { return report(r); });
+
+    m_desk.collections.addCreateStep(QStringLiteral("sales"), [this](Json &sale, const RequestScope &scope) {
+        desk_request::refuseIfAny(dining_billing::refusal(sale, m_desk.records, scope.business));
+        dining_billing::apply(sale, m_desk.records, scope.business);
+    });
 }
 
 QStringList DiningEndpoints::allowedStates(const QString &status, const QString &role)
@@ -101,15 +117,6 @@ QStringList DiningEndpoints::allowedStates(const QString &status, const QString 
     return states;
 }
 
-void DiningEndpoints::store(const QString &business, const char *kind, const Json &record)
-{
-    const QString id = json_value::stringAt(record, "id");
-    if (m_records.find(business, QString::fromLatin1(kind), id))
-        m_records.replace(business, QString::fromLatin1(kind), id, record);
-    else
-        m_records.insert(business, QString::fromLatin1(kind), id, record);
-}
-
 Json DiningEndpoints::shown(Json order, const QString &role) const
 {
     Json states = Json::array();
@@ -123,21 +130,21 @@ Json DiningEndpoints::shown(Json order, const QString &role) const
 
 HttpReply DiningEndpoints::listOrders(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     const QString wanted = request.queryValue(QStringLiteral("status"));
     QList<Json> orders;
-    for (Json &order : m_records.list(scope.business, QString::fromLatin1(Orders), {}, 0, -1)) {
+    for (Json &order : m_desk.records.list(scope.business, QString::fromLatin1(Orders), {}, 0, -1)) {
         const QString status = json_value::stringAt(order, "status");
         if (wanted.isEmpty() ? isOpen(status) : status == wanted)
             orders.append(shown(std::move(order), role(scope)));
     }
-    return m_collections.pageOf(request, std::move(orders));
+    return m_desk.page(std::move(orders), request);
 }
 
 HttpReply DiningEndpoints::getOrder(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    return HttpReply::json(200, shown(found(m_records, scope.business, QString::fromLatin1(Orders),
+    const RequestScope scope = m_desk.resolve(request);
+    return HttpReply::json(200, shown(found(m_desk.records, scope.business, QString::fromLatin1(Orders),
                                             request.param(QStringLiteral("id"))),
                                       role(scope)));
 }
@@ -159,10 +166,9 @@ Json DiningEndpoints::orderLines(const QString &business, const Json &body, Json
             continue;
         }
         Json lineErrors = Json::object();
-        const Json product = requireRecord(m_records, business, QStringLiteral("products"), reference(entry, "product"),
-                                           "product", lineErrors);
-        const std::optional<SaleAmount> quantity = amount(entry, "quantity", lineErrors, false);
-        const std::optional<SaleAmount> price = amount(entry, "unit_price", lineErrors, true);
+        const Json product = desk_rules::requireRecord(m_desk.records, business, QStringLiteral("products"), entry, "product");
+        const std::optional<SaleAmount> portions = quantity(entry, "quantity", lineErrors, false);
+        const std::optional<SaleAmount> price = quantity(entry, "unit_price", lineErrors, true);
         const QString instructions = optionalText(entry, "instructions", lineErrors, 240);
         if (!product.is_null() && product.value("archived", Json()) == Json(true))
             addError(lineErrors, "product", QStringLiteral("This menu item is archived."));
@@ -182,8 +188,8 @@ Json DiningEndpoints::orderLines(const QString &business, const Json &body, Json
         QStringList labels;
         Json extras = Json::array();
         QStringList known;
-        for (const Json &group : m_records.list(business, QString::fromLatin1(Groups), {}, 0, -1)) {
-            if (reference(group, "product") != reference(product, "id") || group.value("active", Json(true)) == Json(false))
+        for (const Json &group : m_desk.records.list(business, QString::fromLatin1(Groups), {}, 0, -1)) {
+            if (textAt(group, "product") != textAt(product, "id") || group.value("active", Json(true)) == Json(false))
                 continue;
             int ticked = 0;
             for (const Json &option : group.value("options", Json::array())) {
@@ -193,13 +199,13 @@ Json DiningEndpoints::orderLines(const QString &business, const Json &body, Json
                     continue;
                 ++ticked;
                 labels.append(json_value::stringAt(option, "label"));
-                const QString extraId = reference(option, "extra_product");
+                const QString extraId = textAt(option, "extra_product");
                 if (extraId.isEmpty())
                     continue;
-                const std::optional<Json> extra = m_records.find(business, QStringLiteral("products"), extraId);
+                const std::optional<Json> extra = m_desk.records.find(business, QStringLiteral("products"), extraId);
                 const std::optional<SaleAmount> each = SaleAmount::from(option.value("quantity", Json("1")));
                 if (extra && each)
-                    extras.push_back(line(*extra, *quantity * *each,
+                    extras.push_back(line(*extra, *portions * *each,
                                           nameOf(*extra) + QStringLiteral(" (extra for ") + nameOf(product)
                                               + QLatin1Char(')'),
                                           json_value::stringAt(*extra, "selling_price"), QString()));
@@ -219,7 +225,7 @@ Json DiningEndpoints::orderLines(const QString &business, const Json &body, Json
         QString description = nameOf(product);
         if (!labels.isEmpty())
             description += QStringLiteral(" (") + labels.join(QStringLiteral(", ")) + QLatin1Char(')');
-        lines.push_back(line(product, *quantity, description, price->text(), instructions));
+        lines.push_back(line(product, *portions, description, price->text(), instructions));
         for (Json &extra : extras)
             lines.push_back(std::move(extra));
     }
@@ -228,46 +234,42 @@ Json DiningEndpoints::orderLines(const QString &business, const Json &body, Json
 
 HttpReply DiningEndpoints::createOrder(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
         Json errors = Json::object();
         if (key.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_records.find(scope.business, QString::fromLatin1(Orders), key))
+        else if (m_desk.records.find(scope.business, QString::fromLatin1(Orders), key))
             addError(errors, "id", QStringLiteral("An order with this id already exists."));
-        const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"),
-                                          reference(body, "branch"), "branch", errors);
-        const QString branchId = reference(branch, "id");
-        if (!branch.is_null() && !branchRuns(m_workspace, scope.business, branchId, Module))
+        const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), body, "branch");
+        const QString branchId = textAt(branch, "id");
+        if (!branch.is_null() && !runsDesk(scope.business, branchId))
             addError(errors, "branch", QStringLiteral("Dining orders are not switched on in this branch."));
         const QString mode = json_value::stringAt(body, "mode");
         if (mode != QLatin1String("dine_in") && mode != QLatin1String("takeaway"))
             addError(errors, "mode", QStringLiteral("Choose dine in or takeaway."));
         Json table;
         if (mode == QLatin1String("dine_in")) {
-            table = requireRecord(m_records, scope.business, QString::fromLatin1(Tables), reference(body, "table"),
-                                  "table", errors);
-            if (!table.is_null() && (reference(table, "branch") != branchId || table.value("active", Json()) != Json(true)))
+            table = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Tables), body, "table");
+            if (!table.is_null() && (textAt(table, "branch") != branchId || table.value("active", Json()) != Json(true)))
                 addError(errors, "table", QStringLiteral("Choose an open table of this branch."));
         }
-        const Json waiter = requireRecord(m_records, scope.business, QString::fromLatin1(Waiters),
-                                          reference(body, "waiter"), "waiter", errors);
-        if (!waiter.is_null() && reference(waiter, "branch") != branchId)
+        const Json waiter = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Waiters), body, "waiter");
+        if (!waiter.is_null() && textAt(waiter, "branch") != branchId)
             addError(errors, "waiter", QStringLiteral("This waiter does not work in this branch."));
         Json customer;
-        if (!reference(body, "customer").isEmpty())
-            customer = requireRecord(m_records, scope.business, QStringLiteral("customers"),
-                                     reference(body, "customer"), "customer", errors);
+        if (!textAt(body, "customer").isEmpty())
+            customer = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("customers"), body, "customer");
         const QString notes = optionalText(body, "notes", errors, 1000);
         Json lines = orderLines(scope.business, body, errors);
         refuseIfAny(errors);
 
         Json order = Json::object();
         order["id"] = s(key);
-        order["reference"] = s(nextReference(m_records, scope.business, QString::fromLatin1(Orders), QStringLiteral("DO-")));
+        order["reference"] = s(desk_rules::nextReference(m_desk.records, scope.business, QString::fromLatin1(Orders), QStringLiteral("DO-")));
         order["status"] = "kitchen";
         order["allowed_states"] = Json::array();
         order["mode"] = s(mode);
@@ -282,9 +284,9 @@ HttpReply DiningEndpoints::createOrder(const HttpRequest &request)
         order["notes"] = s(notes);
         order["lines"] = std::move(lines);
         order["bills"] = Json::array();
-        order["created_at"] = s(m_clock.nowText());
+        order["created_at"] = s(m_desk.server.clock().nowText());
         order["revision"] = 1;
-        store(scope.business, Orders, order);
+        put(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
         return HttpReply::json(201, shown(order, role(scope)));
     });
     transaction.commit();
@@ -293,23 +295,23 @@ HttpReply DiningEndpoints::createOrder(const HttpRequest &request)
 
 Json DiningEndpoints::orderForChange(const QString &business, const HttpRequest &request) const
 {
-    Json order = found(m_records, business, QString::fromLatin1(Orders), request.param(QStringLiteral("id")));
-    if (!branchRuns(m_workspace, business, reference(order, "branch"), Module))
+    Json order = found(m_desk.records, business, QString::fromLatin1(Orders), request.param(QStringLiteral("id")));
+    if (!runsDesk(business, textAt(order, "branch")))
         throw HttpError::detail(403, QStringLiteral("Dining orders are not switched on in this order's branch."));
     return order;
 }
 
 HttpReply DiningEndpoints::changeStatus(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_db);
+    SqliteTransaction transaction(m_desk.db);
     Json order = orderForChange(scope.business, request);
-    checkRevision(order, body);
+    desk_rules::checkRevision(body, order);
     const QString from = json_value::stringAt(order, "status");
     const QString to = json_value::stringAt(body, "status");
     if (!allowedStates(from, role(scope)).contains(to))
-        throw refusal("status", QStringLiteral("This order cannot be moved from %1 to %2.").arg(from, to));
+        desk_rules::refuse("status", QStringLiteral("This order cannot be moved from %1 to %2.").arg(from, to));
     Json errors = Json::object();
     const QString reason = optionalText(body, "reason", errors, 500);
     if (to == QLatin1String("cancelled") && reason.isEmpty())
@@ -321,74 +323,68 @@ HttpReply DiningEndpoints::changeStatus(const HttpRequest &request)
             entry["remaining_quantity"] = "0";
         order["closed_reason"] = s(reason);
     }
-    order = nextRevision(std::move(order));
-    store(scope.business, Orders, order);
+    desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
     transaction.commit();
     return HttpReply::json(200, shown(order, role(scope)));
 }
 
 HttpReply DiningEndpoints::moveTable(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, QStringLiteral("move orders between tables"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
     const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_db);
+    SqliteTransaction transaction(m_desk.db);
     Json order = orderForChange(scope.business, request);
-    checkRevision(order, body);
+    desk_rules::checkRevision(body, order);
     if (json_value::stringAt(order, "mode") != QLatin1String("dine_in") || !isOpen(json_value::stringAt(order, "status")))
-        throw refusal("table", QStringLiteral("Only open dine-in orders can move to another table."));
+        desk_rules::refuse("table", QStringLiteral("Only open dine-in orders can move to another table."));
     Json errors = Json::object();
-    const Json table = requireRecord(m_records, scope.business, QString::fromLatin1(Tables), reference(body, "table"),
-                                     "table", errors);
+    const Json table = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Tables), body, "table");
     optionalText(body, "reason", errors, 500);
     refuseIfAny(errors);
-    if (reference(table, "branch") != reference(order, "branch") || table.value("active", Json()) != Json(true)
-        || reference(table, "id") == reference(order, "table"))
-        throw refusal("table", QStringLiteral("Choose another open table of this order's branch."));
+    if (textAt(table, "branch") != textAt(order, "branch") || table.value("active", Json()) != Json(true)
+        || textAt(table, "id") == textAt(order, "table"))
+        desk_rules::refuse("table", QStringLiteral("Choose another open table of this order's branch."));
     order["table"] = table.value("id", Json());
     order["table_name"] = table.value("name", Json(""));
-    order = nextRevision(std::move(order));
-    store(scope.business, Orders, order);
+    desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
     transaction.commit();
     return HttpReply::json(200, shown(order, role(scope)));
 }
 
 HttpReply DiningEndpoints::reassign(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, QStringLiteral("reassign orders"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
     const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_db);
+    SqliteTransaction transaction(m_desk.db);
     Json order = orderForChange(scope.business, request);
-    checkRevision(order, body);
+    desk_rules::checkRevision(body, order);
     if (!isOpen(json_value::stringAt(order, "status")))
-        throw refusal("waiter", QStringLiteral("A closed order keeps its waiter."));
+        desk_rules::refuse("waiter", QStringLiteral("A closed order keeps its waiter."));
     Json errors = Json::object();
-    const Json waiter = requireRecord(m_records, scope.business, QString::fromLatin1(Waiters), reference(body, "waiter"),
-                                      "waiter", errors);
+    const Json waiter = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Waiters), body, "waiter");
     optionalText(body, "reason", errors, 500);
     refuseIfAny(errors);
-    if (reference(waiter, "branch") != reference(order, "branch"))
-        throw refusal("waiter", QStringLiteral("This waiter does not work in this order's branch."));
+    if (textAt(waiter, "branch") != textAt(order, "branch"))
+        desk_rules::refuse("waiter", QStringLiteral("This waiter does not work in this order's branch."));
     order["waiter"] = waiter.value("id", Json());
     order["waiter_name"] = waiter.value("name", Json(""));
-    order = nextRevision(std::move(order));
-    store(scope.business, Orders, order);
+    desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
     transaction.commit();
     return HttpReply::json(200, shown(order, role(scope)));
 }
 
 HttpReply DiningEndpoints::closeRemainder(const HttpRequest &request, bool releaseOnly)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, releaseOnly ? QStringLiteral("release kitchen reservations")
-                                      : QStringLiteral("write off prepared food"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "operation_id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
         Json order = orderForChange(scope.business, request);
-        checkRevision(order, body);
+        desk_rules::checkRevision(body, order);
         Json errors = Json::object();
         if (key.isEmpty())
             addError(errors, "operation_id", QString::fromLatin1(error_texts::required));
@@ -399,15 +395,14 @@ HttpReply DiningEndpoints::closeRemainder(const HttpRequest &request, bool relea
             ? QStringList{QStringLiteral("kitchen"), QStringLiteral("preparing"), QStringLiteral("ready")}
             : QStringList{QStringLiteral("preparing"), QStringLiteral("ready"), QStringLiteral("served")};
         if (!allowed.contains(status))
-            throw refusal("status", QStringLiteral("An order in %1 cannot have its remainder %2.")
+            desk_rules::refuse("status", QStringLiteral("An order in %1 cannot have its remainder %2.")
                                         .arg(status, releaseOnly ? QStringLiteral("released")
                                                                  : QStringLiteral("written off")));
         for (Json &entry : order["lines"])
             entry["remaining_quantity"] = "0";
         order["status"] = order.value("bills", Json::array()).empty() ? "cancelled" : "billed";
         order["closed_reason"] = s(reason);
-        order = nextRevision(std::move(order));
-        store(scope.business, Orders, order);
+        desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
         return HttpReply::json(200, shown(order, role(scope)));
     });
     transaction.commit();
@@ -416,8 +411,8 @@ HttpReply DiningEndpoints::closeRemainder(const HttpRequest &request, bool relea
 
 HttpReply DiningEndpoints::ticket(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    const Json order = found(m_records, scope.business, QString::fromLatin1(Orders), request.param(QStringLiteral("id")));
+    const RequestScope scope = m_desk.resolve(request);
+    const Json order = found(m_desk.records, scope.business, QString::fromLatin1(Orders), request.param(QStringLiteral("id")));
     QStringList lines = {json_value::stringAt(order, "table_name") + QStringLiteral(" · ")
                              + json_value::stringAt(order, "waiter_name"),
                          QString()};
@@ -430,8 +425,8 @@ HttpReply DiningEndpoints::ticket(const HttpRequest &request)
     }
     if (!json_value::stringAt(order, "notes").isEmpty())
         lines << QString() << QStringLiteral("Notes: ") + json_value::stringAt(order, "notes");
-    return HttpReply(200, simple_pdf::a4(QStringLiteral("Kitchen ticket ") + json_value::stringAt(order, "reference"), lines),
-                     "application/pdf");
+    lines.prepend(QStringLiteral("Kitchen ticket ") + json_value::stringAt(order, "reference"));
+    return desk_rules::pdfReply(simple_pdf::document(lines), json_value::stringAt(order, "reference") + QStringLiteral("_Kitchen"));
 }
 
 // --- tables, choice groups, waiters -------------------------------------------------------------
@@ -439,8 +434,8 @@ HttpReply DiningEndpoints::ticket(const HttpRequest &request)
 Json DiningEndpoints::shownTable(Json table, const QString &business) const
 {
     qint64 open = 0;
-    for (const Json &order : m_records.list(business, QString::fromLatin1(Orders), {}, 0, -1)) {
-        if (reference(order, "table") == reference(table, "id") && isOpen(json_value::stringAt(order, "status")))
+    for (const Json &order : m_desk.records.list(business, QString::fromLatin1(Orders), {}, 0, -1)) {
+        if (textAt(order, "table") == textAt(table, "id") && isOpen(json_value::stringAt(order, "status")))
             ++open;
     }
     table["open_orders"] = open;
@@ -449,28 +444,27 @@ Json DiningEndpoints::shownTable(Json table, const QString &business) const
 
 HttpReply DiningEndpoints::listTables(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     QList<Json> tables;
-    for (Json &table : m_records.list(scope.business, QString::fromLatin1(Tables), {}, 0, -1))
+    for (Json &table : m_desk.records.list(scope.business, QString::fromLatin1(Tables), {}, 0, -1))
         tables.append(shownTable(std::move(table), scope.business));
-    return m_collections.pageOf(request, std::move(tables));
+    return m_desk.page(std::move(tables), request);
 }
 
 HttpReply DiningEndpoints::createTable(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireRole(scope, {QStringLiteral("administrator")}, QStringLiteral("add tables"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireAdministrator(scope);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
         Json errors = Json::object();
         if (key.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_records.find(scope.business, QString::fromLatin1(Tables), key))
+        else if (m_desk.records.find(scope.business, QString::fromLatin1(Tables), key))
             addError(errors, "id", QStringLiteral("A table with this id already exists."));
-        const Json branch = requireRecord(m_records, scope.business, QStringLiteral("branches"),
-                                          reference(body, "branch"), "branch", errors);
+        const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), body, "branch");
         const QString name = requiredText(body, "name", errors, 60);
         std::optional<qint64> seats;
         if (!body.value("seats", Json()).is_null())
@@ -485,7 +479,7 @@ HttpReply DiningEndpoints::createTable(const HttpRequest &request)
         table["active"] = true;
         table["open_orders"] = 0;
         table["revision"] = 1;
-        store(scope.business, Tables, table);
+        put(m_desk.records, scope.business, QString::fromLatin1(Tables), table);
         return HttpReply::json(201, table);
     });
     transaction.commit();
@@ -494,16 +488,16 @@ HttpReply DiningEndpoints::createTable(const HttpRequest &request)
 
 HttpReply DiningEndpoints::updateTable(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireRole(scope, {QStringLiteral("administrator")}, QStringLiteral("change tables"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireAdministrator(scope);
     const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_db);
-    Json table = found(m_records, scope.business, QString::fromLatin1(Tables), reference(body, "id"));
+    SqliteTransaction transaction(m_desk.db);
+    Json table = found(m_desk.records, scope.business, QString::fromLatin1(Tables), textAt(body, "id"));
     if (body.contains("revision"))
-        checkRevision(table, body);
+        desk_rules::checkRevision(body, table);
     if (body.contains("active")) {
         if (!body.at("active").is_boolean())
-            throw refusal("active", QStringLiteral("Must be a valid boolean."));
+            desk_rules::refuse("active", QStringLiteral("Must be a valid boolean."));
         table["active"] = body.at("active");
     }
     Json errors = Json::object();
@@ -512,28 +506,26 @@ HttpReply DiningEndpoints::updateTable(const HttpRequest &request)
     if (body.contains("seats"))
         table["seats"] = body.at("seats").is_null() ? Json() : Json(wholeNumber(body, "seats", errors, 1, 100).value_or(0));
     refuseIfAny(errors);
-    table = nextRevision(std::move(table));
-    store(scope.business, Tables, table);
+    desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Tables), table);
     transaction.commit();
     return HttpReply::json(200, shownTable(table, scope.business));
 }
 
 HttpReply DiningEndpoints::listGroups(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     const bool all = request.queryValue(QStringLiteral("all")) == QLatin1String("true");
     QList<Json> groups;
-    for (Json &group : m_records.list(scope.business, QString::fromLatin1(Groups), {}, 0, -1)) {
+    for (Json &group : m_desk.records.list(scope.business, QString::fromLatin1(Groups), {}, 0, -1)) {
         if (all || group.value("active", Json(true)) != Json(false))
             groups.append(std::move(group));
     }
-    return m_collections.pageOf(request, std::move(groups));
+    return m_desk.page(std::move(groups), request);
 }
 
 Json DiningEndpoints::checkedGroup(const QString &business, const Json &body, Json &errors) const
 {
-    const Json product = requireRecord(m_records, business, QStringLiteral("products"), reference(body, "product"),
-                                       "product", errors);
+    const Json product = desk_rules::requireRecord(m_desk.records, business, QStringLiteral("products"), body, "product");
     const QString name = requiredText(body, "name", errors, 60);
     const std::optional<qint64> minimum = wholeNumber(body, "minimum", errors, 0, MaxChoices);
     const std::optional<qint64> maximum = wholeNumber(body, "maximum", errors, 1, MaxChoices);
@@ -558,13 +550,13 @@ Json DiningEndpoints::checkedGroup(const QString &business, const Json &body, Js
             if (label.isEmpty() || label.size() > 60)
                 addError(errors, "options", prefix + QStringLiteral("give a label of at most 60 characters."));
             Json kept = option;
-            const QString extraId = reference(option, "extra_product");
+            const QString extraId = textAt(option, "extra_product");
             if (extraId.isEmpty()) {
                 kept["extra_product"] = nullptr;
                 kept["extra_product_name"] = nullptr;
             } else {
-                const std::optional<Json> extra = m_records.find(business, QStringLiteral("products"), extraId);
-                if (!extra || extraId == reference(product, "id")
+                const std::optional<Json> extra = m_desk.records.find(business, QStringLiteral("products"), extraId);
+                if (!extra || extraId == textAt(product, "id")
                     || extra->value("serial_tracking", Json()) == Json(true))
                     addError(errors, "options", prefix + QStringLiteral("choose an existing extra product other than "
                                                                         "the menu item."));
@@ -591,14 +583,14 @@ Json DiningEndpoints::checkedGroup(const QString &business, const Json &body, Js
 
 HttpReply DiningEndpoints::saveGroup(const HttpRequest &request, bool existing)
 {
-    const RequestScope scope = m_resolve(request);
-    requireRole(scope, {QStringLiteral("administrator")}, QStringLiteral("change menu choices"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireAdministrator(scope);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, existing ? QString() : key, [&] {
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, existing ? QString() : key, [&] {
         Json errors = Json::object();
-        std::optional<Json> stored = m_records.find(scope.business, QString::fromLatin1(Groups), key);
+        std::optional<Json> stored = m_desk.records.find(scope.business, QString::fromLatin1(Groups), key);
         if (key.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         else if (!existing && stored)
@@ -606,13 +598,13 @@ HttpReply DiningEndpoints::saveGroup(const HttpRequest &request, bool existing)
         else if (existing && !stored)
             throw HttpError::notFound();
         if (existing)
-            checkRevision(*stored, body);
+            desk_rules::checkRevision(body, *stored);
         Json group = checkedGroup(scope.business, body, errors);
-        if (existing && reference(*stored, "product") != reference(group, "product"))
+        if (existing && textAt(*stored, "product") != textAt(group, "product"))
             addError(errors, "product", QStringLiteral("A choice group keeps its menu item."));
         refuseIfAny(errors);
         group["revision"] = existing ? stored->value("revision", 0LL) + 1 : 1;
-        store(scope.business, Groups, group);
+        put(m_desk.records, scope.business, QString::fromLatin1(Groups), group);
         return HttpReply::json(existing ? 200 : 201, group);
     });
     transaction.commit();
@@ -621,21 +613,21 @@ HttpReply DiningEndpoints::saveGroup(const HttpRequest &request, bool existing)
 
 HttpReply DiningEndpoints::listWaiters(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    const RequestScope scope = m_desk.resolve(request);
     QList<RecordFilter> filters;
     if (request.hasQueryItem(QStringLiteral("branch")))
         filters.append({QStringLiteral("branch"), request.queryValue(QStringLiteral("branch"))});
-    return m_collections.pageOf(request, m_records.list(scope.business, QString::fromLatin1(Waiters), filters, 0, -1));
+    return m_desk.page(m_desk.records.list(scope.business, QString::fromLatin1(Waiters), filters, 0, -1), request);
 }
 
 HttpReply DiningEndpoints::report(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, QStringLiteral("download the dining report"));
-    const QString today = m_clock.now().toString(QStringLiteral("yyyy-MM-dd"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
+    const QString today = m_desk.server.clock().now().toString(QStringLiteral("yyyy-MM-dd"));
     QStringList lines;
     int count = 0;
-    for (const Json &order : m_records.list(scope.business, QString::fromLatin1(Orders), {}, 0, -1)) {
+    for (const Json &order : m_desk.records.list(scope.business, QString::fromLatin1(Orders), {}, 0, -1)) {
         if (!json_value::stringAt(order, "created_at").startsWith(today))
             continue;
         ++count;
@@ -644,5 +636,6 @@ HttpReply DiningEndpoints::report(const HttpRequest &request)
                      + json_value::stringAt(order, "status"));
     }
     lines.prepend(QStringLiteral("%1 orders").arg(count));
-    return HttpReply(200, simple_pdf::a4(QStringLiteral("Dining report ") + today, lines), "application/pdf");
+    lines.prepend(QStringLiteral("Dining report ") + today);
+    return desk_rules::pdfReply(simple_pdf::document(lines), QStringLiteral("TAVOLY_Dining_Today"));
 }

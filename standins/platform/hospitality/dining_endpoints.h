@@ -2,14 +2,9 @@
 
 #include <QString>
 
-#include "common/collection_service.h"
 #include "common/http_reply.h"
 #include "common/http_request.h"
-#include "common/http_router.h"
-#include "common/record_store.h"
-#include "common/server_clock.h"
-#include "common/sqlite_database.h"
-#include "platform/workspace_store.h"
+#include "platform/rentals/desk_context.h"
 
 // The tables and kitchen desk of the platform, under /api/industry/dining/:
 // - orders/ (GET, ?status= for one status, else the active ones; POST a new order once per id),
@@ -20,7 +15,8 @@
 //   the record by the id in the body); modifier-groups/ leaves inactive groups out unless
 //   ?all=true;
 // - waiters/?branch= and report/?download=pdf.
-// Orders are paid at the till: a sale naming "dining_order" lowers what is unpaid (dining_billing.h).
+// Orders are paid at the till: a new sale naming "dining_order" lowers what is unpaid
+// (dining_billing.h), however the sale reaches the platform.
 class DiningEndpoints {
 public:
     static constexpr const char *Orders = "dining_orders";
@@ -28,10 +24,10 @@ public:
     static constexpr const char *Groups = "dining_modifier_groups";
     static constexpr const char *Waiters = "dining_waiters";
 
-    DiningEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                    const ServerClock &clock, CollectionService::ScopeResolver resolver);
+    explicit DiningEndpoints(DeskContext desk);
 
-    void install(HttpRouter &router);
+    // Adds the routes and the settling of sales that bill an order.
+    void install();
 
     // The statuses an order of this status may be moved to by a user of the role.
     static QStringList allowedStates(const QString &status, const QString &role);
@@ -60,12 +56,7 @@ private:
     Json orderForChange(const QString &business, const HttpRequest &request) const;
     Json orderLines(const QString &business, const Json &body, Json &errors) const;
     Json checkedGroup(const QString &business, const Json &body, Json &errors) const;
-    void store(const QString &business, const char *kind, const Json &record);
+    bool runsDesk(const QString &business, const QString &branch) const;
 
-    SqliteDatabase &m_db;
-    RecordStore &m_records;
-    CollectionService &m_collections;
-    const ServerClock &m_clock;
-    CollectionService::ScopeResolver m_resolve;
-    WorkspaceStore m_workspace;
+    DeskContext m_desk;
 };

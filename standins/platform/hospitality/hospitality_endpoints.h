@@ -1,31 +1,21 @@
 #pragma once
 
-#include "common/collection_service.h"
-#include "common/http_router.h"
-#include "common/record_store.h"
-#include "common/server_clock.h"
-#include "common/sqlite_database.h"
 #include "platform/hospitality/accommodation_endpoints.h"
 #include "platform/hospitality/dining_endpoints.h"
 #include "platform/hospitality/production_endpoints.h"
+#include "platform/rentals/desk_context.h"
 
 // The hospitality, lodging and production desks of the platform: tables and kitchen, rooms and
-// accommodation, production recipes and runs.
+// accommodation, production recipes and runs (see README.md beside this file).
 class HospitalityEndpoints {
 public:
-    HospitalityEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                         const ServerClock &clock, CollectionService::ScopeResolver resolver)
-        : m_dining(db, records, collections, clock, resolver),
-          m_accommodation(db, records, collections, clock, resolver),
-          m_production(db, records, collections, clock, resolver)
-    {
-    }
+    explicit HospitalityEndpoints(const DeskContext &desk) : m_dining(desk), m_accommodation(desk), m_production(desk) {}
 
-    void install(HttpRouter &router)
+    void install()
     {
-        m_dining.install(router);
-        m_accommodation.install(router);
-        m_production.install(router);
+        m_dining.install();
+        m_accommodation.install();
+        m_production.install();
     }
 
 private:

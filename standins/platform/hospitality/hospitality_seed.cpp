@@ -8,7 +8,6 @@
 #include "platform/hospitality/production_endpoints.h"
 #include "platform/sale_amount.h"
 #include "platform/sample_seed.h"
-#include "platform/workspace_store.h"
 
 namespace {
 
@@ -265,7 +264,7 @@ void HospitalitySeed::addDining(const Place &place)
         const Json customer = seed.customer >= 0 && seed.customer < customers.size() ? customers.at(seed.customer) : Json();
         Json order = Json::object();
         order["id"] = s(orderId);
-        order["reference"] = s(QStringLiteral("DO-%1").arg(number, 5, 10, QLatin1Char('0')));
+        order["reference"] = s(QStringLiteral("DO-%1").arg(number, 4, 10, QLatin1Char('0')));
         order["status"] = seed.status;
         order["allowed_states"] = Json::array();
         order["mode"] = seed.mode;
@@ -359,7 +358,7 @@ void HospitalitySeed::addRooms(const Place &place)
         }
         Json stay = Json::object();
         stay["id"] = s(stayId);
-        stay["reference"] = s(QStringLiteral("ST-%1").arg(number, 5, 10, QLatin1Char('0')));
+        stay["reference"] = s(QStringLiteral("ST-%1").arg(number, 4, 10, QLatin1Char('0')));
         stay["room"] = room["id"];
         stay["room_name"] = room["name"];
         stay["customer"] = customer["id"];
@@ -425,7 +424,8 @@ void HospitalitySeed::addProduction(const Place &place)
         recipe("chapati", chapati, "12", Json::array({ingredient(flour, "1"), ingredient(oil, "0.25")}), 40),
     };
 
-    const WorkspaceStore workspace(m_db, m_records);
+    // The cafe's one branch makes its own baking.
+    const auto branchRuns = [](const QString &, const QString &) { return true; };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int run = 1; run <= 30; ++run) {
         const Json &used = recipes[run % 2];
@@ -446,6 +446,6 @@ void HospitalitySeed::addProduction(const Place &place)
         const QString micros = run % 3 == 1 ? QStringLiteral("%1").arg(run * 4567 % 1000, 3, 10, QLatin1Char('0'))
                                             : QString();
         const QString createdAt = at.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + micros + QLatin1Char('Z');
-        ProductionEndpoints::record(m_records, workspace, place.business, body, createdAt);
+        ProductionEndpoints::record(m_records, branchRuns, place.business, body, createdAt);
     }
 }

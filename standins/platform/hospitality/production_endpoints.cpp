@@ -7,9 +7,11 @@
 #include "common/http_error.h"
 #include "common/simple_pdf.h"
 #include "platform/hospitality/desk_request.h"
+#include "platform/rentals/desk_rules.h"
 #include "platform/sale_amount.h"
 
 using namespace desk_request;
+using desk_rules::textAt;
 
 namespace {
 
@@ -29,8 +31,8 @@ SaleAmount amountAt(const Json &record, const char *key)
 Json stockRow(const RecordStore &records, const QString &business, const Json &product, const Json &branch)
 {
     const QList<Json> rows = records.list(business, QStringLiteral("stock"),
-                                          {{QStringLiteral("branch"), reference(branch, "id")},
-                                           {QStringLiteral("product"), reference(product, "id")}},
+                                          {{QStringLiteral("branch"), textAt(branch, "id")},
+                                           {QStringLiteral("product"), textAt(product, "id")}},
                                           0, 1);
     if (!rows.isEmpty())
         return rows.first();
@@ -58,15 +60,13 @@ void saveStock(RecordStore &records, const QString &business, Json row)
 
 }  // namespace
 
-ProductionEndpoints::ProductionEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                                         const ServerClock &clock, CollectionService::ScopeResolver resolver)
-    : m_db(db), m_records(records), m_collections(collections), m_clock(clock), m_resolve(std::move(resolver)),
-      m_workspace(db, records)
+ProductionEndpoints::ProductionEndpoints(DeskContext desk) : m_desk(std::move(desk))
 {
 }
 
-void ProductionEndpoints::install(HttpRouter &router)
+void ProductionEndpoints::install()
 {
+    HttpRouter &router = m_desk.server.router();
     const QString base = QStringLiteral("/api/industry/production/");
     router.add({"GET"}, base + QStringLiteral("recipes/"), [this](const HttpRequest &r) { return listRecipes(r); });
     router.add({"POST"}, base + QStringLiteral("recipes/"), [this](const HttpRequest &r) { return createRecipe(r); });
@@ -77,28 +77,27 @@ void ProductionEndpoints::install(HttpRouter &router)
 
 HttpReply ProductionEndpoints::listRecipes(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, QStringLiteral("open production"));
-    return m_collections.pageOf(request, m_records.list(scope.business, QString::fromLatin1(Recipes), {}, 0, -1));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
+    return m_desk.page(m_desk.records.list(scope.business, QString::fromLatin1(Recipes), {}, 0, -1), request);
 }
 
 HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireRole(scope, {QStringLiteral("administrator")}, QStringLiteral("save recipes"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireAdministrator(scope);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
+    SqliteTransaction transaction(m_desk.db);
+    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
         Json errors = Json::object();
         if (key.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_records.find(scope.business, QString::fromLatin1(Recipes), key))
+        else if (m_desk.records.find(scope.business, QString::fromLatin1(Recipes), key))
             addError(errors, "id", QStringLiteral("A recipe with this id already exists."));
         const QString name = requiredText(body, "name", errors, 160);
-        const Json output = requireRecord(m_records, scope.business, QStringLiteral("products"), reference(body, "output"),
-                                          "output", errors);
-        const std::optional<SaleAmount> yield = amount(body, "yield_quantity", errors, false);
+        const Json output = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("products"), body, "output");
+        const std::optional<SaleAmount> yield = quantity(body, "yield_quantity", errors, false);
         if (!output.is_null() && (json_value::stringAt(output, "item_kind") == QLatin1String("service")
                                   || output.value("archived", Json()) == Json(true)))
             addError(errors, "output", QStringLiteral("Choose a stock product that is not archived."));
@@ -112,13 +111,13 @@ HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
             for (const Json &entry : given) {
                 ++number;
                 const QString prefix = QStringLiteral("Raw material %1: ").arg(number);
-                const QString productId = entry.is_object() ? reference(entry, "product") : QString();
-                const std::optional<Json> product = m_records.find(scope.business, QStringLiteral("products"), productId);
+                const QString productId = entry.is_object() ? textAt(entry, "product") : QString();
+                const std::optional<Json> product = m_desk.records.find(scope.business, QStringLiteral("products"), productId);
                 const std::optional<SaleAmount> quantity =
                     entry.is_object() ? SaleAmount::from(entry.value("quantity", Json())) : std::nullopt;
                 if (!product || json_value::stringAt(*product, "item_kind") == QLatin1String("service"))
                     addError(errors, "ingredients", prefix + QStringLiteral("choose a stock product."));
-                else if (productId == reference(output, "id") || seen.contains(productId))
+                else if (productId == textAt(output, "id") || seen.contains(productId))
                     addError(errors, "ingredients", prefix + QStringLiteral("is the finished product or listed twice."));
                 if (!quantity || quantity->sign() <= 0)
                     addError(errors, "ingredients", prefix + QStringLiteral("enter a quantity above zero."));
@@ -134,8 +133,8 @@ HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
             }
         }
         refuseIfAny(errors);
-        const qint64 revision = m_records.count(scope.business, QString::fromLatin1(Recipes),
-                                                {{QStringLiteral("output"), reference(output, "id")}})
+        const qint64 revision = m_desk.records.count(scope.business, QString::fromLatin1(Recipes),
+                                                {{QStringLiteral("output"), textAt(output, "id")}})
                                 + 1;
         Json recipe = Json::object();
         recipe["id"] = s(key);
@@ -147,8 +146,8 @@ HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
         recipe["yield_quantity"] = s(yield->text());
         recipe["batch_tracking"] = output.value("batch_tracking", Json(false)) == Json(true);
         recipe["ingredients"] = std::move(ingredients);
-        recipe["created_at"] = s(m_clock.nowText());
-        m_records.insert(scope.business, QString::fromLatin1(Recipes), key, recipe);
+        recipe["created_at"] = s(m_desk.server.clock().nowText());
+        m_desk.records.insert(scope.business, QString::fromLatin1(Recipes), key, recipe);
         return HttpReply::json(201, recipe);
     });
     transaction.commit();
@@ -157,15 +156,15 @@ HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
 
 HttpReply ProductionEndpoints::listRuns(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, QStringLiteral("open production"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
     QList<Json> runs;
-    for (Json &run : m_records.list(scope.business, QString::fromLatin1(Runs), {}, 0, -1))
+    for (Json &run : m_desk.records.list(scope.business, QString::fromLatin1(Runs), {}, 0, -1))
         runs.prepend(std::move(run));
-    return m_collections.pageOf(request, std::move(runs));
+    return m_desk.page(std::move(runs), request);
 }
 
-Json ProductionEndpoints::record(RecordStore &records, const WorkspaceStore &workspace, const QString &business,
+Json ProductionEndpoints::record(RecordStore &records, const HireAgreements::BranchRuns &branchRuns, const QString &business,
                                  const Json &body, const QString &createdAt)
 {
     Json errors = Json::object();
@@ -174,17 +173,15 @@ Json ProductionEndpoints::record(RecordStore &records, const WorkspaceStore &wor
         addError(errors, "id", QString::fromLatin1(error_texts::required));
     else if (records.find(business, QString::fromLatin1(Runs), key))
         addError(errors, "id", QStringLiteral("A run with this id already exists."));
-    const Json recipe = requireRecord(records, business, QString::fromLatin1(Recipes), reference(body, "recipe"),
-                                      "recipe", errors);
-    const Json branch = requireRecord(records, business, QStringLiteral("branches"), reference(body, "branch"),
-                                      "branch", errors);
-    const std::optional<SaleAmount> scale = amount(body, "scale", errors, false);
-    const std::optional<SaleAmount> output = amount(body, "output_quantity", errors, false);
-    const std::optional<SaleAmount> additional = amount(body, "additional_cost", errors, true);
+    const Json recipe = desk_rules::requireRecord(records, business, QString::fromLatin1(Recipes), body, "recipe");
+    const Json branch = desk_rules::requireRecord(records, business, QStringLiteral("branches"), body, "branch");
+    const std::optional<SaleAmount> scale = quantity(body, "scale", errors, false);
+    const std::optional<SaleAmount> output = quantity(body, "output_quantity", errors, false);
+    const std::optional<SaleAmount> additional = quantity(body, "additional_cost", errors, true);
     const QString notes = optionalText(body, "notes", errors, 1000);
     const QString batch = optionalText(body, "batch_number", errors, 100);
     const std::optional<QDate> expiry = date(body, "expires_on", errors, false);
-    if (!branch.is_null() && !branchRuns(workspace, business, reference(branch, "id"), Module))
+    if (!branch.is_null() && !branchRuns(textAt(branch, "id"), Module))
         addError(errors, "branch", QStringLiteral("Production is not switched on in this branch."));
     if (!recipe.is_null() && recipe.value("batch_tracking", Json()) == Json(true) && batch.isEmpty())
         addError(errors, "batch_number", QStringLiteral("Give the batch number of the finished product."));
@@ -195,7 +192,7 @@ Json ProductionEndpoints::record(RecordStore &records, const WorkspaceStore &wor
     QList<QPair<Json, SaleAmount>> used;
     for (const Json &ingredient : recipe.value("ingredients", Json::array())) {
         const std::optional<Json> product = records.find(business, QStringLiteral("products"),
-                                                         reference(ingredient, "product"));
+                                                         textAt(ingredient, "product"));
         if (!product) {
             addError(errors, "recipe", QStringLiteral("%1 is no longer a product.").arg(json_value::stringAt(ingredient, "name")));
             continue;
@@ -216,7 +213,7 @@ Json ProductionEndpoints::record(RecordStore &records, const WorkspaceStore &wor
         row["quantity"] = s((amountAt(row, "quantity") - needed).text());
         saveStock(records, business, row);
     }
-    const std::optional<Json> finished = records.find(business, QStringLiteral("products"), reference(recipe, "output"));
+    const std::optional<Json> finished = records.find(business, QStringLiteral("products"), textAt(recipe, "output"));
     Json outputRow = stockRow(records, business, finished.value_or(Json::object()), branch);
     outputRow["quantity"] = s((amountAt(outputRow, "quantity") + *output).text());
     saveStock(records, business, outputRow);
@@ -226,7 +223,7 @@ Json ProductionEndpoints::record(RecordStore &records, const WorkspaceStore &wor
     const bool tracked = recipe.value("batch_tracking", Json()) == Json(true);
     Json run = Json::object();
     run["id"] = s(key);
-    run["reference"] = s(nextReference(records, business, QString::fromLatin1(Runs), QStringLiteral("PR-")));
+    run["reference"] = s(desk_rules::nextReference(records, business, QString::fromLatin1(Runs), QStringLiteral("PR-")));
     run["recipe"] = recipe.value("id", Json());
     run["recipe_name"] = recipe.value("name", Json(""));
     run["recipe_revision"] = recipe.value("revision", Json());
@@ -252,17 +249,17 @@ Json ProductionEndpoints::record(RecordStore &records, const WorkspaceStore &wor
 
 HttpReply ProductionEndpoints::createRun(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    requireManager(scope, QStringLiteral("record production"));
+    const RequestScope scope = m_desk.resolve(request);
+    desk_rules::requireNotEmployee(scope);
     const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_db);
+    SqliteTransaction transaction(m_desk.db);
     const HttpReply reply =
-        m_collections.idempotent(scope, request, body, json_value::stringAt(body, "id"), [&] {
+        m_desk.collections.idempotent(scope, request, body, json_value::stringAt(body, "id"), [&] {
             // Runs carry microseconds, as the platform's database keeps them.
-            const QDateTime now = m_clock.now();
+            const QDateTime now = m_desk.server.clock().now();
             const QString createdAt = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
                                       + QStringLiteral("%1Z").arg(now.time().msec() % 1000, 3, 10, QLatin1Char('0'));
-            return HttpReply::json(201, record(m_records, m_workspace, scope.business, body, createdAt));
+            return HttpReply::json(201, record(m_desk.records, m_desk.branchRuns(scope.business), scope.business, body, createdAt));
         });
     transaction.commit();
     return reply;
@@ -270,8 +267,8 @@ HttpReply ProductionEndpoints::createRun(const HttpRequest &request)
 
 HttpReply ProductionEndpoints::document(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
-    const Json run = found(m_records, scope.business, QString::fromLatin1(Runs), request.param(QStringLiteral("id")));
+    const RequestScope scope = m_desk.resolve(request);
+    const Json run = found(m_desk.records, scope.business, QString::fromLatin1(Runs), request.param(QStringLiteral("id")));
     QStringList lines = {
         json_value::stringAt(run, "output_name") + QStringLiteral(" · ") + json_value::stringAt(run, "branch_name"),
         QStringLiteral("Recipe ") + json_value::stringAt(run, "recipe_name") + QStringLiteral(" revision ")
@@ -285,7 +282,6 @@ HttpReply ProductionEndpoints::document(const HttpRequest &request)
     };
     if (!run.value("output_batch", Json()).is_null())
         lines.append(QStringLiteral("Batch ") + json_value::stringAt(run, "output_batch"));
-    return HttpReply(200,
-                     simple_pdf::a4(QStringLiteral("Production record ") + json_value::stringAt(run, "reference"), lines),
-                     "application/pdf");
+    lines.prepend(QStringLiteral("Production record ") + json_value::stringAt(run, "reference"));
+    return desk_rules::pdfReply(simple_pdf::document(lines), json_value::stringAt(run, "reference"));
 }

@@ -2,14 +2,9 @@
 
 #include <QString>
 
-#include "common/collection_service.h"
 #include "common/http_reply.h"
 #include "common/http_request.h"
-#include "common/http_router.h"
-#include "common/record_store.h"
-#include "common/server_clock.h"
-#include "common/sqlite_database.h"
-#include "platform/workspace_store.h"
+#include "platform/rentals/desk_context.h"
 
 // The production desk of the platform, under /api/industry/production/:
 // - recipes/ (GET, paged; POST a recipe once per id, numbered as the next revision of the
@@ -22,14 +17,13 @@ public:
     static constexpr const char *Recipes = "production_recipes";
     static constexpr const char *Runs = "production_runs";
 
-    ProductionEndpoints(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
-                        const ServerClock &clock, CollectionService::ScopeResolver resolver);
+    explicit ProductionEndpoints(DeskContext desk);
 
-    void install(HttpRouter &router);
+    void install();
 
     // Records a run (checked as the endpoint checks it) and moves the stock. Throws HttpError
     // with the refusal. createdAt is the run's time (ISO-8601, microseconds allowed).
-    static Json record(RecordStore &records, const WorkspaceStore &workspace, const QString &business,
+    static Json record(RecordStore &records, const HireAgreements::BranchRuns &branchRuns, const QString &business,
                        const Json &body, const QString &createdAt);
 
 private:
@@ -39,10 +33,5 @@ private:
     HttpReply createRun(const HttpRequest &request);
     HttpReply document(const HttpRequest &request);
 
-    SqliteDatabase &m_db;
-    RecordStore &m_records;
-    CollectionService &m_collections;
-    const ServerClock &m_clock;
-    CollectionService::ScopeResolver m_resolve;
-    WorkspaceStore m_workspace;
+    DeskContext m_desk;
 };

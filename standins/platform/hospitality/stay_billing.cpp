@@ -2,6 +2,7 @@
 
 #include "platform/hospitality/accommodation_endpoints.h"
 #include "platform/hospitality/desk_request.h"
+#include "platform/rentals/desk_rules.h"
 #include "platform/sale_amount.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace stay_billing {
 Json refusal(const Json &sale, const RecordStore &records, const QString &business)
 {
     Json errors = Json::object();
-    const QString stayId = desk_request::reference(sale, LinkKey);
+    const QString stayId = desk_rules::textAt(sale, LinkKey);
     if (stayId.isEmpty())
         return errors;
     const std::optional<Json> stay = records.find(business, QString::fromLatin1(AccommodationEndpoints::Stays), stayId);
@@ -33,7 +34,7 @@ Json refusal(const Json &sale, const RecordStore &records, const QString &busine
 
 void apply(const Json &sale, RecordStore &records, const QString &business)
 {
-    const QString stayId = desk_request::reference(sale, LinkKey);
+    const QString stayId = desk_rules::textAt(sale, LinkKey);
     const QString kind = QString::fromLatin1(AccommodationEndpoints::Stays);
     std::optional<Json> stay = stayId.isEmpty() ? std::nullopt : records.find(business, kind, stayId);
     if (!stay)
@@ -49,7 +50,7 @@ void apply(const Json &sale, RecordStore &records, const QString &business)
     const SaleAmount balance = total - paid;
     (*stay)["sale"] = sale.value("id", Json());
     (*stay)["balance"] = (balance.sign() < 0 ? SaleAmount() : balance).fixed2().toStdString();
-    records.replace(business, kind, stayId, desk_request::nextRevision(std::move(*stay)));
+    desk_rules::store(records, business, kind, *stay);
 }
 
 }  // namespace stay_billing
