@@ -143,7 +143,7 @@ QCoro::Task<bool> ChoiceGroupEditor::save(std::function<bool()> alive)
     co_return co_await desk_write::attempt(
         m_request, [this] { return body(); },
         desk_write::confirmedSender(m_api, m_existing ? "PUT" : "POST",
-                                    QStringLiteral("/api/industry/dining/modifier-groups/"), m_groupId),
+                                    QStringLiteral("/api/industry/dining/modifier-groups/")),
         alive, &m_error, QStringLiteral("Retry keeps this request. Close and reopen to change it."),
         desk_write::NoteOn::EveryFailure);
 }

@@ -307,8 +307,9 @@ QCoro::Task<bool> DiningOrderForm::save()
     if (saving() || m_loading || m_waitersLoading)
         co_return false;
     QPointer<DiningOrderForm> self(this);
+    m_error.clear();
     QCoro::Task<bool> attempt = desk_write::attempt(
-        m_request, [this] { return body(); }, desk_write::confirmedSender(m_api, "POST", OrdersPath, m_orderId),
+        m_request, [this] { return body(); }, desk_write::confirmedSender(m_api, "POST", OrdersPath),
         [self] { return !self.isNull(); }, &m_error,
         QStringLiteral("Retry preserves the submitted order. Close and reopen to change its details."));
     redraw();

@@ -52,6 +52,7 @@ QCoro::Task<bool> RemainderForm::confirm(QString reason, std::function<bool()> a
     const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("dining"), QStringLiteral("orders"),
                                         json::textAt(m_order, "id"),
                                         m_releaseOnly ? QStringLiteral("release-unused") : QStringLiteral("discard")});
+    m_error.clear();
     const auto build = [order = m_order, operationId = m_operationId, reason] {
         if (reason.trimmed().isEmpty())
             throw AppError(QStringLiteral("Enter a reason."));

@@ -21,6 +21,7 @@ QString TableForm::saveText() const
 
 QCoro::Task<bool> TableForm::save(QString branch, QString name, QString seats, std::function<bool()> alive)
 {
+    m_error.clear();
     const auto build = [id = m_tableId, branch, name, seats] {
         if (branch.isEmpty())
             throw AppError(QStringLiteral("Choose the table's branch."));
@@ -28,6 +29,6 @@ QCoro::Task<bool> TableForm::save(QString branch, QString name, QString seats, s
     };
     co_return co_await desk_write::attempt(
         m_request, build,
-        desk_write::confirmedSender(m_api, "POST", QStringLiteral("/api/industry/dining/tables/"), m_tableId), alive,
+        desk_write::confirmedSender(m_api, "POST", QStringLiteral("/api/industry/dining/tables/")), alive,
         &m_error, QStringLiteral("Retry preserves this table. Close and reopen to change it."));
 }

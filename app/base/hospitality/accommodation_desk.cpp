@@ -1,0 +1,175 @@
+#include "base/hospitality/accommodation_desk.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include "base/hospitality/stay_rules.h"
+#include "base/session/request_scope.h"
+#include "base/util/next_page_address.h"
+#include "core/api.h"
+#include "core/describe.h"
+#include "core/format_error.h"
+#include "core/http_address.h"
+
+AccommodationDesk::AccommodationDesk(std::shared_ptr<Api> api, Session *session, QString role, Hooks hooks,
+                                     QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_session(session), m_role(std::move(role)), m_hooks(std::move(hooks))
+{
+}
+
+void AccommodationDesk::redraw()
+{
+    if (m_hooks.changed)
+        m_hooks.changed();
+}
+
+void AccommodationDesk::showFailure(const std::exception_ptr &failure)
+{
+    m_error = describe(failure);
+    redraw();
+}
+
+QCoro::Task<> AccommodationDesk::load(bool more)
+{
+    if (m_busy) {
+        // A tab chosen while a load runs still gets its list once that load is done.
+        m_reloadAfter = m_reloadAfter || !more;
+        co_return;
+    }
+    if (more && !m_next)
+        co_return;
+    m_busy = true;
+    redraw();
+    const RequestScope scope(m_api, m_session, this);
+    const int tab = m_tab;
+    try {
+        const QString address = more ? nextPageAddress(*m_next, scope.api()->baseUrl())
+                                     : tab == 1 ? QString::fromLatin1(stay_rules::RoomsPath) : stay_rules::staysPath(m_search);
+        QCoro::Task<Json> reading = scope.api()->get(address);
+        Json page = co_await std::move(reading);
+        if (!page.is_object())
+            throw FormatError(QStringLiteral("The list could not be read: a page is not a list page."));
+        QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
+        const Json workspace = co_await std::move(workspaceTask);
+        // A page of the tab the user has since left belongs to no list on screen.
+        if (scope.stillSame() && m_tab == tab) {
+            Json results = json::at(page, "results").is_array() ? std::move(page["results"]) : Json::array();
+            if (more) {
+                for (Json &record : results)
+                    m_records.push_back(std::move(record));
+            } else {
+                m_records = std::move(results);
+            }
+            const Json &next = json::at(page, "next");
+            m_next = next.is_string() ? std::optional<QString>(json::text(next)) : std::nullopt;
+            m_access = BranchAccess::fromWorkspace(workspace);
+            m_error.clear();
+        }
+    } catch (...) {
+        if (scope.stillSame())
+            m_error = describe(std::current_exception());
+    }
+    if (!scope.ownerAlive())
+        co_return;
+    m_busy = false;
+    redraw();
+    if (std::exchange(m_reloadAfter, false) && m_tab != tab)
+        co_await load();
+}
+
+QCoro::Task<> AccommodationDesk::chooseTab(int tab)
+{
+    m_tab = tab;
+    m_records = Json::array();
+    m_next.reset();
+    redraw();
+    co_await load();
+}
+
+QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
+{
+    const RequestScope scope(m_api, m_session, this);
+    try {
+        QCoro::Task<HttpReply> fetching = scope.api()->client().get(path, HttpReplyType::Bytes);
+        const HttpReply reply = co_await std::move(fetching);
+        if (!scope.stillSame() || !m_hooks.print)
+            co_return;
+        QCoro::Task<> printing = m_hooks.print(reply.bytes(), name);
+        co_await std::move(printing);
+    } catch (...) {
+        if (scope.stillSame())
+            showFailure(std::current_exception());
+    }
+}
+
+QCoro::Task<> AccommodationDesk::statement(Json stay)
+{
+    // Made on lines of their own: GCC 12 mishandles an initializer list inside a co_await operand.
+    const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("accommodation"),
+                                        QStringLiteral("stays"), json::textAt(stay, "id"), QStringLiteral("statement")});
+    const QString name = QStringLiteral("TAVOLY_") + json::textAt(stay, "reference");
+    co_await pdf(path, name);
+}
+
+QCoro::Task<> AccommodationDesk::schedule()
+{
+    QCoro::Task<std::optional<Json>> listing = accommodationBranches();
+    const std::optional<Json> branches = co_await std::move(listing);
+    if (!branches || !m_hooks.chooseBranch)
+        co_return;
+    QPointer<AccommodationDesk> self(this);
+    QCoro::Task<std::optional<QString>> choosing = m_hooks.chooseBranch(*branches);
+    const std::optional<QString> branch = co_await std::move(choosing);
+    if (!self || !branch)
+        co_return;
+    co_await pdf(QStringLiteral("/api/industry/accommodation/report/?branch=") + QUrl::toPercentEncoding(*branch),
+                 QStringLiteral("TAVOLY_Room_Schedule"));
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
+{
+    const RequestScope scope(m_api, m_session, this);
+    try {
+        QCoro::Task<Json> listing = scope.api()->list(path);
+        Json records = co_await std::move(listing);
+        if (scope.stillSame())
+            co_return records;
+    } catch (...) {
+        if (scope.stillSame())
+            showFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()
+{
+    QCoro::Task<std::optional<Json>> listing = listOr(QStringLiteral("/api/branches/"));
+    const std::optional<Json> branches = co_await std::move(listing);
+    if (!branches)
+        co_return std::nullopt;
+    Json kept = Json::array();
+    for (const Json &branch : *branches) {
+        if (m_access.allows(json::at(branch, "id"), QString::fromLatin1(stay_rules::Module)))
+            kept.push_back(branch);
+    }
+    co_return kept;
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::feeServices()
+{
+    QCoro::Task<std::optional<Json>> listing = listOr(QStringLiteral("/api/products/"));
+    const std::optional<Json> products = co_await std::move(listing);
+    if (!products)
+        co_return std::nullopt;
+    Json kept = Json::array();
+    for (const Json &product : *products) {
+        if (json::textAt(product, "item_kind") == QLatin1String("service") && json::at(product, "archived") != Json(true))
+            kept.push_back(product);
+    }
+    co_return kept;
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::guests()
+{
+    co_return co_await listOr(QStringLiteral("/api/customers/"));
+}

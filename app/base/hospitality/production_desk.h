@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/json.h"
+
+class Api;
+class Session;
+
+// The "Production" page without its widgets: every recipe, the completed runs newest first one
+// page at a time, and what follows a recorded run (the Session's stock is reloaded, so the till
+// sells what was made).
+class ProductionDesk : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> changed;
+        std::function<QCoro::Task<>(QByteArray pdf, QString fileName)> share;
+    };
+    using Refresh = std::function<QCoro::Task<>()>;
+
+    ProductionDesk(std::shared_ptr<Api> api, Session *session, QString role, Refresh refreshSession, Hooks hooks,
+                   QObject *parent = nullptr);
+
+    const std::shared_ptr<Api> &api() const { return m_api; }
+    const QString &role() const { return m_role; }
+    bool batchesTab() const { return m_batchesTab; }
+    void showBatches(bool batches);
+    bool busy() const { return m_busy; }
+    const QString &error() const { return m_error; }
+    const Json &recipes() const { return m_recipes; }
+    const Json &runs() const { return m_runs; }
+    bool hasOlder() const { return m_next.has_value(); }
+
+    QCoro::Task<> load();
+    QCoro::Task<> olderBatches();
+    QCoro::Task<> document(Json run);
+    // After the run dialog recorded a run: the Session's lists, then the desk, are reloaded.
+    QCoro::Task<> recorded();
+
+private:
+    void redraw();
+
+    std::shared_ptr<Api> m_api;
+    Session *m_session;
+    QString m_role;
+    Refresh m_refreshSession;
+    Hooks m_hooks;
+    bool m_batchesTab = false;
+    bool m_busy = false;
+    QString m_error;
+    Json m_recipes = Json::array();
+    Json m_runs = Json::array();
+    std::optional<QString> m_next;
+};
