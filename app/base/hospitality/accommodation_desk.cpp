@@ -1,19 +1,19 @@
 #include "base/hospitality/accommodation_desk.h"
 
 #include <QPointer>
-#include <QUrl>
 
 #include "base/hospitality/stay_rules.h"
 #include "base/session/request_scope.h"
-#include "base/util/next_page_address.h"
+#include "base/util/document_download.h"
+#include "base/util/form_query.h"
 #include "core/api.h"
 #include "core/describe.h"
-#include "core/format_error.h"
 #include "core/http_address.h"
 
 AccommodationDesk::AccommodationDesk(std::shared_ptr<Api> api, Session *session, QString role, Hooks hooks,
                                      QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_session(session), m_role(std::move(role)), m_hooks(std::move(hooks))
+    : QObject(parent), m_api(std::move(api)), m_session(session), m_role(std::move(role)), m_hooks(std::move(hooks)),
+      m_list(QStringLiteral("Invalid pagination address"))
 {
 }
 
@@ -25,63 +25,51 @@ void AccommodationDesk::redraw()
 
 void AccommodationDesk::showFailure(const std::exception_ptr &failure)
 {
-    m_error = describe(failure);
+    m_list.fail(describe(failure));
     redraw();
 }
 
 QCoro::Task<> AccommodationDesk::load(bool more)
 {
-    if (m_busy) {
-        // A tab chosen while a load runs still gets its list once that load is done.
-        m_reloadAfter = m_reloadAfter || !more;
+    if (!m_list.begin())
+        co_return;
+    const int tab = m_tab;
+    const std::optional<QString> address =
+        m_list.address(more, tab == 1 ? QString::fromLatin1(stay_rules::RoomsPath) : stay_rules::staysPath(m_search));
+    if (!address) {
+        m_list.end();
         co_return;
     }
-    if (more && !m_next)
-        co_return;
-    m_busy = true;
     redraw();
     const RequestScope scope(m_api, m_session, this);
-    const int tab = m_tab;
     try {
-        const QString address = more ? nextPageAddress(*m_next, scope.api()->baseUrl())
-                                     : tab == 1 ? QString::fromLatin1(stay_rules::RoomsPath) : stay_rules::staysPath(m_search);
-        QCoro::Task<Json> reading = scope.api()->get(address);
-        Json page = co_await std::move(reading);
-        if (!page.is_object())
-            throw FormatError(QStringLiteral("The list could not be read: a page is not a list page."));
+        QCoro::Task<Json> reading = m_list.readPage(scope.api(), *address);
+        const Json page = co_await std::move(reading);
         QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
         const Json workspace = co_await std::move(workspaceTask);
         // A page of the tab the user has since left belongs to no list on screen.
         if (scope.stillSame() && m_tab == tab) {
-            Json results = json::at(page, "results").is_array() ? std::move(page["results"]) : Json::array();
-            if (more) {
-                for (Json &record : results)
-                    m_records.push_back(std::move(record));
-            } else {
-                m_records = std::move(results);
-            }
-            const Json &next = json::at(page, "next");
-            m_next = next.is_string() ? std::optional<QString>(json::text(next)) : std::nullopt;
+            m_list.succeed(page, more);
             m_access = BranchAccess::fromWorkspace(workspace);
-            m_error.clear();
         }
     } catch (...) {
         if (scope.stillSame())
-            m_error = describe(std::current_exception());
+            m_list.fail(describe(std::current_exception()));
     }
     if (!scope.ownerAlive())
         co_return;
-    m_busy = false;
+    const bool again = m_list.end();
     redraw();
-    if (std::exchange(m_reloadAfter, false) && m_tab != tab)
+    if (again)
         co_await load();
 }
 
 QCoro::Task<> AccommodationDesk::chooseTab(int tab)
 {
     m_tab = tab;
-    m_records = Json::array();
-    m_next.reset();
+    m_list.clear();
+    if (m_list.busy())
+        m_list.queueFollowUp();
     redraw();
     co_await load();
 }
@@ -90,11 +78,11 @@ QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
 {
     const RequestScope scope(m_api, m_session, this);
     try {
-        QCoro::Task<HttpReply> fetching = scope.api()->client().get(path, HttpReplyType::Bytes);
-        const HttpReply reply = co_await std::move(fetching);
+        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        const QByteArray bytes = co_await std::move(fetching);
         if (!scope.stillSame() || !m_hooks.print)
             co_return;
-        QCoro::Task<> printing = m_hooks.print(reply.bytes(), name);
+        QCoro::Task<> printing = m_hooks.print(bytes, name);
         co_await std::move(printing);
     } catch (...) {
         if (scope.stillSame())
@@ -122,8 +110,9 @@ QCoro::Task<> AccommodationDesk::schedule()
     const std::optional<QString> branch = co_await std::move(choosing);
     if (!self || !branch)
         co_return;
-    co_await pdf(QStringLiteral("/api/industry/accommodation/report/?branch=") + QUrl::toPercentEncoding(*branch),
-                 QStringLiteral("TAVOLY_Room_Schedule"));
+    const QString path = QStringLiteral("/api/industry/accommodation/report/?")
+                         + form_query::join({{QStringLiteral("branch"), *branch}});
+    co_await pdf(path, QStringLiteral("TAVOLY_Room_Schedule"));
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)

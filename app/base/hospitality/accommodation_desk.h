@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/desk_kit/desk_list.h"
 #include "core/branch_access.h"
 #include "core/json.h"
 
@@ -36,10 +37,10 @@ public:
     Session *session() const { return m_session; }
     const QString &role() const { return m_role; }
     int tab() const { return m_tab; }
-    bool busy() const { return m_busy; }
-    const QString &error() const { return m_error; }
-    const Json &records() const { return m_records; }
-    bool hasMore() const { return m_next.has_value(); }
+    bool busy() const { return m_list.busy(); }
+    QString error() const { return m_list.error().value_or(QString()); }
+    const Json &records() const { return m_list.records(); }
+    bool hasMore() const { return m_list.next().has_value(); }
     const BranchAccess &access() const { return m_access; }
     const QString &search() const { return m_search; }
     void setSearch(const QString &text) { m_search = text; }
@@ -67,11 +68,7 @@ private:
     QString m_role;
     Hooks m_hooks;
     int m_tab = 0;
-    bool m_busy = false;
-    bool m_reloadAfter = false;
-    QString m_error;
-    std::optional<QString> m_next;
-    Json m_records = Json::array();
+    DeskList m_list;
     BranchAccess m_access;
     QString m_search;
 };

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include "base/hospitality/desk_write.h"
+#include "base/desk_kit/confirmed_sender.h"
 #include "core/app_error.h"
 
 namespace {
@@ -11,6 +11,15 @@ namespace {
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+DeskWriteTexts texts()
+{
+    DeskWriteTexts texts;
+    texts.confirm = QStringLiteral("Save");
+    texts.retryLine = QStringLiteral("Retry keeps this request. Close and reopen to change it.");
+    texts.retryLineOnRefusal = true;
+    return texts;
 }
 
 Json wholeNumber(const QString &typed, const QString &field)
@@ -27,12 +36,12 @@ Json wholeNumber(const QString &typed, const QString &field)
 
 ChoiceGroupEditor::ChoiceGroupEditor(std::shared_ptr<Api> api, SharedList products, std::optional<Json> group)
     : m_api(std::move(api)), m_products(std::move(products)), m_existing(group.has_value()),
-      m_request(WriteRequest::create(WritePolicy::KeepUntilClosed))
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts()))
 {
     if (!group) {
         minimum = QStringLiteral("0");
         maximum = QStringLiteral("1");
-        m_groupId = newId();
+        m_groupId = m_write->clientId();
         m_options.push_back(newOption());
         return;
     }
@@ -116,13 +125,6 @@ SharedList ChoiceGroupEditor::extraChoices() const
     return m_extras;
 }
 
-QString ChoiceGroupEditor::saveText() const
-{
-    if (saving())
-        return QStringLiteral("Saving…");
-    return frozenBody() ? QStringLiteral("Retry same request") : QStringLiteral("Save");
-}
-
 Json ChoiceGroupEditor::body() const
 {
     Json group = Json::object();
@@ -138,12 +140,9 @@ Json ChoiceGroupEditor::body() const
     return group;
 }
 
-QCoro::Task<bool> ChoiceGroupEditor::save(std::function<bool()> alive)
+QCoro::Task<bool> ChoiceGroupEditor::save()
 {
-    co_return co_await desk_write::attempt(
-        m_request, [this] { return body(); },
-        desk_write::confirmedSender(m_api, m_existing ? "PUT" : "POST",
-                                    QStringLiteral("/api/industry/dining/modifier-groups/")),
-        alive, &m_error, QStringLiteral("Retry keeps this request. Close and reopen to change it."),
-        desk_write::NoteOn::EveryFailure);
+    co_return co_await m_write->submit([this] { return body(); },
+                                       confirmedSender(m_api, m_existing ? "PUT" : "POST",
+                                                       QStringLiteral("/api/industry/dining/modifier-groups/")));
 }

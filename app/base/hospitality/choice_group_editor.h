@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/records/write_request.h"
+#include "base/desk_kit/desk_write.h"
 #include "core/json.h"
 #include "core/shared_list.h"
 
@@ -43,14 +43,11 @@ public:
     // again only when the main menu item changes).
     SharedList extraChoices() const;
 
-    bool saving() const { return m_request->saving(); }
-    bool locked() const { return m_request->locked(); }
-    const std::optional<Json> &frozenBody() const { return m_request->frozenBody(); }
-    QString saveText() const;
-    const QString &error() const { return m_error; }
+    const std::shared_ptr<DeskWrite> &write() const { return m_write; }
+    bool locked() const { return m_write->locked(); }
 
     Json body() const;
-    QCoro::Task<bool> save(std::function<bool()> alive);
+    QCoro::Task<bool> save();
 
     static QString productLabel(const Json &product);
 
@@ -64,8 +61,7 @@ private:
     QString m_groupId;
     std::optional<QString> m_mainProduct;
     Json m_options = Json::array();
-    std::shared_ptr<WriteRequest> m_request;
-    QString m_error;
+    std::shared_ptr<DeskWrite> m_write;
     mutable SharedList m_extras;
     mutable std::optional<QString> m_extrasWithout;
 };

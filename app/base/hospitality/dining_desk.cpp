@@ -3,7 +3,9 @@
 #include "base/hospitality/dining_rules.h"
 #include "base/session/request_scope.h"
 #include "base/util/confirmed_reply.h"
+#include "base/util/document_download.h"
 #include "base/util/document_name.h"
+#include "base/util/form_query.h"
 #include "core/api.h"
 #include "core/describe.h"
 #include "core/http_address.h"
@@ -143,11 +145,11 @@ QCoro::Task<> DiningDesk::download(QString path, QString fileName)
 {
     const RequestScope scope(m_api, m_session, this);
     try {
-        QCoro::Task<HttpReply> fetching = scope.api()->client().get(path, HttpReplyType::Bytes);
-        const HttpReply reply = co_await std::move(fetching);
+        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        const QByteArray bytes = co_await std::move(fetching);
         if (!scope.stillSame() || !m_hooks.share)
             co_return;
-        QCoro::Task<> sharing = m_hooks.share(reply.bytes(), safeDocumentName(fileName));
+        QCoro::Task<> sharing = m_hooks.share(bytes, safeDocumentName(fileName));
         co_await std::move(sharing);
     } catch (...) {
         if (scope.stillSame())
@@ -198,7 +200,7 @@ QCoro::Task<std::optional<Json>> DiningDesk::destinationTables(Json order)
 QCoro::Task<std::optional<Json>> DiningDesk::otherWaiters(Json order)
 {
     QCoro::Task<std::optional<Json>> listing =
-        listFor(QStringLiteral("/api/industry/dining/waiters/?branch=") + QUrl::toPercentEncoding(json::textAt(order, "branch")));
+        listFor(QStringLiteral("/api/industry/dining/waiters/?") + form_query::join({{QStringLiteral("branch"), json::textAt(order, "branch")}}));
     const std::optional<Json> waiters = co_await std::move(listing);
     if (!waiters)
         co_return std::nullopt;

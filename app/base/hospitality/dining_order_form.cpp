@@ -2,20 +2,29 @@
 
 #include <QPointer>
 #include <QUrl>
-#include <QUuid>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
 #include "base/hospitality/dining_rules.h"
 #include "base/session/request_scope.h"
-#include "base/hospitality/desk_write.h"
+#include "base/util/form_query.h"
+#include "base/desk_kit/confirmed_sender.h"
 #include "core/api.h"
 #include "core/app_error.h"
 #include "core/branch_access.h"
 #include "core/describe.h"
 
 namespace {
+
+DeskWriteTexts texts()
+{
+    DeskWriteTexts texts;
+    texts.confirm = QStringLiteral("Create order");
+    texts.retry = QStringLiteral("Retry same order");
+    texts.retryLine = QStringLiteral("Retry preserves the submitted order. Close and reopen to change its details.");
+    return texts;
+}
 
 const QString OrdersPath = QStringLiteral("/api/industry/dining/orders/");
 
@@ -58,8 +67,7 @@ Json textOrNull(const std::optional<QString> &value)
 
 DiningOrderForm::DiningOrderForm(std::shared_ptr<Api> api, Session *session, Hooks hooks, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_session(session), m_hooks(std::move(hooks)),
-      m_orderId(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_request(WriteRequest::create(WritePolicy::KeepUntilClosed)), m_products(shared_list::empty()),
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts())), m_products(shared_list::empty()),
       m_customers(shared_list::empty()), m_lines{Line{}}
 {
 }
@@ -129,7 +137,7 @@ QCoro::Task<> DiningOrderForm::chooseBranch(QString branch)
     const auto current = [&] { return scope.stillSame() && m_branch == branch; };
     try {
         QCoro::Task<Json> listing =
-            scope.api()->list(QStringLiteral("/api/industry/dining/waiters/?branch=") + QUrl::toPercentEncoding(branch));
+            scope.api()->list(QStringLiteral("/api/industry/dining/waiters/?") + form_query::join({{QStringLiteral("branch"), branch}}));
         Json waiters = co_await std::move(listing);
         if (!current())
             co_return;
@@ -259,13 +267,6 @@ QString DiningOrderForm::optionSubtitle(const Json &option) const
            + QStringLiteral(" per portion. Tax and stock rules apply.");
 }
 
-QString DiningOrderForm::mainButtonText() const
-{
-    if (saving())
-        return QStringLiteral("Saving…");
-    return frozenBody() ? QStringLiteral("Retry same order") : QStringLiteral("Create order");
-}
-
 bool DiningOrderForm::mainButtonEnabled() const
 {
     return !saving() && !m_loading && !m_waitersLoading && !m_branches.empty();
@@ -291,7 +292,7 @@ Json DiningOrderForm::body() const
         lines.push_back(std::move(entry));
     }
     Json order = Json::object();
-    order["id"] = json::toStd(m_orderId);
+    order["id"] = json::toStd(orderId());
     order["branch"] = json::toStd(*m_branch);
     order["table"] = m_mode == QLatin1String("dine_in") ? textOrNull(m_table) : Json();
     order["waiter"] = json::toStd(*m_waiter);
@@ -308,12 +309,10 @@ QCoro::Task<bool> DiningOrderForm::save()
         co_return false;
     QPointer<DiningOrderForm> self(this);
     m_error.clear();
-    QCoro::Task<bool> attempt = desk_write::attempt(
-        m_request, [this] { return body(); }, desk_write::confirmedSender(m_api, "POST", OrdersPath),
-        [self] { return !self.isNull(); }, &m_error,
-        QStringLiteral("Retry preserves the submitted order. Close and reopen to change its details."));
+    QCoro::Task<bool> submitting =
+        m_write->submit([this] { return body(); }, confirmedSender(m_api, "POST", OrdersPath));
     redraw();
-    const bool created = co_await std::move(attempt);
+    const bool created = co_await std::move(submitting);
     if (self)
         redraw();
     co_return created;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/records/write_request.h"
+#include "base/desk_kit/desk_write.h"
 #include "core/json.h"
 #include "core/shared_list.h"
 
@@ -60,15 +60,17 @@ public:
     // "Create order", then "Retry same order": true once the platform has taken the order.
     QCoro::Task<bool> save();
 
-    const QString &orderId() const { return m_orderId; }
+    const QString &orderId() const { return m_write->clientId(); }
+    const std::shared_ptr<DeskWrite> &write() const { return m_write; }
     bool loading() const { return m_loading; }
-    bool saving() const { return m_request->saving(); }
+    bool saving() const { return m_write->saving(); }
     bool waitersLoading() const { return m_waitersLoading; }
-    bool locked() const { return m_request->locked(); }
-    const std::optional<Json> &frozenBody() const { return m_request->frozenBody(); }
-    QString mainButtonText() const;
+    bool locked() const { return m_write->locked(); }
+    const std::optional<Json> &frozenBody() const { return m_write->frozenBody(); }
+    QString mainButtonText() const { return m_write->buttonText(); }
     bool mainButtonEnabled() const;
-    const QString &error() const { return m_error; }
+    // The last failure: of the order's post, else of a load.
+    QString error() const { return m_write->error().value_or(m_error); }
 
     const Json &branches() const { return m_branches; }
     // The loaded active tables of the chosen branch.
@@ -105,8 +107,7 @@ private:
     std::shared_ptr<Api> m_api;
     Session *m_session;
     Hooks m_hooks;
-    QString m_orderId;
-    std::shared_ptr<WriteRequest> m_request;
+    std::shared_ptr<DeskWrite> m_write;
     QString m_notes;
     Json m_branches = Json::array();
     Json m_tables = Json::array();

@@ -2,34 +2,17 @@
 
 #include "base/hospitality/production_rules.h"
 #include "base/session/request_scope.h"
+#include "base/util/document_download.h"
 #include "base/util/document_name.h"
-#include "base/util/next_page_address.h"
 #include "core/api.h"
 #include "core/describe.h"
-#include "core/format_error.h"
 #include "core/http_address.h"
-
-namespace {
-
-std::optional<QString> nextOf(const Json &page)
-{
-    const Json &next = json::at(page, "next");
-    return next.is_string() ? std::optional<QString>(json::text(next)) : std::nullopt;
-}
-
-Json resultsOf(Json &page)
-{
-    if (!page.is_object() || !json::at(page, "results").is_array())
-        throw FormatError(QStringLiteral("The list could not be read: a page is not a list page."));
-    return std::move(page["results"]);
-}
-
-}  // namespace
 
 ProductionDesk::ProductionDesk(std::shared_ptr<Api> api, Session *session, QString role, Refresh refreshSession,
                                Hooks hooks, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_session(session), m_role(std::move(role)),
-      m_refreshSession(std::move(refreshSession)), m_hooks(std::move(hooks))
+      m_refreshSession(std::move(refreshSession)), m_hooks(std::move(hooks)),
+      m_runs(QStringLiteral("Invalid pagination address"))
 {
 }
 
@@ -47,55 +30,60 @@ void ProductionDesk::showBatches(bool batches)
 
 QCoro::Task<> ProductionDesk::load()
 {
+    // A refresh while older batches load still happens once they are in.
+    if (!m_runs.begin()) {
+        m_runs.queueFollowUp();
+        co_return;
+    }
     const RequestScope scope(m_api, m_session, this);
-    m_busy = true;
-    m_error.clear();
+    m_runs.setError(std::nullopt);
     redraw();
     try {
         QCoro::Task<Json> recipesTask = scope.api()->list(QString::fromLatin1(production_rules::RecipesPath));
         Json recipes = co_await std::move(recipesTask);
-        QCoro::Task<Json> runsTask = scope.api()->get(QString::fromLatin1(production_rules::RunsPath));
-        Json page = co_await std::move(runsTask);
-        Json runs = resultsOf(page);
+        QCoro::Task<Json> runsTask = m_runs.readPage(scope.api(), QString::fromLatin1(production_rules::RunsPath));
+        const Json page = co_await std::move(runsTask);
         if (scope.stillSame()) {
             m_recipes = std::move(recipes);
-            m_runs = std::move(runs);
-            m_next = nextOf(page);
+            m_runs.succeed(page, false);
         }
     } catch (...) {
         if (scope.stillSame())
-            m_error = describe(std::current_exception());
+            m_runs.fail(describe(std::current_exception()));
     }
-    if (scope.ownerAlive()) {
-        m_busy = false;
-        redraw();
-    }
+    if (!scope.ownerAlive())
+        co_return;
+    const bool again = m_runs.end();
+    redraw();
+    if (again)
+        co_await load();
 }
 
 QCoro::Task<> ProductionDesk::olderBatches()
 {
-    if (m_busy || !m_next)
+    if (!m_runs.next() || !m_runs.begin())
         co_return;
     const RequestScope scope(m_api, m_session, this);
-    m_busy = true;
     redraw();
     try {
-        QCoro::Task<Json> reading = scope.api()->get(nextPageAddress(*m_next, scope.api()->baseUrl()));
-        Json page = co_await std::move(reading);
-        Json runs = resultsOf(page);
+        QCoro::Task<Json> reading = m_runs.readPage(scope.api(), *m_runs.next());
+        const Json page = co_await std::move(reading);
         if (scope.stillSame()) {
-            for (Json &run : runs)
-                m_runs.push_back(std::move(run));
-            m_next = nextOf(page);
+            // An earlier error stays until the next full load.
+            const std::optional<QString> kept = m_runs.error();
+            m_runs.succeed(page, true);
+            m_runs.setError(kept);
         }
     } catch (...) {
         if (scope.stillSame())
-            m_error = describe(std::current_exception());
+            m_runs.fail(describe(std::current_exception()));
     }
-    if (scope.ownerAlive()) {
-        m_busy = false;
-        redraw();
-    }
+    if (!scope.ownerAlive())
+        co_return;
+    const bool again = m_runs.end();
+    redraw();
+    if (again)
+        co_await load();
 }
 
 QCoro::Task<> ProductionDesk::document(Json run)
@@ -104,15 +92,15 @@ QCoro::Task<> ProductionDesk::document(Json run)
     try {
         const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("production"),
                                             QStringLiteral("runs"), json::textAt(run, "id"), QStringLiteral("document")});
-        QCoro::Task<HttpReply> fetching = scope.api()->client().get(path, HttpReplyType::Bytes);
-        const HttpReply reply = co_await std::move(fetching);
+        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        const QByteArray bytes = co_await std::move(fetching);
         if (!scope.stillSame() || !m_hooks.share)
             co_return;
-        QCoro::Task<> sharing = m_hooks.share(reply.bytes(), safeDocumentName(json::textAt(run, "reference") + QStringLiteral(".pdf")));
+        QCoro::Task<> sharing = m_hooks.share(bytes, safeDocumentName(json::textAt(run, "reference") + QStringLiteral(".pdf")));
         co_await std::move(sharing);
     } catch (...) {
         if (scope.stillSame()) {
-            m_error = describe(std::current_exception());
+            m_runs.fail(describe(std::current_exception()));
             redraw();
         }
     }
@@ -121,7 +109,7 @@ QCoro::Task<> ProductionDesk::document(Json run)
 QCoro::Task<> ProductionDesk::recorded()
 {
     const RequestScope scope(m_api, m_session, this);
-    QString kept;
+    std::optional<QString> kept;
     if (m_refreshSession) {
         try {
             QCoro::Task<> refreshing = m_refreshSession();
@@ -133,8 +121,8 @@ QCoro::Task<> ProductionDesk::recorded()
     if (!scope.stillSame())
         co_return;
     co_await load();
-    if (!kept.isEmpty() && scope.stillSame()) {
-        m_error = kept;
+    if (kept && scope.stillSame()) {
+        m_runs.setError(kept);
         redraw();
     }
 }

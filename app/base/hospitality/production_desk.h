@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/desk_kit/desk_list.h"
 #include "core/json.h"
 
 class Api;
@@ -34,11 +35,11 @@ public:
     const QString &role() const { return m_role; }
     bool batchesTab() const { return m_batchesTab; }
     void showBatches(bool batches);
-    bool busy() const { return m_busy; }
-    const QString &error() const { return m_error; }
+    bool busy() const { return m_runs.busy(); }
+    QString error() const { return m_runs.error().value_or(QString()); }
     const Json &recipes() const { return m_recipes; }
-    const Json &runs() const { return m_runs; }
-    bool hasOlder() const { return m_next.has_value(); }
+    const Json &runs() const { return m_runs.records(); }
+    bool hasOlder() const { return m_runs.next().has_value(); }
 
     QCoro::Task<> load();
     QCoro::Task<> olderBatches();
@@ -55,9 +56,6 @@ private:
     Refresh m_refreshSession;
     Hooks m_hooks;
     bool m_batchesTab = false;
-    bool m_busy = false;
-    QString m_error;
     Json m_recipes = Json::array();
-    Json m_runs = Json::array();
-    std::optional<QString> m_next;
+    DeskList m_runs;
 };

@@ -44,7 +44,7 @@ QStringList ingredientLines(const Json &recipe)
 QString runReference(const Json &run)
 {
     return json::textAt(run, "reference") + QStringLiteral(" · ") + json::textAt(run, "branch_name")
-           + QStringLiteral(" · ") + localTimeText(json::textAt(run, "created_at"));
+           + QStringLiteral(" · ") + local_time_text::fromServer(json::at(run, "created_at"));
 }
 
 QString runQuantities(const Json &run)

@@ -2,13 +2,27 @@
 
 #include <QPointer>
 
+#include "base/desk_kit/confirmed_sender.h"
+
 #include "base/hospitality/production_rules.h"
 #include "core/api.h"
 #include "core/describe.h"
 
+namespace {
+
+DeskWriteTexts texts()
+{
+    DeskWriteTexts texts;
+    texts.confirm = QStringLiteral("Save new revision");
+    texts.saving = QStringLiteral("Saving…");
+    return texts;
+}
+
+}  // namespace
+
 RecipeForm::RecipeForm(std::shared_ptr<Api> api, std::optional<Json> recipe, QObject *parent)
-    : QObject(parent), m_api(api), m_revising(recipe.has_value()),
-      m_write(std::move(api), QString::fromLatin1(production_rules::RecipesPath))
+    : QObject(parent), m_api(std::move(api)), m_revising(recipe.has_value()),
+      m_write(DeskWrite::create(WritePolicy::ReleaseOnDefiniteAnswer, texts()))
 {
     yield = QStringLiteral("1");
     if (!recipe)
@@ -23,11 +37,6 @@ RecipeForm::RecipeForm(std::shared_ptr<Api> api, std::optional<Json> recipe, QOb
 QString RecipeForm::title() const
 {
     return m_revising ? QStringLiteral("Create new recipe revision") : QStringLiteral("New production recipe");
-}
-
-const QString &RecipeForm::error() const
-{
-    return m_write.error().isEmpty() ? m_loadError : m_write.error();
 }
 
 QCoro::Task<> RecipeForm::load()
@@ -86,20 +95,13 @@ void RecipeForm::setQuantity(const QString &product, const QString &quantity)
     }
 }
 
-QString RecipeForm::saveText() const
-{
-    if (saving())
-        return QStringLiteral("Saving…");
-    return locked() ? QStringLiteral("Retry same request") : QStringLiteral("Save new revision");
-}
-
 QCoro::Task<bool> RecipeForm::save()
 {
-    QPointer<RecipeForm> self(this);
     QList<std::pair<QString, QString>> lines;
     for (const Ingredient &ingredient : m_ingredients)
         lines.append({ingredient.product, ingredient.quantity});
     const auto build = [name = name, output = m_output.value_or(QString()), yield = yield,
                         lines](const QString &id) { return production_rules::recipeBody(id, name, output, yield, lines); };
-    co_return co_await m_write.save(build, [self] { return !self.isNull(); });
+    co_return co_await m_write->submitRevisable(
+        build, confirmedSender(m_api, "POST", QString::fromLatin1(production_rules::RecipesPath)));
 }

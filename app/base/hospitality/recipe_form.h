@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/hospitality/desk_write.h"
+#include "base/desk_kit/desk_write.h"
 #include "core/json.h"
 
 class Api;
@@ -44,12 +44,13 @@ public:
     // The stock items offered: not services, not archived.
     const Json &products() const { return m_products; }
     bool loading() const { return m_loading; }
-    bool saving() const { return m_write.saving(); }
-    bool locked() const { return m_write.locked(); }
+    const std::shared_ptr<DeskWrite> &write() const { return m_write; }
+    bool saving() const { return m_write->saving(); }
+    bool locked() const { return m_write->locked(); }
     bool canSave() const { return !saving() && !m_loading && !m_products.empty(); }
-    QString saveText() const;
-    const QString &error() const;
-    const QString &recipeId() const { return m_write.id(); }
+    QString saveText() const { return m_write->buttonText(); }
+    QString error() const { return m_write->error().value_or(m_loadError); }
+    const QString &recipeId() const { return m_write->clientId(); }
 
     QCoro::Task<bool> save();
 
@@ -61,5 +62,5 @@ private:
     bool m_loading = true;
     bool m_revising;
     QString m_loadError;
-    desk_write::EditableWrite m_write;
+    std::shared_ptr<DeskWrite> m_write;
 };

@@ -1,16 +1,27 @@
 #include "base/hospitality/remainder_form.h"
 
-#include <QUuid>
-
-#include "base/hospitality/desk_write.h"
+#include "base/desk_kit/confirmed_sender.h"
 #include "core/api.h"
 #include "core/app_error.h"
 #include "core/http_address.h"
 
+namespace {
+
+DeskWriteTexts texts(bool releaseOnly)
+{
+    DeskWriteTexts texts;
+    texts.confirm = releaseOnly ? QStringLiteral("Confirm unused stock release") : QStringLiteral("Confirm stock write-off");
+    texts.saving = QStringLiteral("Recording…");
+    // The same words in both modes.
+    texts.retryLine = QStringLiteral("Retry preserves this write-off request.");
+    return texts;
+}
+
+}  // namespace
+
 RemainderForm::RemainderForm(std::shared_ptr<Api> api, Json order, bool releaseOnly)
     : m_api(std::move(api)), m_order(std::move(order)), m_releaseOnly(releaseOnly),
-      m_operationId(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_request(WriteRequest::create(WritePolicy::KeepUntilClosed))
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts(releaseOnly)))
 {
 }
 
@@ -38,22 +49,12 @@ QString RemainderForm::reasonLabel() const
                          : QStringLiteral("Disposal reason (required)");
 }
 
-QString RemainderForm::confirmText() const
-{
-    if (busy())
-        return QStringLiteral("Recording…");
-    if (frozenBody())
-        return QStringLiteral("Retry same request");
-    return m_releaseOnly ? QStringLiteral("Confirm unused stock release") : QStringLiteral("Confirm stock write-off");
-}
-
-QCoro::Task<bool> RemainderForm::confirm(QString reason, std::function<bool()> alive)
+QCoro::Task<bool> RemainderForm::confirm(QString reason)
 {
     const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("dining"), QStringLiteral("orders"),
                                         json::textAt(m_order, "id"),
                                         m_releaseOnly ? QStringLiteral("release-unused") : QStringLiteral("discard")});
-    m_error.clear();
-    const auto build = [order = m_order, operationId = m_operationId, reason] {
+    const auto build = [order = m_order, operationId = m_write->clientId(), reason] {
         if (reason.trimmed().isEmpty())
             throw AppError(QStringLiteral("Enter a reason."));
         Json body = Json::object();
@@ -62,6 +63,5 @@ QCoro::Task<bool> RemainderForm::confirm(QString reason, std::function<bool()> a
         body["reason"] = json::toStd(reason.trimmed());
         return body;
     };
-    co_return co_await desk_write::attempt(m_request, build, desk_write::confirmedSender(m_api, "POST", path), alive,
-                                           &m_error, QStringLiteral("Retry preserves this write-off request."));
+    co_return co_await m_write->submit(build, confirmedSender(m_api, "POST", path));
 }

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "base/records/write_request.h"
+#include "base/desk_kit/desk_write.h"
 #include "core/json.h"
 
 class Api;
@@ -22,22 +22,15 @@ public:
     QString title() const;
     QString explanation() const;
     QString reasonLabel() const;
-    QString confirmText() const;
-    bool busy() const { return m_request->saving(); }
-    bool locked() const { return m_request->locked(); }
-    const std::optional<Json> &frozenBody() const { return m_request->frozenBody(); }
-    const QString &operationId() const { return m_operationId; }
-    const QString &error() const { return m_error; }
+    const std::shared_ptr<DeskWrite> &write() const { return m_write; }
+    const QString &operationId() const { return m_write->clientId(); }
 
-    // Confirm or "Retry same request"; true once recorded. alive tells, after the wait, whether
-    // the form is still open.
-    QCoro::Task<bool> confirm(QString reason, std::function<bool()> alive);
+    // Confirm or "Retry same request"; true once recorded.
+    QCoro::Task<bool> confirm(QString reason);
 
 private:
     std::shared_ptr<Api> m_api;
     Json m_order;
     bool m_releaseOnly;
-    QString m_operationId;
-    std::shared_ptr<WriteRequest> m_request;
-    QString m_error;
+    std::shared_ptr<DeskWrite> m_write;
 };

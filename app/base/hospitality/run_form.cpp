@@ -2,14 +2,28 @@
 
 #include <QPointer>
 
+#include "base/desk_kit/confirmed_sender.h"
+
 #include "base/hospitality/production_rules.h"
 #include "core/api.h"
 #include "core/branch_access.h"
 #include "core/describe.h"
 
+namespace {
+
+DeskWriteTexts texts()
+{
+    DeskWriteTexts texts;
+    texts.confirm = QStringLiteral("Record completed production");
+    texts.saving = QStringLiteral("Recording…");
+    return texts;
+}
+
+}  // namespace
+
 RunForm::RunForm(std::shared_ptr<Api> api, Json recipe, QObject *parent)
-    : QObject(parent), m_api(api), m_recipe(std::move(recipe)),
-      m_write(std::move(api), QString::fromLatin1(production_rules::RunsPath))
+    : QObject(parent), m_api(std::move(api)), m_recipe(std::move(recipe)),
+      m_write(DeskWrite::create(WritePolicy::ReleaseOnDefiniteAnswer, texts()))
 {
     actual = json::textAt(m_recipe, "yield_quantity");
 }
@@ -77,25 +91,13 @@ QDate RunForm::latestExpiry(const QDate &today)
     return today.addDays(3650);
 }
 
-QString RunForm::saveText() const
-{
-    if (saving())
-        return QStringLiteral("Recording…");
-    return locked() ? QStringLiteral("Retry same request") : QStringLiteral("Record completed production");
-}
-
-const QString &RunForm::error() const
-{
-    return m_write.error().isEmpty() ? m_loadError : m_write.error();
-}
-
 QCoro::Task<bool> RunForm::save()
 {
-    QPointer<RunForm> self(this);
     const production_rules::RunInputs inputs{m_branch.value_or(QString()), m_multiplier, actual, additional, notes,
                                              batch, expiry};
     const auto build = [recipe = m_recipe, inputs](const QString &id) {
         return production_rules::runBody(id, recipe, inputs);
     };
-    co_return co_await m_write.save(build, [self] { return !self.isNull(); });
+    co_return co_await m_write->submitRevisable(
+        build, confirmedSender(m_api, "POST", QString::fromLatin1(production_rules::RunsPath)));
 }

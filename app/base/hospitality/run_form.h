@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/hospitality/desk_write.h"
+#include "base/desk_kit/desk_write.h"
 #include "core/json.h"
 
 class Api;
@@ -47,11 +47,12 @@ public:
     void chooseBranch(std::optional<QString> branch) { m_branch = std::move(branch); }
 
     bool loading() const { return m_loading; }
-    bool saving() const { return m_write.saving(); }
-    bool locked() const { return m_write.locked(); }
-    QString saveText() const;
-    const QString &error() const;
-    const QString &runId() const { return m_write.id(); }
+    const std::shared_ptr<DeskWrite> &write() const { return m_write; }
+    bool saving() const { return m_write->saving(); }
+    bool locked() const { return m_write->locked(); }
+    QString saveText() const { return m_write->buttonText(); }
+    QString error() const { return m_write->error().value_or(m_loadError); }
+    const QString &runId() const { return m_write->clientId(); }
 
     QCoro::Task<bool> save();
 
@@ -65,5 +66,5 @@ private:
     std::optional<QString> m_branch;
     bool m_loading = true;
     QString m_loadError;
-    desk_write::EditableWrite m_write;
+    std::shared_ptr<DeskWrite> m_write;
 };

@@ -1,7 +1,6 @@
 #include "base/hospitality/stay_rules.h"
 
 #include <QRegularExpression>
-#include <QUrl>
 
 #include "base/util/form_query.h"
 #include "core/app_error.h"
@@ -36,7 +35,7 @@ QString guestAndRoom(const Json &stay)
 
 QString staysPath(const QString &search)
 {
-    return QStringLiteral("/api/industry/accommodation/stays/?q=") + formEncoded(search.trimmed());
+    return QStringLiteral("/api/industry/accommodation/stays/?q=") + form_query::encode(search.trimmed());
 }
 
 StayActions stayActions(const Json &stay, const QString &role)
@@ -202,9 +201,11 @@ QString day(const QDate &date)
 
 QString availabilityPath(const QString &branch, const QDate &arrival, const QDate &departure, const QString &guests)
 {
-    return QStringLiteral("/api/industry/accommodation/availability/?branch=") + QUrl::toPercentEncoding(branch)
-           + QStringLiteral("&arrival=") + day(arrival) + QStringLiteral("&departure=") + day(departure)
-           + QStringLiteral("&guests=") + QUrl::toPercentEncoding(guests.trimmed());
+    return QStringLiteral("/api/industry/accommodation/availability/?")
+           + form_query::join({{QStringLiteral("branch"), branch},
+                               {QStringLiteral("arrival"), day(arrival)},
+                               {QStringLiteral("departure"), day(departure)},
+                               {QStringLiteral("guests"), guests.trimmed()}});
 }
 
 QString datesLabel(const std::optional<std::pair<QDate, QDate>> &dates)

@@ -1,34 +1,33 @@
 #include "base/hospitality/table_form.h"
 
-#include <QUuid>
-
-#include "base/hospitality/desk_write.h"
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/hospitality/dining_rules.h"
 #include "core/app_error.h"
 
+namespace {
+
+DeskWriteTexts texts()
+{
+    DeskWriteTexts texts;
+    texts.confirm = QStringLiteral("Save table");
+    texts.retryLine = QStringLiteral("Retry preserves this table. Close and reopen to change it.");
+    return texts;
+}
+
+}  // namespace
+
 TableForm::TableForm(std::shared_ptr<Api> api)
-    : m_api(std::move(api)), m_tableId(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_request(WriteRequest::create(WritePolicy::KeepUntilClosed))
+    : m_api(std::move(api)), m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts()))
 {
 }
 
-QString TableForm::saveText() const
+QCoro::Task<bool> TableForm::save(QString branch, QString name, QString seats)
 {
-    if (saving())
-        return QStringLiteral("Saving…");
-    return frozenBody() ? QStringLiteral("Retry same request") : QStringLiteral("Save table");
-}
-
-QCoro::Task<bool> TableForm::save(QString branch, QString name, QString seats, std::function<bool()> alive)
-{
-    m_error.clear();
-    const auto build = [id = m_tableId, branch, name, seats] {
+    const auto build = [id = m_write->clientId(), branch, name, seats] {
         if (branch.isEmpty())
             throw AppError(QStringLiteral("Choose the table's branch."));
         return dining_rules::newTableBody(id, branch, name, seats);
     };
-    co_return co_await desk_write::attempt(
-        m_request, build,
-        desk_write::confirmedSender(m_api, "POST", QStringLiteral("/api/industry/dining/tables/")), alive,
-        &m_error, QStringLiteral("Retry preserves this table. Close and reopen to change it."));
+    co_return co_await m_write->submit(build,
+                                       confirmedSender(m_api, "POST", QStringLiteral("/api/industry/dining/tables/")));
 }

@@ -4,11 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 
-#include "base/records/write_request.h"
-#include "core/json.h"
+#include "base/desk_kit/desk_write.h"
 
 class Api;
 
@@ -19,18 +17,12 @@ class TableForm {
 public:
     explicit TableForm(std::shared_ptr<Api> api);
 
-    const QString &tableId() const { return m_tableId; }
-    bool saving() const { return m_request->saving(); }
-    bool locked() const { return m_request->locked(); }
-    const std::optional<Json> &frozenBody() const { return m_request->frozenBody(); }
-    QString saveText() const;
-    const QString &error() const { return m_error; }
+    const std::shared_ptr<DeskWrite> &write() const { return m_write; }
+    const QString &tableId() const { return m_write->clientId(); }
 
-    QCoro::Task<bool> save(QString branch, QString name, QString seats, std::function<bool()> alive);
+    QCoro::Task<bool> save(QString branch, QString name, QString seats);
 
 private:
     std::shared_ptr<Api> m_api;
-    QString m_tableId;
-    std::shared_ptr<WriteRequest> m_request;
-    QString m_error;
+    std::shared_ptr<DeskWrite> m_write;
 };

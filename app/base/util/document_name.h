@@ -2,9 +2,7 @@
 
 #include <QString>
 
-// A document's file name made from record values (references, ids) that the user did not type
-// and that may hold anything: every character other than letters, digits, "-", "_", "." and
-// the blank becomes "_", and leading dots and blanks are dropped, so a reference such as
-// "../A/B" can neither leave the chosen folder nor fail on Windows. The empty result is
-// "document".
-QString safeDocumentName(const QString &name);
+// A file name made from text the platform sent (a reference, a serial) that is safe to propose
+// in a save dialog or to write: no folder separators, no "." or ".." of its own, no control
+// characters or characters that file systems refuse, not too long. What stays readable stays.
+QString safeDocumentName(const QString &name, const QString &fallback = QStringLiteral("TAVOLY_document"));

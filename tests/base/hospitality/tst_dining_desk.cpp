@@ -47,10 +47,6 @@ class DiningDeskTest : public QObject {
         }
         return bodies;
     }
-    static std::function<bool()> always()
-    {
-        return [] { return true; };
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -183,18 +179,18 @@ private Q_SLOTS:
     {
         const Json served = orderByReference(QStringLiteral("DO-0006"));
         RemainderForm form(api(), served, false);
-        QCOMPARE(form.confirmText(), QStringLiteral("Confirm stock write-off"));
-        QVERIFY(!outcomeOf(form.confirm(QStringLiteral("   "), always())).value.value_or(true));
-        QCOMPARE(form.error(), QStringLiteral("Enter a reason."));
-        QVERIFY(!form.locked());
+        QCOMPARE(form.write()->buttonText(), QStringLiteral("Confirm stock write-off"));
+        QVERIFY(!outcomeOf(form.confirm(QStringLiteral("   "))).value.value_or(true));
+        QCOMPARE(form.write()->error().value_or(QString()), QStringLiteral("Enter a reason."));
+        QVERIFY(!form.write()->locked());
 
         const QString path = QStringLiteral("/api/industry/dining/orders/%1/discard/").arg(json::textAt(served, "id"));
         QVERIFY(platform().setFault(QStringLiteral("POST"), path, QStringLiteral("status"), {{"status", 503}, {"count", 1}}));
-        QVERIFY(!outcomeOf(form.confirm(QStringLiteral(" Dropped tray "), always())).value.value_or(true));
-        QVERIFY(form.locked());
-        QCOMPARE(form.confirmText(), QStringLiteral("Retry same request"));
-        QVERIFY(form.error().endsWith(QStringLiteral("\nRetry preserves this write-off request.")));
-        QVERIFY(outcomeOf(form.confirm(QStringLiteral("another reason"), always())).value.value_or(false));
+        QVERIFY(!outcomeOf(form.confirm(QStringLiteral(" Dropped tray "))).value.value_or(true));
+        QVERIFY(form.write()->locked());
+        QCOMPARE(form.write()->buttonText(), QStringLiteral("Retry same request"));
+        QVERIFY(form.write()->error().value_or(QString()).endsWith(QStringLiteral("\nRetry preserves this write-off request.")));
+        QVERIFY(outcomeOf(form.confirm(QStringLiteral("another reason"))).value.value_or(false));
 
         const QStringList bodies = postedBodies(path);
         QCOMPARE(bodies.size(), 2);
@@ -211,10 +207,10 @@ private Q_SLOTS:
         const std::size_t before = count();
         QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/industry/dining/tables/"),
                                     QStringLiteral("commit_then_drop"), {{"count", 0}}));
-        QVERIFY(!outcomeOf(form.save(m_branch, QStringLiteral("Terrace 1"), QStringLiteral("4"), always())).value.value_or(true));
-        QCOMPARE(form.saveText(), QStringLiteral("Retry same request"));
+        QVERIFY(!outcomeOf(form.save(m_branch, QStringLiteral("Terrace 1"), QStringLiteral("4"))).value.value_or(true));
+        QCOMPARE(form.write()->buttonText(), QStringLiteral("Retry same request"));
         QVERIFY(platform().clearFaults());
-        QVERIFY(outcomeOf(form.save(m_branch, QStringLiteral("changed"), QString(), always())).value.value_or(false));
+        QVERIFY(outcomeOf(form.save(m_branch, QStringLiteral("changed"), QString())).value.value_or(false));
         QCOMPARE(count(), before + 1);
         const QStringList bodies = postedBodies(QStringLiteral("/api/industry/dining/tables/"));
         QCOMPARE(bodies.last(), bodies.first());
