@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "base/hospitality/stay_rules.h"
-#include "base/session/request_scope.h"
+#include "base/hospitality/hospitality_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/form_query.h"
 #include "core/api.h"
@@ -41,7 +41,7 @@ QCoro::Task<> AccommodationDesk::load(bool more)
         co_return;
     }
     redraw();
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> reading = m_list.readPage(scope.api(), *address);
         const Json page = co_await std::move(reading);
@@ -76,7 +76,7 @@ QCoro::Task<> AccommodationDesk::chooseTab(int tab)
 
 QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     try {
         QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
@@ -117,7 +117,7 @@ QCoro::Task<> AccommodationDesk::schedule()
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> listing = scope.api()->list(path);
         Json records = co_await std::move(listing);

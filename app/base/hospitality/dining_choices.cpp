@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "base/session/request_scope.h"
+#include "base/hospitality/hospitality_scope.h"
 #include "core/api.h"
 #include "core/describe.h"
 
@@ -44,7 +44,7 @@ void DiningChoices::redraw()
 
 QCoro::Task<> DiningChoices::load()
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     m_loading = true;
     redraw();
     try {

@@ -1,7 +1,7 @@
 #include "base/hospitality/dining_desk.h"
 
 #include "base/hospitality/dining_rules.h"
-#include "base/session/request_scope.h"
+#include "base/hospitality/hospitality_scope.h"
 #include "base/util/confirmed_reply.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
@@ -65,7 +65,7 @@ void DiningDesk::showFailure(const std::exception_ptr &failure)
 
 QCoro::Task<> DiningDesk::load()
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     setLoading(true);
     try {
         QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
@@ -107,7 +107,7 @@ void DiningDesk::toggleTablesView()
 
 QCoro::Task<> DiningDesk::change(QByteArray method, QString path, Json body)
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> sending = method == "PUT" ? scope.api()->put(path, std::move(body))
                                                     : scope.api()->post(path, std::move(body));
@@ -143,7 +143,7 @@ QCoro::Task<> DiningDesk::flipTable(Json table)
 
 QCoro::Task<> DiningDesk::download(QString path, QString fileName)
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     try {
         QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
@@ -169,7 +169,7 @@ QCoro::Task<> DiningDesk::ticket(Json order)
 
 QCoro::Task<std::optional<Json>> DiningDesk::listFor(QString path)
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> listing = scope.api()->list(path);
         Json records = co_await std::move(listing);

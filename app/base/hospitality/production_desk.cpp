@@ -1,7 +1,7 @@
 #include "base/hospitality/production_desk.h"
 
 #include "base/hospitality/production_rules.h"
-#include "base/session/request_scope.h"
+#include "base/hospitality/hospitality_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
 #include "core/api.h"
@@ -35,7 +35,7 @@ QCoro::Task<> ProductionDesk::load()
         m_runs.queueFollowUp();
         co_return;
     }
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     m_runs.setError(std::nullopt);
     redraw();
     try {
@@ -63,7 +63,7 @@ QCoro::Task<> ProductionDesk::olderBatches()
 {
     if (!m_runs.next() || !m_runs.begin())
         co_return;
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     redraw();
     try {
         QCoro::Task<Json> reading = m_runs.readPage(scope.api(), *m_runs.next());
@@ -88,7 +88,7 @@ QCoro::Task<> ProductionDesk::olderBatches()
 
 QCoro::Task<> ProductionDesk::document(Json run)
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     try {
         const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("production"),
                                             QStringLiteral("runs"), json::textAt(run, "id"), QStringLiteral("document")});
@@ -108,7 +108,7 @@ QCoro::Task<> ProductionDesk::document(Json run)
 
 QCoro::Task<> ProductionDesk::recorded()
 {
-    const RequestScope scope(m_api, m_session, this);
+    const HospitalityScope scope(m_api, m_session, this);
     std::optional<QString> kept;
     if (m_refreshSession) {
         try {

@@ -10,13 +10,13 @@
 class Api;
 class Session;
 
-// What an operation was started for: the sign-in (the Api instance), the business and,
-// optionally, its owner. Made when the operation starts and asked after every wait, so that a
+// What an operation of the hospitality desks was started for: the sign-in (the Api instance),
+// the business and, optionally, its owner. Made when the operation starts and asked after every wait, so that a
 // result arriving after the user left, signed out or switched business changes nothing.
-class RequestScope {
+class HospitalityScope {
 public:
-    explicit RequestScope(Session *session, const QObject *owner = nullptr);
-    RequestScope(std::shared_ptr<Api> api, Session *session, const QObject *owner = nullptr);
+    explicit HospitalityScope(Session *session, const QObject *owner = nullptr);
+    HospitalityScope(std::shared_ptr<Api> api, Session *session, const QObject *owner = nullptr);
 
     const std::shared_ptr<Api> &api() const { return m_api; }
     bool ownerAlive() const { return !m_hasOwner || !m_owner.isNull(); }
