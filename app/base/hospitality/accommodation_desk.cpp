@@ -117,17 +117,11 @@ QCoro::Task<> AccommodationDesk::schedule()
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
 {
-    const HospitalityScope scope(m_api, m_session, this);
-    try {
-        QCoro::Task<Json> listing = scope.api()->list(path);
-        Json records = co_await std::move(listing);
-        if (scope.stillSame())
-            co_return records;
-    } catch (...) {
-        if (scope.stillSame())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    QPointer<AccommodationDesk> self(this);
+    co_return co_await listWithin(HospitalityScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+        if (self)
+            self->showFailure(failure);
+    });
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()

@@ -1,5 +1,7 @@
 #include "base/hospitality/dining_desk.h"
 
+#include <QPointer>
+
 #include "base/hospitality/dining_rules.h"
 #include "base/hospitality/hospitality_scope.h"
 #include "base/util/confirmed_reply.h"
@@ -169,17 +171,11 @@ QCoro::Task<> DiningDesk::ticket(Json order)
 
 QCoro::Task<std::optional<Json>> DiningDesk::listFor(QString path)
 {
-    const HospitalityScope scope(m_api, m_session, this);
-    try {
-        QCoro::Task<Json> listing = scope.api()->list(path);
-        Json records = co_await std::move(listing);
-        if (scope.stillSame())
-            co_return records;
-    } catch (...) {
-        if (scope.stillSame())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    QPointer<DiningDesk> self(this);
+    co_return co_await listWithin(HospitalityScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+        if (self)
+            self->showFailure(failure);
+    });
 }
 
 QCoro::Task<std::optional<Json>> DiningDesk::destinationTables(Json order)

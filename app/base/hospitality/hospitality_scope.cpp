@@ -25,3 +25,18 @@ bool HospitalityScope::sameBusiness() const
 {
     return m_api && sameSignIn() && m_api->businessId() == m_business;
 }
+
+QCoro::Task<std::optional<Json>> listWithin(HospitalityScope scope, QString path,
+                                            std::function<void(std::exception_ptr)> failed)
+{
+    try {
+        QCoro::Task<Json> listing = scope.api()->list(path);
+        Json records = co_await std::move(listing);
+        if (scope.stillSame())
+            co_return records;
+    } catch (...) {
+        if (scope.stillSame() && failed)
+            failed(std::current_exception());
+    }
+    co_return std::nullopt;
+}

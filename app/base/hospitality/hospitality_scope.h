@@ -4,8 +4,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include "core/json.h"
 
 class Api;
 class Session;
@@ -32,3 +38,8 @@ private:
     bool m_hasOwner = false;
     std::optional<QString> m_business;
 };
+
+// Every record of a list, when it arrives while the scope still holds; none otherwise. A failure
+// that arrives while the scope holds goes to failed (a desk's error line).
+QCoro::Task<std::optional<Json>> listWithin(HospitalityScope scope, QString path,
+                                            std::function<void(std::exception_ptr)> failed);

@@ -51,8 +51,12 @@ QCoro::Task<> ProductionDesk::load()
         if (scope.stillSame())
             m_runs.fail(describe(std::current_exception()));
     }
-    if (!scope.ownerAlive())
-        co_return;
+    if (scope.ownerAlive())
+        co_await settle();
+}
+
+QCoro::Task<> ProductionDesk::settle()
+{
     const bool again = m_runs.end();
     redraw();
     if (again)
@@ -78,12 +82,8 @@ QCoro::Task<> ProductionDesk::olderBatches()
         if (scope.stillSame())
             m_runs.fail(describe(std::current_exception()));
     }
-    if (!scope.ownerAlive())
-        co_return;
-    const bool again = m_runs.end();
-    redraw();
-    if (again)
-        co_await load();
+    if (scope.ownerAlive())
+        co_await settle();
 }
 
 QCoro::Task<> ProductionDesk::document(Json run)

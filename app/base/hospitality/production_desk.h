@@ -48,6 +48,8 @@ public:
     QCoro::Task<> recorded();
 
 private:
+    // Ends a load of the runs, and loads again when a refresh was asked for meanwhile.
+    QCoro::Task<> settle();
     void redraw();
 
     std::shared_ptr<Api> m_api;

@@ -119,15 +119,9 @@ HttpReply AccommodationEndpoints::listStays(const HttpRequest &request)
 HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.resolve(request);
-    const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
+    return createOnce(m_desk, scope, request, QString::fromLatin1(Stays), [&](const Json &body) {
+        const QString key = textAt(body, "id");
         Json errors = Json::object();
-        if (key.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_desk.records.find(scope.business, QString::fromLatin1(Stays), key))
-            addError(errors, "id", QStringLiteral("A stay with this id already exists."));
         const Json room = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Rooms), body, "room");
         const Json customer = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("customers"), body, "customer");
         const std::optional<QDate> arrival = date(body, "arrival", errors, true);
@@ -189,11 +183,8 @@ HttpReply AccommodationEndpoints::reserve(const HttpRequest &request)
         stay["charge_line"] = std::move(charge);
         stay["created_at"] = s(m_desk.server.clock().nowText());
         stay["revision"] = 1;
-        m_desk.records.insert(scope.business, QString::fromLatin1(Stays), key, stay);
-        return HttpReply::json(201, stay);
+        return stay;
     });
-    transaction.commit();
-    return reply;
 }
 
 HttpReply AccommodationEndpoints::stayAction(const HttpRequest &request, const QString &action)
@@ -201,14 +192,8 @@ HttpReply AccommodationEndpoints::stayAction(const HttpRequest &request, const Q
     const RequestScope scope = m_desk.resolve(request);
     if (action == QLatin1String("cancel"))
         desk_rules::requireNotEmployee(scope);
-    const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "operation_id");
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
-        Json stay = found(m_desk.records, scope.business, QString::fromLatin1(Stays), request.param(QStringLiteral("id")));
-        if (key.isEmpty())
-            desk_rules::refuse("operation_id", QString::fromLatin1(error_texts::required));
-        desk_rules::checkRevision(body, stay);
+    return changeOnce(m_desk, scope, request, QString::fromLatin1(Stays), request.param(QStringLiteral("id")),
+                      [&](Json &stay, const Json &body) {
         Json errors = Json::object();
         const QString reason = optionalText(body, "reason", errors, 500);
         refuseIfAny(errors);
@@ -239,11 +224,7 @@ HttpReply AccommodationEndpoints::stayAction(const HttpRequest &request, const Q
         }
         if (!reason.isEmpty())
             stay["last_reason"] = s(reason);
-        desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Stays), stay);
-        return HttpReply::json(200, stay);
     });
-    transaction.commit();
-    return reply;
 }
 
 HttpReply AccommodationEndpoints::statement(const HttpRequest &request)
@@ -276,87 +257,56 @@ HttpReply AccommodationEndpoints::listRooms(const HttpRequest &request)
     return m_desk.page(m_desk.records.list(scope.business, QString::fromLatin1(Rooms), {}, 0, -1), request);
 }
 
+Json AccommodationEndpoints::checkedRoom(const QString &business, const Json &body, const std::optional<Json> &stored) const
+{
+    Json errors = Json::object();
+    const Json branch = desk_rules::requireRecord(m_desk.records, business, QStringLiteral("branches"), body, "branch");
+    const Json service = desk_rules::requireRecord(m_desk.records, business, QStringLiteral("products"), body, "service");
+    const QString name = requiredText(body, "name", errors, 60);
+    const std::optional<qint64> capacity = wholeNumber(body, "capacity", errors, 1, MaxCapacity);
+    const std::optional<SaleAmount> rate = quantity(body, "nightly_rate", errors, true);
+    if (!m_desk.branchRuns(business)(textAt(branch, "id"), Module))
+        addError(errors, "branch", QStringLiteral("Accommodation is not switched on in this branch."));
+    if (stored && textAt(branch, "id") != textAt(*stored, "branch"))
+        addError(errors, "branch", QStringLiteral("A room stays in its branch."));
+    if (json_value::stringAt(service, "item_kind") != QLatin1String("service") || service.value("archived", Json()) == Json(true))
+        addError(errors, "service", QStringLiteral("Choose an accommodation fee service."));
+    refuseIfAny(errors);
+    Json room = Json::object();
+    room["id"] = body.value("id", Json());
+    room["name"] = s(name);
+    room["branch"] = branch.value("id", Json());
+    room["branch_name"] = branch.value("name", Json(""));
+    room["service"] = service.value("id", Json());
+    room["service_name"] = service.value("name", Json(""));
+    room["capacity"] = *capacity;
+    room["nightly_rate"] = s(rate->fixed2());
+    room["active"] = desk_rules::flag(body, "active");
+    room["ready"] = desk_rules::flag(body, "ready");
+    room["revision"] = stored ? stored->value("revision", 0LL) : 1;
+    return room;
+}
+
 HttpReply AccommodationEndpoints::saveRoom(const HttpRequest &request, bool existing)
 {
     const RequestScope scope = m_desk.resolve(request);
     desk_rules::requireAdministrator(scope);
-    const Json body = request.jsonObjectBody();
-    const QString id = json_value::stringAt(body, "id");
-    const QString key = existing ? json_value::stringAt(body, "operation_id") : id;
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
-        Json errors = Json::object();
-        std::optional<Json> stored = m_desk.records.find(scope.business, QString::fromLatin1(Rooms), id);
-        if (id.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (existing && !stored)
-            throw HttpError::notFound();
-        else if (!existing && stored)
-            addError(errors, "id", QStringLiteral("A room with this id already exists."));
-        if (existing) {
-            if (key.isEmpty())
-                addError(errors, "operation_id", QString::fromLatin1(error_texts::required));
-            desk_rules::checkRevision(body, *stored);
-        }
-        const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), body, "branch");
-        const Json service = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("products"), body, "service");
-        const QString name = requiredText(body, "name", errors, 60);
-        const std::optional<qint64> capacity = wholeNumber(body, "capacity", errors, 1, MaxCapacity);
-        const std::optional<SaleAmount> rate = quantity(body, "nightly_rate", errors, true);
-        for (const char *flag : {"active", "ready"}) {
-            if (!body.value(flag, Json()).is_boolean())
-                addError(errors, flag, QStringLiteral("Must be a valid boolean."));
-        }
-        if (!branch.is_null() && !m_desk.branchRuns(scope.business)(textAt(branch, "id"), Module))
-            addError(errors, "branch", QStringLiteral("Accommodation is not switched on in this branch."));
-        if (existing && !branch.is_null() && textAt(branch, "id") != textAt(*stored, "branch"))
-            addError(errors, "branch", QStringLiteral("A room stays in its branch."));
-        if (!service.is_null()
-            && (json_value::stringAt(service, "item_kind") != QLatin1String("service")
-                || service.value("archived", Json()) == Json(true)))
-            addError(errors, "service", QStringLiteral("Choose an accommodation fee service."));
-        refuseIfAny(errors);
-        Json room = Json::object();
-        room["id"] = s(id);
-        room["name"] = s(name);
-        room["branch"] = branch.value("id", Json());
-        room["branch_name"] = branch.value("name", Json(""));
-        room["service"] = service.value("id", Json());
-        room["service_name"] = service.value("name", Json(""));
-        room["capacity"] = *capacity;
-        room["nightly_rate"] = s(rate->fixed2());
-        room["active"] = body.at("active");
-        room["ready"] = body.at("ready");
-        room["revision"] = existing ? stored->value("revision", 0LL) + 1 : 1;
-        if (existing)
-            m_desk.records.replace(scope.business, QString::fromLatin1(Rooms), id, room);
-        else
-            m_desk.records.insert(scope.business, QString::fromLatin1(Rooms), id, room);
-        return HttpReply::json(existing ? 200 : 201, room);
+    if (!existing) {
+        return createOnce(m_desk, scope, request, QString::fromLatin1(Rooms),
+                          [&](const Json &body) { return checkedRoom(scope.business, body, std::nullopt); });
+    }
+    // A room is changed through the collection address, named by the id in the body.
+    const QString id = textAt(request.jsonObjectBody(), "id");
+    return changeOnce(m_desk, scope, request, QString::fromLatin1(Rooms), id, [&](Json &room, const Json &body) {
+        room = checkedRoom(scope.business, body, room);
     });
-    transaction.commit();
-    return reply;
 }
 
 HttpReply AccommodationEndpoints::housekeeping(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.resolve(request);
-    const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "operation_id");
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
-        Json room = found(m_desk.records, scope.business, QString::fromLatin1(Rooms), request.param(QStringLiteral("id")));
-        if (key.isEmpty())
-            desk_rules::refuse("operation_id", QString::fromLatin1(error_texts::required));
-        desk_rules::checkRevision(body, room);
-        if (!body.value("ready", Json()).is_boolean())
-            desk_rules::refuse("ready", QStringLiteral("Must be a valid boolean."));
-        room["ready"] = body.at("ready");
-        desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Rooms), room);
-        return HttpReply::json(200, room);
-    });
-    transaction.commit();
-    return reply;
+    return changeOnce(m_desk, scope, request, QString::fromLatin1(Rooms), request.param(QStringLiteral("id")),
+                      [](Json &room, const Json &body) { room["ready"] = desk_rules::flag(body, "ready"); });
 }
 
 HttpReply AccommodationEndpoints::availability(const HttpRequest &request)

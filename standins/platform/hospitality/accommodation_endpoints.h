@@ -44,6 +44,8 @@ private:
     QList<Json> freeRooms(const QString &business, const QString &branch, const QDate &arrival,
                           const QDate &departure, qint64 guests, const QString &exceptStay = QString()) const;
     QDate today() const;
+    // The room a body describes, checked; stored is the room it changes, if any.
+    Json checkedRoom(const QString &business, const Json &body, const std::optional<Json> &stored) const;
 
     DeskContext m_desk;
 };

@@ -5,6 +5,7 @@
 
 #include "common/error_texts.h"
 #include "common/http_error.h"
+#include "platform/rentals/desk_rules.h"
 
 namespace desk_request {
 
@@ -149,5 +150,32 @@ Json found(const RecordStore &records, const QString &business, const QString &k
     return *record;
 }
 
+
+HttpReply createOnce(const DeskContext &desk, const RequestScope &scope, const HttpRequest &request,
+                     const QString &kind, const std::function<Json(const Json &body)> &make)
+{
+    const Json body = request.jsonObjectBody();
+    return desk_rules::writeOnce(desk.db, desk.collections, scope, request, body, "id", [&] {
+        if (desk.records.find(scope.business, kind, desk_rules::textAt(body, "id")))
+            desk_rules::refuse("id", QStringLiteral("A record with this id already exists."));
+        Json record = make(body);
+        put(desk.records, scope.business, kind, record);
+        return record;
+    }, 201);
+}
+
+HttpReply changeOnce(const DeskContext &desk, const RequestScope &scope, const HttpRequest &request,
+                     const QString &kind, const QString &id,
+                     const std::function<void(Json &record, const Json &body)> &change)
+{
+    const Json body = request.jsonObjectBody();
+    return desk_rules::writeOnce(desk.db, desk.collections, scope, request, body, "operation_id", [&] {
+        Json record = found(desk.records, scope.business, kind, id);
+        desk_rules::checkRevision(body, record);
+        change(record, body);
+        desk_rules::store(desk.records, scope.business, kind, record);
+        return record;
+    });
+}
 
 }  // namespace desk_request

@@ -235,15 +235,9 @@ Json DiningEndpoints::orderLines(const QString &business, const Json &body, Json
 HttpReply DiningEndpoints::createOrder(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.resolve(request);
-    const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
+    return createOnce(m_desk, scope, request, QString::fromLatin1(Orders), [&](const Json &body) {
+        const QString key = textAt(body, "id");
         Json errors = Json::object();
-        if (key.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_desk.records.find(scope.business, QString::fromLatin1(Orders), key))
-            addError(errors, "id", QStringLiteral("An order with this id already exists."));
         const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), body, "branch");
         const QString branchId = textAt(branch, "id");
         if (!branch.is_null() && !runsDesk(scope.business, branchId))
@@ -286,11 +280,8 @@ HttpReply DiningEndpoints::createOrder(const HttpRequest &request)
         order["bills"] = Json::array();
         order["created_at"] = s(m_desk.server.clock().nowText());
         order["revision"] = 1;
-        put(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
-        return HttpReply::json(201, shown(order, role(scope)));
+        return order;
     });
-    transaction.commit();
-    return reply;
 }
 
 Json DiningEndpoints::orderForChange(const QString &business, const HttpRequest &request) const
@@ -301,93 +292,79 @@ Json DiningEndpoints::orderForChange(const QString &business, const HttpRequest 
     return order;
 }
 
-HttpReply DiningEndpoints::changeStatus(const HttpRequest &request)
+HttpReply DiningEndpoints::changeOrder(const HttpRequest &request,
+                                       const std::function<void(Json &order, const Json &body, const RequestScope &scope)> &change)
 {
     const RequestScope scope = m_desk.resolve(request);
     const Json body = request.jsonObjectBody();
     SqliteTransaction transaction(m_desk.db);
     Json order = orderForChange(scope.business, request);
     desk_rules::checkRevision(body, order);
-    const QString from = json_value::stringAt(order, "status");
-    const QString to = json_value::stringAt(body, "status");
-    if (!allowedStates(from, role(scope)).contains(to))
-        desk_rules::refuse("status", QStringLiteral("This order cannot be moved from %1 to %2.").arg(from, to));
     Json errors = Json::object();
-    const QString reason = optionalText(body, "reason", errors, 500);
-    if (to == QLatin1String("cancelled") && reason.isEmpty())
-        addError(errors, "reason", QStringLiteral("Give a reason for cancelling."));
+    optionalText(body, "reason", errors, 500);
     refuseIfAny(errors);
-    order["status"] = s(to);
-    if (to == QLatin1String("cancelled")) {
-        for (Json &entry : order["lines"])
-            entry["remaining_quantity"] = "0";
-        order["closed_reason"] = s(reason);
-    }
+    change(order, body, scope);
     desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
     transaction.commit();
     return HttpReply::json(200, shown(order, role(scope)));
+}
+
+HttpReply DiningEndpoints::changeStatus(const HttpRequest &request)
+{
+    return changeOrder(request, [](Json &order, const Json &body, const RequestScope &scope) {
+        const QString from = json_value::stringAt(order, "status");
+        const QString to = json_value::stringAt(body, "status");
+        if (!allowedStates(from, role(scope)).contains(to))
+            desk_rules::refuse("status", QStringLiteral("This order cannot be moved from %1 to %2.").arg(from, to));
+        const QString reason = desk_rules::trimmedAt(body, "reason");
+        if (to == QLatin1String("cancelled") && reason.isEmpty())
+            desk_rules::refuse("reason", QStringLiteral("Give a reason for cancelling."));
+        order["status"] = s(to);
+        if (to == QLatin1String("cancelled")) {
+            for (Json &entry : order["lines"])
+                entry["remaining_quantity"] = "0";
+            order["closed_reason"] = s(reason);
+        }
+    });
 }
 
 HttpReply DiningEndpoints::moveTable(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.resolve(request);
-    desk_rules::requireNotEmployee(scope);
-    const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_desk.db);
-    Json order = orderForChange(scope.business, request);
-    desk_rules::checkRevision(body, order);
-    if (json_value::stringAt(order, "mode") != QLatin1String("dine_in") || !isOpen(json_value::stringAt(order, "status")))
-        desk_rules::refuse("table", QStringLiteral("Only open dine-in orders can move to another table."));
-    Json errors = Json::object();
-    const Json table = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Tables), body, "table");
-    optionalText(body, "reason", errors, 500);
-    refuseIfAny(errors);
-    if (textAt(table, "branch") != textAt(order, "branch") || table.value("active", Json()) != Json(true)
-        || textAt(table, "id") == textAt(order, "table"))
-        desk_rules::refuse("table", QStringLiteral("Choose another open table of this order's branch."));
-    order["table"] = table.value("id", Json());
-    order["table_name"] = table.value("name", Json(""));
-    desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
-    transaction.commit();
-    return HttpReply::json(200, shown(order, role(scope)));
+    desk_rules::requireNotEmployee(m_desk.resolve(request));
+    return changeOrder(request, [this](Json &order, const Json &body, const RequestScope &scope) {
+        if (json_value::stringAt(order, "mode") != QLatin1String("dine_in") || !isOpen(json_value::stringAt(order, "status")))
+            desk_rules::refuse("table", QStringLiteral("Only open dine-in orders can move to another table."));
+        const Json table = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Tables), body, "table");
+        if (textAt(table, "branch") != textAt(order, "branch") || table.value("active", Json()) != Json(true)
+            || textAt(table, "id") == textAt(order, "table"))
+            desk_rules::refuse("table", QStringLiteral("Choose another open table of this order's branch."));
+        order["table"] = table.value("id", Json());
+        order["table_name"] = table.value("name", Json(""));
+    });
 }
 
 HttpReply DiningEndpoints::reassign(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.resolve(request);
-    desk_rules::requireNotEmployee(scope);
-    const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_desk.db);
-    Json order = orderForChange(scope.business, request);
-    desk_rules::checkRevision(body, order);
-    if (!isOpen(json_value::stringAt(order, "status")))
-        desk_rules::refuse("waiter", QStringLiteral("A closed order keeps its waiter."));
-    Json errors = Json::object();
-    const Json waiter = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Waiters), body, "waiter");
-    optionalText(body, "reason", errors, 500);
-    refuseIfAny(errors);
-    if (textAt(waiter, "branch") != textAt(order, "branch"))
-        desk_rules::refuse("waiter", QStringLiteral("This waiter does not work in this order's branch."));
-    order["waiter"] = waiter.value("id", Json());
-    order["waiter_name"] = waiter.value("name", Json(""));
-    desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
-    transaction.commit();
-    return HttpReply::json(200, shown(order, role(scope)));
+    desk_rules::requireNotEmployee(m_desk.resolve(request));
+    return changeOrder(request, [this](Json &order, const Json &body, const RequestScope &scope) {
+        if (!isOpen(json_value::stringAt(order, "status")))
+            desk_rules::refuse("waiter", QStringLiteral("A closed order keeps its waiter."));
+        const Json waiter = desk_rules::requireRecord(m_desk.records, scope.business, QString::fromLatin1(Waiters), body, "waiter");
+        if (textAt(waiter, "branch") != textAt(order, "branch"))
+            desk_rules::refuse("waiter", QStringLiteral("This waiter does not work in this order's branch."));
+        order["waiter"] = waiter.value("id", Json());
+        order["waiter_name"] = waiter.value("name", Json(""));
+    });
 }
 
 HttpReply DiningEndpoints::closeRemainder(const HttpRequest &request, bool releaseOnly)
 {
     const RequestScope scope = m_desk.resolve(request);
     desk_rules::requireNotEmployee(scope);
-    const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "operation_id");
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
-        Json order = orderForChange(scope.business, request);
-        desk_rules::checkRevision(body, order);
+    orderForChange(scope.business, request);
+    return changeOnce(m_desk, scope, request, QString::fromLatin1(Orders), request.param(QStringLiteral("id")),
+                      [&](Json &order, const Json &body) {
         Json errors = Json::object();
-        if (key.isEmpty())
-            addError(errors, "operation_id", QString::fromLatin1(error_texts::required));
         const QString reason = requiredText(body, "reason", errors, 200);
         refuseIfAny(errors);
         const QString status = json_value::stringAt(order, "status");
@@ -402,11 +379,7 @@ HttpReply DiningEndpoints::closeRemainder(const HttpRequest &request, bool relea
             entry["remaining_quantity"] = "0";
         order["status"] = order.value("bills", Json::array()).empty() ? "cancelled" : "billed";
         order["closed_reason"] = s(reason);
-        desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Orders), order);
-        return HttpReply::json(200, shown(order, role(scope)));
     });
-    transaction.commit();
-    return reply;
 }
 
 HttpReply DiningEndpoints::ticket(const HttpRequest &request)
@@ -455,15 +428,9 @@ HttpReply DiningEndpoints::createTable(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.resolve(request);
     desk_rules::requireAdministrator(scope);
-    const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
+    return createOnce(m_desk, scope, request, QString::fromLatin1(Tables), [&](const Json &body) {
+        const QString key = textAt(body, "id");
         Json errors = Json::object();
-        if (key.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_desk.records.find(scope.business, QString::fromLatin1(Tables), key))
-            addError(errors, "id", QStringLiteral("A table with this id already exists."));
         const Json branch = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("branches"), body, "branch");
         const QString name = requiredText(body, "name", errors, 60);
         std::optional<qint64> seats;
@@ -479,11 +446,8 @@ HttpReply DiningEndpoints::createTable(const HttpRequest &request)
         table["active"] = true;
         table["open_orders"] = 0;
         table["revision"] = 1;
-        put(m_desk.records, scope.business, QString::fromLatin1(Tables), table);
-        return HttpReply::json(201, table);
+        return table;
     });
-    transaction.commit();
-    return reply;
 }
 
 HttpReply DiningEndpoints::updateTable(const HttpRequest &request)
@@ -585,30 +549,30 @@ HttpReply DiningEndpoints::saveGroup(const HttpRequest &request, bool existing)
 {
     const RequestScope scope = m_desk.resolve(request);
     desk_rules::requireAdministrator(scope);
+    if (!existing) {
+        return createOnce(m_desk, scope, request, QString::fromLatin1(Groups), [&](const Json &body) {
+            Json errors = Json::object();
+            Json group = checkedGroup(scope.business, body, errors);
+            refuseIfAny(errors);
+            group["revision"] = 1;
+            return group;
+        });
+    }
+    // An existing group is changed through the collection address, named by the id in the body,
+    // from its current revision; it keeps its menu item.
     const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "id");
     SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, existing ? QString() : key, [&] {
-        Json errors = Json::object();
-        std::optional<Json> stored = m_desk.records.find(scope.business, QString::fromLatin1(Groups), key);
-        if (key.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (!existing && stored)
-            addError(errors, "id", QStringLiteral("A choice group with this id already exists."));
-        else if (existing && !stored)
-            throw HttpError::notFound();
-        if (existing)
-            desk_rules::checkRevision(body, *stored);
-        Json group = checkedGroup(scope.business, body, errors);
-        if (existing && textAt(*stored, "product") != textAt(group, "product"))
-            addError(errors, "product", QStringLiteral("A choice group keeps its menu item."));
-        refuseIfAny(errors);
-        group["revision"] = existing ? stored->value("revision", 0LL) + 1 : 1;
-        put(m_desk.records, scope.business, QString::fromLatin1(Groups), group);
-        return HttpReply::json(existing ? 200 : 201, group);
-    });
+    const Json stored = found(m_desk.records, scope.business, QString::fromLatin1(Groups), textAt(body, "id"));
+    desk_rules::checkRevision(body, stored);
+    Json errors = Json::object();
+    Json group = checkedGroup(scope.business, body, errors);
+    if (textAt(stored, "product") != textAt(group, "product"))
+        addError(errors, "product", QStringLiteral("A choice group keeps its menu item."));
+    refuseIfAny(errors);
+    group["revision"] = stored.value("revision", 0LL);
+    desk_rules::store(m_desk.records, scope.business, QString::fromLatin1(Groups), group);
     transaction.commit();
-    return reply;
+    return HttpReply::json(200, group);
 }
 
 HttpReply DiningEndpoints::listWaiters(const HttpRequest &request)

@@ -36,6 +36,9 @@ private:
     HttpReply listOrders(const HttpRequest &request);
     HttpReply getOrder(const HttpRequest &request);
     HttpReply createOrder(const HttpRequest &request);
+    // A change of the order of the path, from its current revision, by the one-step actions.
+    HttpReply changeOrder(const HttpRequest &request,
+                          const std::function<void(Json &order, const Json &body, const RequestScope &scope)> &change);
     HttpReply changeStatus(const HttpRequest &request);
     HttpReply moveTable(const HttpRequest &request);
     HttpReply reassign(const HttpRequest &request);

@@ -71,26 +71,38 @@ Json HospitalitySeed::product(const Place &place, const QString &name) const
     return Json::object();
 }
 
-Json HospitalitySeed::addGoods(const Place &place, const QString &name, const QString &unit, const QString &price,
-                               const QString &cost, const QString &stock)
+namespace {
+
+// A catalogue product with the sample's usual fields, keys in the order the sample writes them.
+Json productRecord(const QString &key, const QString &name, const char *category, const char *kind,
+                   const QString &unit, const QString &price, const char *taxRate)
 {
     Json record = Json::object();
-    record["id"] = s(id(QStringLiteral("raw/") + name));
+    record["id"] = s(id(key + name));
     record["name"] = s(name);
     record["display_name"] = s(name);
-    record["sku"] = s(QStringLiteral("LC-RAW-") + name.left(3).toUpper());
-    record["category"] = "Kitchen supplies";
-    record["item_kind"] = "goods";
+    record["sku"] = s(QStringLiteral("LC-") + name.left(4).toUpper());
+    record["category"] = category;
+    record["item_kind"] = kind;
     record["unit"] = s(unit);
     record["selling_price"] = s(price);
-    record["cost_price"] = s(cost);
     record["bargainable"] = false;
-    record["tax_rate"] = "0.00";
+    record["tax_rate"] = taxRate;
     record["tax_inclusive"] = true;
     record["sale_units"] = Json::array();
     record["serial_tracking"] = false;
     record["commission_staff_enabled"] = false;
     record["archived"] = false;
+    return record;
+}
+
+}  // namespace
+
+Json HospitalitySeed::addGoods(const Place &place, const QString &name, const QString &unit, const QString &price,
+                               const QString &cost, const QString &stock)
+{
+    Json record = productRecord(QStringLiteral("raw/"), name, "Kitchen supplies", "goods", unit, price, "0.00");
+    record["cost_price"] = s(cost);
     insert(place, "products", record);
 
     Json row = Json::object();
@@ -107,22 +119,8 @@ Json HospitalitySeed::addGoods(const Place &place, const QString &name, const QS
 
 Json HospitalitySeed::addService(const Place &place, const QString &name, const QString &price)
 {
-    Json record = Json::object();
-    record["id"] = s(id(QStringLiteral("service/") + name));
-    record["name"] = s(name);
-    record["display_name"] = s(name);
-    record["sku"] = "LC-ROOM";
-    record["category"] = "Accommodation";
-    record["item_kind"] = "service";
-    record["unit"] = "night";
-    record["selling_price"] = s(price);
-    record["bargainable"] = false;
-    record["tax_rate"] = "16.00";
-    record["tax_inclusive"] = true;
-    record["sale_units"] = Json::array();
-    record["serial_tracking"] = false;
-    record["commission_staff_enabled"] = false;
-    record["archived"] = false;
+    const Json record =
+        productRecord(QStringLiteral("service/"), name, "Accommodation", "service", QStringLiteral("night"), price, "16.00");
     insert(place, "products", record);
     return record;
 }

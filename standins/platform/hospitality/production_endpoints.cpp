@@ -86,15 +86,9 @@ HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.resolve(request);
     desk_rules::requireAdministrator(scope);
-    const Json body = request.jsonObjectBody();
-    const QString key = json_value::stringAt(body, "id");
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply = m_desk.collections.idempotent(scope, request, body, key, [&] {
+    return createOnce(m_desk, scope, request, QString::fromLatin1(Recipes), [&](const Json &body) {
+        const QString key = textAt(body, "id");
         Json errors = Json::object();
-        if (key.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        else if (m_desk.records.find(scope.business, QString::fromLatin1(Recipes), key))
-            addError(errors, "id", QStringLiteral("A recipe with this id already exists."));
         const QString name = requiredText(body, "name", errors, 160);
         const Json output = desk_rules::requireRecord(m_desk.records, scope.business, QStringLiteral("products"), body, "output");
         const std::optional<SaleAmount> yield = quantity(body, "yield_quantity", errors, false);
@@ -147,11 +141,8 @@ HttpReply ProductionEndpoints::createRecipe(const HttpRequest &request)
         recipe["batch_tracking"] = output.value("batch_tracking", Json(false)) == Json(true);
         recipe["ingredients"] = std::move(ingredients);
         recipe["created_at"] = s(m_desk.server.clock().nowText());
-        m_desk.records.insert(scope.business, QString::fromLatin1(Recipes), key, recipe);
-        return HttpReply::json(201, recipe);
+        return recipe;
     });
-    transaction.commit();
-    return reply;
 }
 
 HttpReply ProductionEndpoints::listRuns(const HttpRequest &request)
@@ -251,18 +242,13 @@ HttpReply ProductionEndpoints::createRun(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.resolve(request);
     desk_rules::requireNotEmployee(scope);
-    const Json body = request.jsonObjectBody();
-    SqliteTransaction transaction(m_desk.db);
-    const HttpReply reply =
-        m_desk.collections.idempotent(scope, request, body, json_value::stringAt(body, "id"), [&] {
-            // Runs carry microseconds, as the platform's database keeps them.
-            const QDateTime now = m_desk.server.clock().now();
-            const QString createdAt = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
-                                      + QStringLiteral("%1Z").arg(now.time().msec() % 1000, 3, 10, QLatin1Char('0'));
-            return HttpReply::json(201, record(m_desk.records, m_desk.branchRuns(scope.business), scope.business, body, createdAt));
-        });
-    transaction.commit();
-    return reply;
+    return createOnce(m_desk, scope, request, QString::fromLatin1(Runs), [&](const Json &body) {
+        // Runs carry microseconds, as the platform's database keeps them.
+        const QDateTime now = m_desk.server.clock().now();
+        const QString createdAt = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+                                  + QStringLiteral("%1Z").arg(now.time().msec() % 1000, 3, 10, QLatin1Char('0'));
+        return record(m_desk.records, m_desk.branchRuns(scope.business), scope.business, body, createdAt);
+    });
 }
 
 HttpReply ProductionEndpoints::document(const HttpRequest &request)
