@@ -20,6 +20,7 @@
 #include "account_store.h"
 #include "branding_endpoints.h"
 #include "checkout_endpoints.h"
+#include "hospitality/hospitality_endpoints.h"
 #include "native_endpoints.h"
 #include "password_change_endpoint.h"
 #include "platform_api.h"
@@ -101,6 +102,8 @@ int run(const PlatformOptions &options)
     returnables.install();
     ServiceEndpoints service(desks);
     service.install();
+    HospitalityEndpoints hospitality(desks);
+    hospitality.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "hospitality/hospitality_seed.h"
 #include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
@@ -357,6 +358,7 @@ void SampleSeed::addCafe(const QString &business)
     }
     addStock(business, QStringLiteral("cafe"), goods, branches, goods.size());
     addCustomers(business, QStringLiteral("cafe"), 5);
+    HospitalitySeed(m_db, m_records).addTo(business, branches.first().id, branches.first().name);
 }
 
 void SampleSeed::seedSample(const QHash<QString, QString> &passwords)

@@ -61,8 +61,10 @@ private Q_SLOTS:
                                                     {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
                                                      "warranties", "distribution"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
-        QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}
-                              << QList<QStringList>{{"loyalty", "liquor"}} << QRgb(0xFF2E7D32);
+        QTest::newRow("cafe") << "Lakeside Cafe"
+                              << QStringList{"accommodation", "hospitality", "liquor", "loyalty", "production"}
+                              << QList<QStringList>{{"loyalty", "liquor", "hospitality", "accommodation", "production"}}
+                              << QRgb(0xFF2E7D32);
     }
     void refreshTakesTheBusinessModulesAndAccent()
     {
