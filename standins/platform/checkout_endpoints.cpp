@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "checkout_sale.h"
+#include "memberships/membership_sale.h"
 #include "common/error_texts.h"
 #include "common/http_error.h"
 #include "receipt_data_builder.h"
@@ -87,6 +88,7 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
         const Json errors = checkout_sale::refusal(body, m_records, scope.business);
         if (!errors.empty())
             throw HttpError::fieldErrors(errors);
+        membership_sale::check(body, m_records, scope.business);
         const QString id = key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key;
         if (m_records.find(scope.business, QStringLiteral("sales"), id))
             throw HttpError::fieldErrors(fieldError("id", QStringLiteral("A sale with this id was already recorded differently.")));
@@ -101,6 +103,7 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
         sale["revision"] = 1;
         m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
         checkout_sale::applyToStock(sale, m_records, scope.business);
+        membership_sale::apply(sale, m_records, scope.business);
         return HttpReply::json(201, sale);
     });
     transaction.commit();

@@ -30,6 +30,7 @@
 #include "serial_unit_list.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
+#include "memberships/membership_desks.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ int run(const PlatformOptions &options)
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
                                     request);
     });
+    MembershipDesks membershipDesks(db, records, collections, server,
+                                    [&api](const HttpRequest &request) { return api.businessScope(request); });
+    membershipDesks.install(server.router());
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
     native.install();

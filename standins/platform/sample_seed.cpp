@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "serial_unit_seed.h"
+#include "memberships/membership_seed.h"
 
 namespace {
 
@@ -376,6 +377,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addStock(shop, QStringLiteral("sample"), goods, branches, goods.size() * branches.size());
     addCustomers(shop, QStringLiteral("sample"), 40);
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

@@ -9,7 +9,8 @@ QStringList sampleModules(const QString &businessName)
 {
     if (businessName == QLatin1String("Sample Shop"))
         return {QStringLiteral("serials"), QStringLiteral("pricing"), QStringLiteral("loyalty"),
-                QStringLiteral("returnables"), QStringLiteral("quotations")};
+                QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("memberships"),
+                QStringLiteral("prepaid")};
     if (businessName == QLatin1String("Lakeside Cafe"))
         return {QStringLiteral("loyalty"), QStringLiteral("liquor")};
     return {};

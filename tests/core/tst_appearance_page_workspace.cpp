@@ -54,9 +54,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"loyalty", "pricing", "quotations", "returnables", "serials"}
-                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations"},
-                                                    {"serials", "pricing", "loyalty", "quotations"}}
+                              << QStringList{"loyalty", "memberships", "prepaid", "pricing", "quotations",
+                                             "returnables", "serials"}
+                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
+                                                     "memberships", "prepaid"},
+                                                    {"serials", "pricing", "loyalty", "quotations", "memberships",
+                                                     "prepaid"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}
                               << QList<QStringList>{{"loyalty", "liquor"}} << QRgb(0xFF2E7D32);

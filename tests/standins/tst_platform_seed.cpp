@@ -47,7 +47,11 @@ private Q_SLOTS:
 
     void sampleProductsAreGoodsAndServicesWithPricesAndTaxes()
     {
-        const Json products = all(m_platform, m_access, m_shop, QStringLiteral("products"));
+        // The shared membership fees service is made by the memberships seed, not the catalogue's.
+        Json products = all(m_platform, m_access, m_shop, QStringLiteral("products"));
+        products.erase(std::remove_if(products.begin(), products.end(),
+                                      [](const Json &product) { return product.value("membership_fees", false); }),
+                       products.end());
         QCOMPARE(products.size(), std::size_t(300));
         QHash<QString, int> kinds;
         QSet<QString> taxRates;

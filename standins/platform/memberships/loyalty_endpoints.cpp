@@ -1,0 +1,179 @@
+#include "platform/memberships/loyalty_endpoints.h"
+
+#include <QUuid>
+
+#include "common/http_error.h"
+
+using desk_fields::addError;
+using desk_fields::throwIfAny;
+
+namespace {
+
+const QString Base = QStringLiteral("/api/industry/loyalty/");
+const QString ProgramId = QStringLiteral("program");
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString kind(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+}  // namespace
+
+void LoyaltyEndpoints::install(HttpRouter &router)
+{
+    router.add({"GET", "POST"}, Base + QStringLiteral("program/"), [this](const HttpRequest &request) {
+        return request.method() == "GET" ? readProgram(request) : changeProgram(request);
+    });
+    router.add({"GET", "POST"}, Base + QStringLiteral("accounts/"), [this](const HttpRequest &request) {
+        return request.method() == "GET" ? listAccounts(request) : enroll(request);
+    });
+    router.add({"POST"}, Base + QStringLiteral("accounts/{id}/controls/"),
+               [this](const HttpRequest &request) { return controls(request); });
+    router.add({"GET"}, Base + QStringLiteral("accounts/{id}/statement/"),
+               [this](const HttpRequest &request) { return statement(request); });
+}
+
+Json LoyaltyEndpoints::program(RecordStore &records, const QString &business)
+{
+    if (std::optional<Json> stored = records.find(business, kind(ProgramKind), ProgramId))
+        return *stored;
+    Json created = Json::object();
+    created["id"] = s(ProgramId);
+    created["earning_enabled"] = true;
+    created["spend_per_point"] = "100.00";
+    created["value_per_point"] = "1.00";
+    created["revision"] = 1;
+    records.insert(business, kind(ProgramKind), ProgramId, created);
+    return created;
+}
+
+HttpReply LoyaltyEndpoints::readProgram(const HttpRequest &request)
+{
+    const RequestScope scope = m_desk.scope(request);
+    SqliteTransaction transaction(m_desk.db());
+    const Json current = program(m_desk.records(), scope.business);
+    transaction.commit();
+    return HttpReply::json(200, current);
+}
+
+HttpReply LoyaltyEndpoints::changeProgram(const HttpRequest &request)
+{
+    const RequestScope scope = m_desk.scope(request);
+    const Json body = request.jsonObjectBody();
+    return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
+        DeskContext::requireAdministrator(scope);
+        Json current = program(m_desk.records(), scope.business);
+        Json errors = Json::object();
+        const bool earning = desk_fields::flag(body, "earning_enabled", errors);
+        const QString spend = desk_fields::money(body, "spend_per_point", errors, QStringLiteral("0.01"));
+        const QString value = desk_fields::money(body, "value_per_point", errors, QStringLiteral("0.01"));
+        const QString reason = desk_fields::text(body, "reason", errors);
+        throwIfAny(errors);
+        DeskContext::checkRevision(current, body);
+        current["earning_enabled"] = earning;
+        current["spend_per_point"] = s(spend);
+        current["value_per_point"] = s(value);
+        current["last_reason"] = s(reason);
+        return HttpReply::json(200, m_desk.save(scope, kind(ProgramKind), std::move(current)));
+    });
+}
+
+HttpReply LoyaltyEndpoints::listAccounts(const HttpRequest &request)
+{
+    const RequestScope scope = m_desk.scope(request);
+    return m_desk.page(m_desk.records().list(scope.business, kind(AccountKind), {}, 0, -1), request);
+}
+
+HttpReply LoyaltyEndpoints::enroll(const HttpRequest &request)
+{
+    const RequestScope scope = m_desk.scope(request);
+    const Json body = request.jsonObjectBody();
+    const QString id = json_value::stringAt(body, "id");
+    return m_desk.write(scope, request, body, id, [&] {
+        Json errors = Json::object();
+        const QString customerId = desk_fields::reference(body, "customer", errors);
+        if (id.isEmpty())
+            addError(errors, "id", QString::fromLatin1(error_texts::required));
+        throwIfAny(errors);
+        const std::optional<Json> customer = m_desk.records().find(scope.business, QStringLiteral("customers"), customerId);
+        if (!customer)
+            addError(errors, "customer", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(customerId));
+        else if (!m_desk.records().list(scope.business, kind(AccountKind), {{QStringLiteral("customer"), customerId}}, 0, 1).isEmpty())
+            addError(errors, "customer", QStringLiteral("This customer is already enrolled."));
+        throwIfAny(errors);
+        if (m_desk.records().find(scope.business, kind(AccountKind), id))
+            addError(errors, "id", QStringLiteral("A reward account with this id already exists."));
+        throwIfAny(errors);
+        Json account = Json::object();
+        account["id"] = s(id);
+        account["customer"] = s(customerId);
+        account["customer_name"] = customer->value("name", Json());
+        account["points"] = 0;
+        account["active"] = true;
+        account["created_at"] = s(m_desk.nowText());
+        return HttpReply::json(201, m_desk.insert(scope, kind(AccountKind), std::move(account)));
+    });
+}
+
+HttpReply LoyaltyEndpoints::controls(const HttpRequest &request)
+{
+    const RequestScope scope = m_desk.scope(request);
+    const Json body = request.jsonObjectBody();
+    return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
+        DeskContext::requireAdministrator(scope);
+        Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
+        Json errors = Json::object();
+        const bool active = desk_fields::flag(body, "active", errors);
+        const QString branch = desk_fields::reference(body, "branch", errors, true);
+        const qint64 adjustment = desk_fields::wholeNumber(body, "adjustment", errors, -1000000000, 1000000000);
+        const QString reason = desk_fields::text(body, "reason", errors);
+        throwIfAny(errors);
+        if (adjustment != 0 && branch.isEmpty())
+            addError(errors, "branch", QStringLiteral("Choose the branch recording the correction."));
+        else if (!branch.isEmpty() && !m_desk.records().find(scope.business, QStringLiteral("branches"), branch))
+            addError(errors, "branch", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(branch));
+        throwIfAny(errors);
+        DeskContext::checkRevision(account, body);
+        account["points"] = account.value("points", 0LL) + adjustment;
+        account["active"] = active;
+        account = m_desk.save(scope, kind(AccountKind), std::move(account));
+
+        Json entry = Json::object();
+        entry["id"] = s(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        entry["account"] = account.at("id");
+        entry["kind"] = adjustment == 0 ? "status" : "correction";
+        entry["points"] = adjustment;
+        entry["branch"] = branch.isEmpty() ? Json() : Json(s(branch));
+        entry["reason"] = s(reason);
+        entry["active"] = active;
+        entry["recorded_by"] = scope.actor.value("username", Json());
+        entry["recorded_at"] = s(m_desk.nowText());
+        m_desk.insert(scope, kind(EntryKind), std::move(entry));
+        return HttpReply::json(200, account);
+    });
+}
+
+HttpReply LoyaltyEndpoints::statement(const HttpRequest &request)
+{
+    const RequestScope scope = m_desk.scope(request);
+    const Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
+    QStringList lines = {
+        QStringLiteral("Customer: ") + json_value::stringAt(account, "customer_name"),
+        QStringLiteral("Points: %1 · %2")
+            .arg(account.value("points", 0LL))
+            .arg(account.value("active", false) == true ? QStringLiteral("Active") : QStringLiteral("Stopped")),
+        QString(),
+    };
+    for (const Json &entry : m_desk.records().list(scope.business, kind(EntryKind),
+                                                   {{QStringLiteral("account"), json_value::text(account.at("id"))}}, 0, -1))
+        lines << QStringLiteral("%1 · %2 · %3 points · %4")
+                     .arg(json_value::stringAt(entry, "recorded_at"), json_value::stringAt(entry, "kind"))
+                     .arg(entry.value("points", 0LL))
+                     .arg(json_value::stringAt(entry, "reason"));
+    return DeskContext::pdf(QStringLiteral("Rewards statement"), lines);
+}
