@@ -27,6 +27,11 @@ QString enrollmentsPath(const QString &search)
     return path({QStringLiteral("enrollments")}) + QStringLiteral("?q=") + form_query::component(search.trimmed());
 }
 
+QString quotePath()
+{
+    return path({QStringLiteral("enrollments")});
+}
+
 QString offersPath()
 {
     return path({QStringLiteral("offers")});

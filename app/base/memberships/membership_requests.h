@@ -10,6 +10,8 @@
 namespace membership_requests {
 
 QString enrollmentsPath(const QString &search);
+// Quotes are posted to the enrollments collection.
+QString quotePath();
 QString offersPath();
 QString activeOffersPath();
 QString attendancePath();
