@@ -3,7 +3,6 @@
 #include <QUuid>
 
 #include "checkout_sale.h"
-#include "memberships/membership_sale.h"
 #include "common/error_texts.h"
 #include "common/http_error.h"
 #include "receipt_data_builder.h"
@@ -88,7 +87,6 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
         const Json errors = checkout_sale::refusal(body, m_records, scope.business);
         if (!errors.empty())
             throw HttpError::fieldErrors(errors);
-        membership_sale::check(body, m_records, scope.business);
         const QString id = key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key;
         if (m_records.find(scope.business, QStringLiteral("sales"), id))
             throw HttpError::fieldErrors(fieldError("id", QStringLiteral("A sale with this id was already recorded differently.")));
@@ -101,9 +99,9 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
         sale["user"] = scope.actor.value("id", Json());
         sale["recorded_at"] = s(m_clock.nowText());
         sale["revision"] = 1;
+        m_collections.runCreateSteps(QStringLiteral("sales"), sale, scope);
         m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
         checkout_sale::applyToStock(sale, m_records, scope.business);
-        membership_sale::apply(sale, m_records, scope.business);
         return HttpReply::json(201, sale);
     });
     transaction.commit();

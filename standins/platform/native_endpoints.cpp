@@ -8,7 +8,6 @@
 #include "native/business_snapshot.h"
 #include "native/native_grant.h"
 
-#include "memberships/membership_sale.h"
 #include "workspace_store.h"
 
 namespace {
@@ -287,9 +286,6 @@ HttpReply NativeEndpoints::replay(const HttpRequest &request)
                                       ? m_collections.create(scope, kind, operation)
                                       : m_collections.update(scope, kind, segments.value(2), operation,
                                                              method == QLatin1String("PATCH"));
-        if (kind == QLatin1String("sales") && method == QLatin1String("POST") && applied.status() == 201)
-            membership_sale::apply(Json::parse(applied.body().constBegin(), applied.body().constEnd()), m_records,
-                                   scope.business);
         Json reply = Json::object();
         reply["id"] = commandId.toStdString();
         reply["status"] = "applied";

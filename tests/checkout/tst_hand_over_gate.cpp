@@ -57,6 +57,18 @@ class HandOverGateTest : public QObject {
     {
         return m_shell->workspace() ? qobject_cast<CheckoutPage *>(m_shell->workspace()->currentPage()) : nullptr;
     }
+    // The platform settles the hire agreement a sale names, so a hire is billed only once it
+    // is back: the sample's returned agreement in the till's branch.
+    QString returnedHire()
+    {
+        const Json hires = m_till->cloud("GET", QStringLiteral("/api/industry/rentals/contracts/?active=true")).json;
+        for (const Json &hire : json::at(hires, "results")) {
+            if (json::textAt(hire, "status") == QLatin1String("returned")
+                && json::textAt(hire, "branch") == *session().branch())
+                return json::textAt(hire, "id");
+        }
+        return QString();
+    }
     QString mainBranch()
     {
         return json::textAt(session().branches()[0], "id");
@@ -158,9 +170,10 @@ private Q_SLOTS:
         QFETCH(QString, desk);
         QFETCH(QString, linkKey);
         QVERIFY(m_till->openShift());
+        const QString id = kind == QLatin1String("rental") ? returnedHire() : QStringLiteral("doc-9");
+        QVERIFY(!id.isEmpty());
         m_shell->openPage(QStringLiteral("Dashboard"));
-        const Json map = kind == QLatin1String("membership") ? membershipQuote()
-                                                             : record(kind, QStringLiteral("doc-9"), *session().branch());
+        const Json map = kind == QLatin1String("membership") ? membershipQuote() : record(kind, id, *session().branch());
         m_shell->handOver(map, desk);
         CheckoutPage *page = tillOnShow();
         QVERIFY(page);

@@ -54,11 +54,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"loyalty", "memberships", "prepaid", "pricing", "quotations",
+                              << QStringList{"loyalty", "memberships", "prepaid", "pricing", "quotations", "rentals",
                                              "returnables", "serials"}
-                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
+                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations", "rentals",
                                                      "memberships", "prepaid"},
-                                                    {"serials", "pricing", "loyalty", "quotations", "memberships",
+                                                    {"serials", "pricing", "loyalty", "quotations", "rentals", "memberships",
                                                      "prepaid"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}

@@ -4,8 +4,8 @@
 
 #include "common/http_error.h"
 
-using desk_fields::addError;
-using desk_fields::throwIfAny;
+using membership_fields::addError;
+using membership_fields::throwIfAny;
 
 namespace {
 
@@ -66,15 +66,15 @@ HttpReply LoyaltyEndpoints::changeProgram(const HttpRequest &request)
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
-        DeskContext::requireAdministrator(scope);
+        MembershipDeskContext::requireAdministrator(scope);
         Json current = program(m_desk.records(), scope.business);
         Json errors = Json::object();
-        const bool earning = desk_fields::flag(body, "earning_enabled", errors);
-        const QString spend = desk_fields::money(body, "spend_per_point", errors, QStringLiteral("0.01"));
-        const QString value = desk_fields::money(body, "value_per_point", errors, QStringLiteral("0.01"));
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const bool earning = membership_fields::flag(body, "earning_enabled", errors);
+        const QString spend = membership_fields::money(body, "spend_per_point", errors, QStringLiteral("0.01"));
+        const QString value = membership_fields::money(body, "value_per_point", errors, QStringLiteral("0.01"));
+        const QString reason = membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
-        DeskContext::checkRevision(current, body);
+        MembershipDeskContext::checkRevision(current, body);
         current["earning_enabled"] = earning;
         current["spend_per_point"] = s(spend);
         current["value_per_point"] = s(value);
@@ -96,7 +96,7 @@ HttpReply LoyaltyEndpoints::enroll(const HttpRequest &request)
     const QString id = json_value::stringAt(body, "id");
     return m_desk.write(scope, request, body, id, [&] {
         Json errors = Json::object();
-        const QString customerId = desk_fields::reference(body, "customer", errors);
+        const QString customerId = membership_fields::reference(body, "customer", errors);
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         throwIfAny(errors);
@@ -125,20 +125,20 @@ HttpReply LoyaltyEndpoints::controls(const HttpRequest &request)
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
-        DeskContext::requireAdministrator(scope);
+        MembershipDeskContext::requireAdministrator(scope);
         Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const bool active = desk_fields::flag(body, "active", errors);
-        const QString branch = desk_fields::reference(body, "branch", errors, true);
-        const qint64 adjustment = desk_fields::wholeNumber(body, "adjustment", errors, -1000000000, 1000000000);
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const bool active = membership_fields::flag(body, "active", errors);
+        const QString branch = membership_fields::reference(body, "branch", errors, true);
+        const qint64 adjustment = membership_fields::wholeNumber(body, "adjustment", errors, -1000000000, 1000000000);
+        const QString reason = membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
         if (adjustment != 0 && branch.isEmpty())
             addError(errors, "branch", QStringLiteral("Choose the branch recording the correction."));
         else if (!branch.isEmpty() && !m_desk.records().find(scope.business, QStringLiteral("branches"), branch))
             addError(errors, "branch", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(branch));
         throwIfAny(errors);
-        DeskContext::checkRevision(account, body);
+        MembershipDeskContext::checkRevision(account, body);
         account["points"] = account.value("points", 0LL) + adjustment;
         account["active"] = active;
         account = m_desk.save(scope, kind(AccountKind), std::move(account));
@@ -175,5 +175,5 @@ HttpReply LoyaltyEndpoints::statement(const HttpRequest &request)
                      .arg(json_value::stringAt(entry, "recorded_at"), json_value::stringAt(entry, "kind"))
                      .arg(entry.value("points", 0LL))
                      .arg(json_value::stringAt(entry, "reason"));
-    return DeskContext::pdf(QStringLiteral("Rewards statement"), lines);
+    return MembershipDeskContext::pdf(QStringLiteral("Rewards statement"), lines);
 }

@@ -4,7 +4,7 @@
 #include "common/http_request.h"
 #include "common/http_router.h"
 
-#include "platform/memberships/desk_context.h"
+#include "platform/memberships/membership_desk_context.h"
 
 // The loyalty rewards desk's endpoints under /api/industry/loyalty/:
 // - program/ (GET the business's earning and redemption rates; POST a change with the
@@ -18,7 +18,7 @@ public:
     static constexpr const char *ProgramKind = "loyalty_programs";
     static constexpr const char *EntryKind = "loyalty_entries";
 
-    explicit LoyaltyEndpoints(DeskContext &desk) : m_desk(desk) {}
+    explicit LoyaltyEndpoints(MembershipDeskContext &desk) : m_desk(desk) {}
 
     void install(HttpRouter &router);
 
@@ -33,5 +33,5 @@ private:
     HttpReply controls(const HttpRequest &request);
     HttpReply statement(const HttpRequest &request);
 
-    DeskContext &m_desk;
+    MembershipDeskContext &m_desk;
 };

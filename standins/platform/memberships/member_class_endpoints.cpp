@@ -6,8 +6,8 @@
 #include "platform/memberships/membership_terms.h"
 
 using namespace membership_terms;
-using desk_fields::addError;
-using desk_fields::throwIfAny;
+using membership_fields::addError;
+using membership_fields::throwIfAny;
 
 namespace {
 
@@ -131,15 +131,15 @@ HttpReply MemberClassEndpoints::scheduleClass(const HttpRequest &request)
     const Json body = request.jsonObjectBody();
     const QString id = json_value::stringAt(body, "id");
     return m_desk.write(scope, request, body, id, [&] {
-        DeskContext::requireStaff(scope);
+        MembershipDeskContext::requireStaff(scope);
         Json errors = Json::object();
-        const QString title = desk_fields::text(body, "title", errors);
-        const QString instructorId = desk_fields::reference(body, "instructor", errors);
-        const QString offerId = desk_fields::reference(body, "offer", errors, true);
-        const std::optional<QDateTime> startsAt = desk_fields::moment(body, "starts_at", errors);
-        const std::optional<QDateTime> endsAt = desk_fields::moment(body, "ends_at", errors);
-        const qint64 capacity = desk_fields::wholeNumber(body, "capacity", errors, 1, 1000);
-        const QString branchId = desk_fields::reference(body, "branch", errors);
+        const QString title = membership_fields::text(body, "title", errors);
+        const QString instructorId = membership_fields::reference(body, "instructor", errors);
+        const QString offerId = membership_fields::reference(body, "offer", errors, true);
+        const std::optional<QDateTime> startsAt = membership_fields::moment(body, "starts_at", errors);
+        const std::optional<QDateTime> endsAt = membership_fields::moment(body, "ends_at", errors);
+        const qint64 capacity = membership_fields::wholeNumber(body, "capacity", errors, 1, 1000);
+        const QString branchId = membership_fields::reference(body, "branch", errors);
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         throwIfAny(errors);
@@ -202,12 +202,12 @@ HttpReply MemberClassEndpoints::cancelClass(const HttpRequest &request)
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
-        DeskContext::requireStaff(scope);
+        MembershipDeskContext::requireStaff(scope);
         Json session = m_desk.require(scope, kind(ClassKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const QString reason = membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
-        DeskContext::checkRevision(session, body);
+        MembershipDeskContext::checkRevision(session, body);
         if (session.value("cancelled", false) == true)
             throw refusal(QStringLiteral("This class is already cancelled."));
         const QString classId = json_value::text(session.at("id"));
@@ -229,7 +229,7 @@ HttpReply MemberClassEndpoints::cancelClass(const HttpRequest &request)
 HttpReply MemberClassEndpoints::roster(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.scope(request);
-    DeskContext::requireStaff(scope);
+    MembershipDeskContext::requireStaff(scope);
     const Json session = m_desk.require(scope, kind(ClassKind), request.param(QStringLiteral("id")));
     QStringList lines = {
         json_value::stringAt(session, "branch_name") + QStringLiteral(" · ") + json_value::stringAt(session, "starts_at")
@@ -244,7 +244,7 @@ HttpReply MemberClassEndpoints::roster(const HttpRequest &request)
         lines << QStringLiteral("%1 · %2 · %3")
                      .arg(json_value::stringAt(booking, "customer_name"), json_value::stringAt(booking, "reference"),
                           json_value::stringAt(booking, "status"));
-    return DeskContext::pdf(QStringLiteral("Class roster: ") + json_value::stringAt(session, "title"), lines);
+    return MembershipDeskContext::pdf(QStringLiteral("Class roster: ") + json_value::stringAt(session, "title"), lines);
 }
 
 // --- bookings ------------------------------------------------------------------------------
@@ -268,8 +268,8 @@ HttpReply MemberClassEndpoints::reservePlace(const HttpRequest &request)
     const QString id = json_value::stringAt(body, "id");
     return m_desk.write(scope, request, body, id, [&] {
         Json errors = Json::object();
-        const QString termId = desk_fields::reference(body, "enrollment", errors);
-        const QString classId = desk_fields::reference(body, "session", errors);
+        const QString termId = membership_fields::reference(body, "enrollment", errors);
+        const QString classId = membership_fields::reference(body, "session", errors);
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         throwIfAny(errors);
@@ -280,7 +280,7 @@ HttpReply MemberClassEndpoints::reservePlace(const HttpRequest &request)
             throwIfAny(errors);
         }
         const QDateTime startsAt = momentAt(session, "starts_at");
-        const QDate classDay = DeskContext::dayOf(startsAt);
+        const QDate classDay = MembershipDeskContext::dayOf(startsAt);
         if (session.value("cancelled", false) == true)
             throw refusal(QStringLiteral("This class has been cancelled."));
         if (momentAt(session, "ends_at") <= m_desk.now())
@@ -339,12 +339,12 @@ HttpReply MemberClassEndpoints::bookingAction(const HttpRequest &request, const 
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
         if (action == QLatin1String("no-show"))
-            DeskContext::requireStaff(scope);
+            MembershipDeskContext::requireStaff(scope);
         Json booking = m_desk.require(scope, kind(BookingKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const QString reason = membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
-        DeskContext::checkRevision(booking, body);
+        MembershipDeskContext::checkRevision(booking, body);
         if (json_value::stringAt(booking, "status") != QLatin1String("reserved"))
             throw refusal(QStringLiteral("This booking is %1; it can no longer be changed.")
                               .arg(json_value::stringAt(booking, "status")));

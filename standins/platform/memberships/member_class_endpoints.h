@@ -4,7 +4,7 @@
 #include "common/http_request.h"
 #include "common/http_router.h"
 
-#include "platform/memberships/desk_context.h"
+#include "platform/memberships/membership_desk_context.h"
 
 // The membership classes desk's endpoints under /api/industry/memberships/:
 // - classes/ (GET; POST schedules a class, refusing an instructor booked at an overlapping
@@ -19,7 +19,7 @@ public:
     static constexpr const char *ClassKind = "membership_classes";
     static constexpr const char *BookingKind = "membership_class_bookings";
 
-    explicit MemberClassEndpoints(DeskContext &desk) : m_desk(desk) {}
+    explicit MemberClassEndpoints(MembershipDeskContext &desk) : m_desk(desk) {}
 
     void install(HttpRouter &router);
 
@@ -39,5 +39,5 @@ private:
     // Places taken: bookings reserved, attended or missed.
     qint64 placesTaken(const RequestScope &scope, const QString &classId) const;
 
-    DeskContext &m_desk;
+    MembershipDeskContext &m_desk;
 };

@@ -7,8 +7,8 @@
 #include "platform/sale_amount.h"
 
 using namespace membership_terms;
-using desk_fields::addError;
-using desk_fields::throwIfAny;
+using membership_fields::addError;
+using membership_fields::throwIfAny;
 
 namespace {
 
@@ -91,7 +91,7 @@ HttpReply MembershipEndpoints::listEnrollments(const HttpRequest &request)
         if (request.hasQueryItem(name))
             filters.append({name, request.queryValue(name)});
     }
-    const QString search = DeskContext::formQueryValue(request, QStringLiteral("q")).trimmed();
+    const QString search = MembershipDeskContext::formQueryValue(request, QStringLiteral("q")).trimmed();
     const QDate today = m_desk.today();
     QList<Json> shownTerms;
     for (Json &term : newestFirst(m_desk.records().list(scope.business, kind(EnrollmentKind), filters, 0, -1))) {
@@ -110,9 +110,9 @@ HttpReply MembershipEndpoints::createQuote(const HttpRequest &request)
         Json errors = Json::object();
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
-        const QString offerId = desk_fields::reference(body, "offer", errors);
-        const QString customerId = desk_fields::reference(body, "customer", errors);
-        const std::optional<QDate> startsOn = desk_fields::date(body, "starts_on", errors);
+        const QString offerId = membership_fields::reference(body, "offer", errors);
+        const QString customerId = membership_fields::reference(body, "customer", errors);
+        const std::optional<QDate> startsOn = membership_fields::date(body, "starts_on", errors);
         throwIfAny(errors);
         const std::optional<Json> offer = m_desk.records().find(scope.business, kind(OfferKind), offerId);
         if (!offer || offer->value("active", false) != true)
@@ -141,13 +141,13 @@ HttpReply MembershipEndpoints::changeState(const HttpRequest &request)
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
-        DeskContext::requireStaff(scope);
+        MembershipDeskContext::requireStaff(scope);
         Json term = m_desk.require(scope, kind(EnrollmentKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const QString status = desk_fields::text(body, "status", errors);
-        desk_fields::text(body, "reason", errors);
+        const QString status = membership_fields::text(body, "status", errors);
+        membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
-        DeskContext::checkRevision(term, body);
+        MembershipDeskContext::checkRevision(term, body);
         const QString current = json_value::stringAt(term, "status");
         const QDate today = m_desk.today();
         if (status == QLatin1String("cancelled")) {
@@ -177,15 +177,15 @@ HttpReply MembershipEndpoints::approveFreeze(const HttpRequest &request)
     const Json body = request.jsonObjectBody();
     const QString id = clientKey(body, "id");
     return m_desk.write(scope, request, body, id, [&] {
-        DeskContext::requireStaff(scope);
+        MembershipDeskContext::requireStaff(scope);
         Json term = m_desk.require(scope, kind(EnrollmentKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const qint64 days = desk_fields::wholeNumber(body, "days", errors, 1, 90);
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const qint64 days = membership_fields::wholeNumber(body, "days", errors, 1, 90);
+        const QString reason = membership_fields::text(body, "reason", errors);
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         throwIfAny(errors);
-        DeskContext::checkRevision(term, body);
+        MembershipDeskContext::checkRevision(term, body);
         const QDate today = m_desk.today();
         if (effectiveStatus(term, m_desk.records(), scope.business, today) != QLatin1String("active"))
             throw refusal(QStringLiteral("Only a term in force can be frozen."));
@@ -196,7 +196,7 @@ HttpReply MembershipEndpoints::approveFreeze(const HttpRequest &request)
                                                          {{QStringLiteral("enrollment"), json_value::text(term.at("id"))},
                                                           {QStringLiteral("status"), QStringLiteral("reserved")}},
                                                          0, -1)) {
-            const QDate day = DeskContext::dayOf(QDateTime::fromString(json_value::stringAt(booking, "starts_at"), Qt::ISODateWithMs));
+            const QDate day = MembershipDeskContext::dayOf(QDateTime::fromString(json_value::stringAt(booking, "starts_at"), Qt::ISODateWithMs));
             if (day >= today && day < until)
                 throw refusal(QStringLiteral("Cancel the class bookings that fall in the freeze first."));
         }
@@ -226,13 +226,13 @@ HttpReply MembershipEndpoints::resumeFreeze(const HttpRequest &request)
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
-        DeskContext::requireStaff(scope);
+        MembershipDeskContext::requireStaff(scope);
         Json freeze = m_desk.require(scope, kind(FreezeKind), request.param(QStringLiteral("id")));
         Json term = m_desk.require(scope, kind(EnrollmentKind), json_value::stringAt(freeze, "enrollment"));
         Json errors = Json::object();
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const QString reason = membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
-        DeskContext::checkRevision(term, body);
+        MembershipDeskContext::checkRevision(term, body);
         const QDate today = m_desk.today();
         const std::optional<Json> inForce = freezeInForce(term, m_desk.records(), scope.business, today);
         if (!inForce || inForce->value("id", Json()) != freeze.value("id", Json()))
@@ -286,7 +286,7 @@ HttpReply MembershipEndpoints::statement(const HttpRequest &request)
             line += QStringLiteral(" · corrected: ") + json_value::stringAt(visit, "correction_reason");
         lines << line;
     }
-    return DeskContext::pdf(QStringLiteral("Membership statement ") + field("reference"), lines);
+    return MembershipDeskContext::pdf(QStringLiteral("Membership statement ") + field("reference"), lines);
 }
 
 // --- offers --------------------------------------------------------------------------------
@@ -311,13 +311,13 @@ HttpReply MembershipEndpoints::listOffers(const HttpRequest &request)
 Json MembershipEndpoints::offerFromBody(const RequestScope &scope, const Json &body, const Json *current)
 {
     Json errors = Json::object();
-    const QString branchId = desk_fields::reference(body, "branch", errors);
-    const QString name = desk_fields::text(body, "name", errors);
-    const qint64 days = desk_fields::wholeNumber(body, "duration_days", errors, 1, 3660);
-    const qint64 visits = desk_fields::wholeNumber(body, "visit_limit", errors, 0, 100000);
-    const QString price = desk_fields::money(body, "price", errors, QStringLiteral("0"));
-    const bool active = desk_fields::flag(body, "active", errors);
-    const QString serviceId = desk_fields::reference(body, "service", errors, true);
+    const QString branchId = membership_fields::reference(body, "branch", errors);
+    const QString name = membership_fields::text(body, "name", errors);
+    const qint64 days = membership_fields::wholeNumber(body, "duration_days", errors, 1, 3660);
+    const qint64 visits = membership_fields::wholeNumber(body, "visit_limit", errors, 0, 100000);
+    const QString price = membership_fields::money(body, "price", errors, QStringLiteral("0"));
+    const bool active = membership_fields::flag(body, "active", errors);
+    const QString serviceId = membership_fields::reference(body, "service", errors, true);
     throwIfAny(errors);
 
     const std::optional<Json> branch = m_desk.records().find(scope.business, QStringLiteral("branches"), branchId);
@@ -340,8 +340,8 @@ Json MembershipEndpoints::offerFromBody(const RequestScope &scope, const Json &b
             taxInclusive = service->value("tax_inclusive", false) == true;
         }
     } else {
-        taxRate = desk_fields::money(body, "tax_rate", errors, QStringLiteral("0"));
-        taxInclusive = desk_fields::flag(body, "tax_inclusive", errors);
+        taxRate = membership_fields::money(body, "tax_rate", errors, QStringLiteral("0"));
+        taxInclusive = membership_fields::flag(body, "tax_inclusive", errors);
         if (!taxRate.isEmpty() && *SaleAmount::from(Json(taxRate.toStdString())) > SaleAmount(100))
             addError(errors, "tax_rate", QStringLiteral("Ensure this value is less than or equal to 100."));
     }
@@ -369,7 +369,7 @@ HttpReply MembershipEndpoints::createOffer(const HttpRequest &request)
     const Json body = request.jsonObjectBody();
     const QString id = clientKey(body, "id");
     return m_desk.write(scope, request, body, id, [&] {
-        DeskContext::requireAdministrator(scope);
+        MembershipDeskContext::requireAdministrator(scope);
         if (id.isEmpty()) {
             Json errors = Json::object();
             addError(errors, "id", QString::fromLatin1(error_texts::required));
@@ -392,9 +392,9 @@ HttpReply MembershipEndpoints::updateOffer(const HttpRequest &request)
     const QString key = id.isEmpty() ? QString()
                                      : QStringLiteral("membership-offer:%1:%2").arg(id, json_value::text(body.value("revision", Json())));
     return m_desk.write(scope, request, body, key, [&] {
-        DeskContext::requireAdministrator(scope);
+        MembershipDeskContext::requireAdministrator(scope);
         const Json current = m_desk.require(scope, kind(OfferKind), id);
-        DeskContext::checkRevision(current, body);
+        MembershipDeskContext::checkRevision(current, body);
         Json offer = offerFromBody(scope, body, &current);
         offer["revision"] = current.value("revision", 0LL);
         offer = m_desk.save(scope, kind(OfferKind), std::move(offer));
@@ -426,7 +426,7 @@ HttpReply MembershipEndpoints::checkIn(const HttpRequest &request)
         Json errors = Json::object();
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
-        const QString termId = desk_fields::reference(body, "enrollment", errors);
+        const QString termId = membership_fields::reference(body, "enrollment", errors);
         throwIfAny(errors);
         std::optional<Json> found = m_desk.records().find(scope.business, kind(EnrollmentKind), termId);
         if (!found) {
@@ -472,7 +472,7 @@ HttpReply MembershipEndpoints::checkOut(const HttpRequest &request)
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
         Json visit = m_desk.require(scope, kind(AttendanceKind), request.param(QStringLiteral("id")));
-        DeskContext::checkRevision(visit, body);
+        MembershipDeskContext::checkRevision(visit, body);
         if (!json_value::stringAt(visit, "voided_at").isEmpty())
             throw refusal(QStringLiteral("This visit was corrected; it cannot be checked out."));
         if (!json_value::stringAt(visit, "checked_out_at").isEmpty())
@@ -495,12 +495,12 @@ HttpReply MembershipEndpoints::voidVisit(const HttpRequest &request)
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
-        DeskContext::requireStaff(scope);
+        MembershipDeskContext::requireStaff(scope);
         Json visit = m_desk.require(scope, kind(AttendanceKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const QString reason = membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
-        DeskContext::checkRevision(visit, body);
+        MembershipDeskContext::checkRevision(visit, body);
         if (!json_value::stringAt(visit, "voided_at").isEmpty())
             throw refusal(QStringLiteral("This visit was already corrected."));
         visit["voided_at"] = s(m_desk.nowText());

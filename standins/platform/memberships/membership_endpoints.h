@@ -4,7 +4,7 @@
 #include "common/http_request.h"
 #include "common/http_router.h"
 
-#include "platform/memberships/desk_context.h"
+#include "platform/memberships/membership_desk_context.h"
 
 // The memberships desk's endpoints under /api/industry/memberships/:
 // - enrollments/ (GET ?q= and equal filters branch, status, customer, offer; POST a quote),
@@ -15,7 +15,7 @@
 // Terms, visits and offers follow membership_terms; every write is idempotent by its client key.
 class MembershipEndpoints {
 public:
-    explicit MembershipEndpoints(DeskContext &desk) : m_desk(desk) {}
+    explicit MembershipEndpoints(MembershipDeskContext &desk) : m_desk(desk) {}
 
     void install(HttpRouter &router);
 
@@ -38,5 +38,5 @@ private:
     // keep a service that is no longer offered.
     Json offerFromBody(const RequestScope &scope, const Json &body, const Json *current);
 
-    DeskContext &m_desk;
+    MembershipDeskContext &m_desk;
 };

@@ -24,8 +24,6 @@ HttpError refused(const QString &text)
     return HttpError::fieldErrors(errors);
 }
 
-}  // namespace
-
 void check(const Json &sale, const RecordStore &records, const QString &business)
 {
     const QString termId = linkedTerm(sale);
@@ -60,11 +58,14 @@ void check(const Json &sale, const RecordStore &records, const QString &business
         throw refused(QStringLiteral("A membership is paid in full at the till."));
 }
 
-void apply(const Json &sale, RecordStore &records, const QString &business)
+}  // namespace
+
+void settle(const Json &sale, RecordStore &records, const QString &business)
 {
     const QString termId = linkedTerm(sale);
     if (termId.isEmpty())
         return;
+    check(sale, records, business);
     const QString kind = QString::fromLatin1(membership_terms::EnrollmentKind);
     std::optional<Json> term = records.find(business, kind, termId);
     if (!term || json_value::stringAt(*term, "status") != QLatin1String("pending"))

@@ -7,14 +7,14 @@
 
 // A till's sale that pays a membership quote names it under "membership_enrollment". The sale is
 // refused unless the quote is still unpaid, the sale bills its line and is paid in full; once
-// recorded, the quote becomes an active term linked to the sale. A sale replayed from the local
-// engine's queue reaches the platform's sale post like any other, so it is applied the same way;
-// the sale's id makes a resend answer the first answer without activating twice.
+// recorded, the quote becomes an active term linked to the sale. It runs as a create step of
+// the sales, so a sale posted by a till and one replayed from the local engine's queue are
+// settled alike; the sale's id makes a resend answer the first answer without paying twice,
+// and a second sale for a paid quote (two tills offline) is refused for review.
 namespace membership_sale {
 
-// Throws HttpError 400 {"membership_enrollment": [...]} for a sale that cannot pay the quote.
-void check(const Json &sale, const RecordStore &records, const QString &business);
-// Activates the paid quote; runs inside the caller's transaction. Does nothing for other sales.
-void apply(const Json &sale, RecordStore &records, const QString &business);
+// Throws HttpError 400 {"membership_enrollment": [...]} for a sale that cannot pay the quote,
+// else activates it; runs inside the caller's transaction. Does nothing for other sales.
+void settle(const Json &sale, RecordStore &records, const QString &business);
 
 }  // namespace membership_sale

@@ -2,7 +2,7 @@
 
 #include <QTimeZone>
 
-#include "platform/memberships/desk_context.h"
+#include "platform/memberships/membership_desk_context.h"
 #include "platform/memberships/loyalty_endpoints.h"
 #include "platform/memberships/member_class_endpoints.h"
 #include "platform/memberships/membership_terms.h"
@@ -31,7 +31,7 @@ std::string momentText(const QDateTime &moment)
 }  // namespace
 
 MembershipSeed::MembershipSeed(AccountStore &accounts, RecordStore &records, QDateTime now)
-    : m_accounts(accounts), m_records(records), m_now(std::move(now)), m_today(DeskContext::dayOf(m_now))
+    : m_accounts(accounts), m_records(records), m_now(std::move(now)), m_today(MembershipDeskContext::dayOf(m_now))
 {
 }
 

@@ -6,8 +6,8 @@
 #include "common/http_error.h"
 #include "platform/sale_amount.h"
 
-using desk_fields::addError;
-using desk_fields::throwIfAny;
+using membership_fields::addError;
+using membership_fields::throwIfAny;
 
 namespace {
 
@@ -64,10 +64,10 @@ HttpReply PrepaidEndpoints::open(const HttpRequest &request)
     const Json body = request.jsonObjectBody();
     const QString id = json_value::stringAt(body, "id");
     return m_desk.write(scope, request, body, id, [&] {
-        DeskContext::requireAdministrator(scope);
+        MembershipDeskContext::requireAdministrator(scope);
         Json errors = Json::object();
-        const QString customerId = desk_fields::reference(body, "customer", errors);
-        const QString limit = desk_fields::money(body, "daily_limit", errors, QStringLiteral("0"));
+        const QString customerId = membership_fields::reference(body, "customer", errors);
+        const QString limit = membership_fields::money(body, "daily_limit", errors, QStringLiteral("0"));
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         throwIfAny(errors);
@@ -99,12 +99,12 @@ HttpReply PrepaidEndpoints::movement(const HttpRequest &request)
     return m_desk.write(scope, request, body, id, [&] {
         Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const QString branchId = desk_fields::reference(body, "branch", errors);
-        const QString amount = desk_fields::money(body, "amount", errors, QStringLiteral("0.01"));
-        const QString method = desk_fields::text(body, "method", errors);
-        const QString reference = desk_fields::text(body, "reference", errors, false);
-        const QString movementKind = desk_fields::text(body, "kind", errors);
-        const QString shiftId = desk_fields::reference(body, "shift", errors, true);
+        const QString branchId = membership_fields::reference(body, "branch", errors);
+        const QString amount = membership_fields::money(body, "amount", errors, QStringLiteral("0.01"));
+        const QString method = membership_fields::text(body, "method", errors);
+        const QString reference = membership_fields::text(body, "reference", errors, false);
+        const QString movementKind = membership_fields::text(body, "kind", errors);
+        const QString shiftId = membership_fields::reference(body, "shift", errors, true);
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
         if (!method.isEmpty() && !Methods.contains(method))
@@ -114,7 +114,7 @@ HttpReply PrepaidEndpoints::movement(const HttpRequest &request)
             addError(errors, "kind", QStringLiteral("\"%1\" is not a valid choice.").arg(movementKind));
         throwIfAny(errors);
         if (!topUp)
-            DeskContext::requireStaff(scope);
+            MembershipDeskContext::requireStaff(scope);
         const std::optional<Json> branch = m_desk.records().find(scope.business, QStringLiteral("branches"), branchId);
         if (!branch)
             throw refusal("branch", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(branchId));
@@ -164,14 +164,14 @@ HttpReply PrepaidEndpoints::settings(const HttpRequest &request)
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
     return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
-        DeskContext::requireAdministrator(scope);
+        MembershipDeskContext::requireAdministrator(scope);
         Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
-        const bool active = desk_fields::flag(body, "active", errors);
-        const QString limit = desk_fields::money(body, "daily_limit", errors, QStringLiteral("0"));
-        const QString reason = desk_fields::text(body, "reason", errors);
+        const bool active = membership_fields::flag(body, "active", errors);
+        const QString limit = membership_fields::money(body, "daily_limit", errors, QStringLiteral("0"));
+        const QString reason = membership_fields::text(body, "reason", errors);
         throwIfAny(errors);
-        DeskContext::checkRevision(account, body);
+        MembershipDeskContext::checkRevision(account, body);
         account["active"] = active;
         account["daily_limit"] = s(limit);
         account = m_desk.save(scope, kind(AccountKind), std::move(account));
@@ -207,5 +207,5 @@ HttpReply PrepaidEndpoints::statement(const HttpRequest &request)
                      .arg(json_value::stringAt(entry, "recorded_at"), json_value::stringAt(entry, "kind"),
                           json_value::stringAt(entry, "amount"), json_value::stringAt(entry, "method"),
                           json_value::stringAt(entry, "balance_after"));
-    return DeskContext::pdf(QStringLiteral("Prepaid statement"), lines);
+    return MembershipDeskContext::pdf(QStringLiteral("Prepaid statement"), lines);
 }

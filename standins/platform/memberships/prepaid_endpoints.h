@@ -4,7 +4,7 @@
 #include "common/http_request.h"
 #include "common/http_router.h"
 
-#include "platform/memberships/desk_context.h"
+#include "platform/memberships/membership_desk_context.h"
 
 // The prepaid balances desk's endpoints under /api/industry/prepaid/:
 // - accounts/ (GET in pages; POST opens one business-wide account per customer, administrators
@@ -19,7 +19,7 @@ public:
     static constexpr const char *AccountKind = "prepaid_accounts";
     static constexpr const char *MovementKind = "prepaid_movements";
 
-    explicit PrepaidEndpoints(DeskContext &desk) : m_desk(desk) {}
+    explicit PrepaidEndpoints(MembershipDeskContext &desk) : m_desk(desk) {}
 
     void install(HttpRouter &router);
 
@@ -30,5 +30,5 @@ private:
     HttpReply settings(const HttpRequest &request);
     HttpReply statement(const HttpRequest &request);
 
-    DeskContext &m_desk;
+    MembershipDeskContext &m_desk;
 };

@@ -19,9 +19,9 @@
 // What the endpoints of the memberships, classes, loyalty and prepaid desks share: the records,
 // the business's calendar, role checks, idempotent writes in one transaction, paged lists linked
 // the way the collections link theirs, and field checks that collect the platform's field texts.
-class DeskContext {
+class MembershipDeskContext {
 public:
-    DeskContext(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
+    MembershipDeskContext(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
                 StandinServer &server, CollectionService::ScopeResolver resolve);
 
     RequestScope scope(const HttpRequest &request) const { return m_resolve(request); }
@@ -74,7 +74,7 @@ private:
 
 // Field checks of a request body. Each adds the platform's field text to errors and answers a
 // neutral value when the field does not pass; throwIfAny ends the request with all of them.
-namespace desk_fields {
+namespace membership_fields {
 
 void addError(Json &errors, const char *field, const QString &text);
 void throwIfAny(const Json &errors);
@@ -91,4 +91,4 @@ bool flag(const Json &body, const char *field, Json &errors);
 std::optional<QDate> date(const Json &body, const char *field, Json &errors);
 std::optional<QDateTime> moment(const Json &body, const char *field, Json &errors);
 
-}  // namespace desk_fields
+}  // namespace membership_fields

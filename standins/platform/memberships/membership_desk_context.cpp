@@ -1,4 +1,4 @@
-#include "platform/memberships/desk_context.h"
+#include "platform/memberships/membership_desk_context.h"
 
 #include <QTimeZone>
 #include <QUrl>
@@ -6,7 +6,8 @@
 
 #include "common/error_texts.h"
 #include "common/http_error.h"
-#include "platform/memberships/simple_pdf.h"
+#include "common/list_page.h"
+#include "common/simple_pdf.h"
 #include "platform/sale_amount.h"
 
 namespace {
@@ -14,63 +15,52 @@ namespace {
 // The sample businesses keep their books in East Africa Time.
 const char *BusinessTimeZone = "Africa/Nairobi";
 
-qint64 queryWholeNumber(const HttpRequest &request, const QString &key, qint64 fallback, const HttpError &refusal)
-{
-    if (!request.hasQueryItem(key))
-        return fallback;
-    bool ok = false;
-    const qint64 value = request.queryValue(key).toLongLong(&ok);
-    if (!ok || value < 1)
-        throw refusal;
-    return value;
-}
-
 }  // namespace
 
-DeskContext::DeskContext(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
+MembershipDeskContext::MembershipDeskContext(SqliteDatabase &db, RecordStore &records, CollectionService &collections,
                          StandinServer &server, CollectionService::ScopeResolver resolve)
     : m_db(db), m_records(records), m_collections(collections), m_server(server), m_resolve(std::move(resolve))
 {
 }
 
-QDateTime DeskContext::now() const
+QDateTime MembershipDeskContext::now() const
 {
     return m_server.clock().now();
 }
 
-QDate DeskContext::today() const
+QDate MembershipDeskContext::today() const
 {
     return dayOf(now());
 }
 
-QDate DeskContext::dayOf(const QDateTime &moment)
+QDate MembershipDeskContext::dayOf(const QDateTime &moment)
 {
     return moment.toTimeZone(QTimeZone(BusinessTimeZone)).date();
 }
 
-QString DeskContext::nowText() const
+QString MembershipDeskContext::nowText() const
 {
     return m_server.clock().nowText();
 }
 
-QString DeskContext::role(const RequestScope &scope)
+QString MembershipDeskContext::role(const RequestScope &scope)
 {
     return json_value::stringAt(scope.actor, "role");
 }
 
-void DeskContext::requireAdministrator(const RequestScope &scope)
+void MembershipDeskContext::requireAdministrator(const RequestScope &scope)
 {
     if (role(scope) != QLatin1String("administrator"))
         throw HttpError::detail(403, QStringLiteral("Only an administrator may do this."));
 }
 
-void DeskContext::requireStaff(const RequestScope &scope)
+void MembershipDeskContext::requireStaff(const RequestScope &scope)
 {
     if (role(scope) == QLatin1String("employee") || role(scope).isEmpty())
         throw HttpError::detail(403, QStringLiteral("Ask a supervisor or an administrator to do this."));
 }
 
-HttpReply DeskContext::write(const RequestScope &scope, const HttpRequest &request, const Json &body,
+HttpReply MembershipDeskContext::write(const RequestScope &scope, const HttpRequest &request, const Json &body,
                              const QString &key, const std::function<HttpReply()> &perform)
 {
     SqliteTransaction transaction(m_db);
@@ -79,44 +69,12 @@ HttpReply DeskContext::write(const RequestScope &scope, const HttpRequest &reque
     return reply;
 }
 
-HttpReply DeskContext::page(QList<Json> records, const HttpRequest &request) const
+HttpReply MembershipDeskContext::page(QList<Json> records, const HttpRequest &request) const
 {
-    const ListSettings &settings = m_collections.settings();
-    Json sizeError = Json::object();
-    sizeError["page_size"] = Json::array({error_texts::validInteger});
-    const qint64 pageSize = qMin<qint64>(
-        queryWholeNumber(request, QStringLiteral("page_size"), settings.pageSize, HttpError::fieldErrors(sizeError)),
-        settings.maxPageSize);
-    const qint64 page = queryWholeNumber(request, QStringLiteral("page"), 1,
-                                         HttpError::detail(404, QStringLiteral("Invalid page.")));
-    const qint64 count = records.size();
-    const qint64 offset = (page - 1) * pageSize;
-    if (page > 1 && offset >= count)
-        throw HttpError::detail(404, QStringLiteral("Invalid page."));
-
-    const auto address = [&](qint64 number) {
-        QUrlQuery query = request.query();
-        query.removeAllQueryItems(QStringLiteral("page"));
-        if (number > 1)
-            query.addQueryItem(QStringLiteral("page"), QString::number(number));
-        const QString encoded = query.query(QUrl::FullyEncoded);
-        const QString target = encoded.isEmpty() ? request.path() : request.path() + QLatin1Char('?') + encoded;
-        if (!settings.absoluteNext)
-            return Json(target.toStdString());
-        return Json(((settings.nextBase.isEmpty() ? m_server.baseUrl() : settings.nextBase) + target).toStdString());
-    };
-    Json results = Json::array();
-    for (qint64 i = offset; i < qMin(count, offset + pageSize); ++i)
-        results.push_back(std::move(records[i]));
-    Json reply = Json::object();
-    reply["count"] = count;
-    reply["next"] = offset + pageSize < count ? address(page + 1) : Json();
-    reply["previous"] = page > 1 ? address(page - 1) : Json();
-    reply["results"] = std::move(results);
-    return HttpReply::json(200, reply);
+    return listPage(std::move(records), request, m_collections.settings(), m_server.baseUrl());
 }
 
-Json DeskContext::require(const RequestScope &scope, const QString &kind, const QString &id) const
+Json MembershipDeskContext::require(const RequestScope &scope, const QString &kind, const QString &id) const
 {
     std::optional<Json> record = id.isEmpty() ? std::nullopt : m_records.find(scope.business, kind, id);
     if (!record)
@@ -124,21 +82,21 @@ Json DeskContext::require(const RequestScope &scope, const QString &kind, const 
     return *record;
 }
 
-Json DeskContext::save(const RequestScope &scope, const QString &kind, Json record)
+Json MembershipDeskContext::save(const RequestScope &scope, const QString &kind, Json record)
 {
     record["revision"] = record.value("revision", 0LL) + 1;
     m_records.replace(scope.business, kind, json_value::text(record.at("id")), record);
     return record;
 }
 
-Json DeskContext::insert(const RequestScope &scope, const QString &kind, Json record)
+Json MembershipDeskContext::insert(const RequestScope &scope, const QString &kind, Json record)
 {
     record["revision"] = 1;
     m_records.insert(scope.business, kind, json_value::text(record.at("id")), record);
     return record;
 }
 
-void DeskContext::checkRevision(const Json &record, const Json &body)
+void MembershipDeskContext::checkRevision(const Json &record, const Json &body)
 {
     const auto revision = body.find("revision");
     if (revision == body.end() || revision->is_null()) {
@@ -155,19 +113,19 @@ void DeskContext::checkRevision(const Json &record, const Json &body)
         throw HttpError::detail(409, QStringLiteral("This record was changed by someone else. Reload it and try again."));
 }
 
-HttpReply DeskContext::pdf(const QString &title, const QStringList &lines)
+HttpReply MembershipDeskContext::pdf(const QString &title, const QStringList &lines)
 {
-    return HttpReply(200, simple_pdf::document(title, lines), QByteArrayLiteral("application/pdf"));
+    return HttpReply(200, simple_pdf::document(QStringList{title, QString()} + lines), QByteArrayLiteral("application/pdf"));
 }
 
-QString DeskContext::formQueryValue(const HttpRequest &request, const QString &key)
+QString MembershipDeskContext::formQueryValue(const HttpRequest &request, const QString &key)
 {
     QString raw = request.query().queryItemValue(key, QUrl::FullyEncoded);
     raw.replace(QLatin1Char('+'), QStringLiteral("%20"));
     return QUrl::fromPercentEncoding(raw.toUtf8());
 }
 
-namespace desk_fields {
+namespace membership_fields {
 
 void addError(Json &errors, const char *field, const QString &text)
 {
@@ -320,4 +278,4 @@ std::optional<QDateTime> moment(const Json &body, const char *field, Json &error
     return parsed.toUTC();
 }
 
-}  // namespace desk_fields
+}  // namespace membership_fields
