@@ -6,21 +6,14 @@
 
 using membership_fields::addError;
 using membership_fields::throwIfAny;
+using membership_fields::kind;
+using membership_fields::refusal;
+using membership_fields::s;
 
 namespace {
 
 const QString Base = QStringLiteral("/api/industry/loyalty/");
 const QString ProgramId = QStringLiteral("program");
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString kind(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 }  // namespace
 
@@ -63,9 +56,7 @@ HttpReply LoyaltyEndpoints::readProgram(const HttpRequest &request)
 
 HttpReply LoyaltyEndpoints::changeProgram(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireAdministrator(scope);
         Json current = program(m_desk.records(), scope.business);
         Json errors = Json::object();
@@ -91,28 +82,10 @@ HttpReply LoyaltyEndpoints::listAccounts(const HttpRequest &request)
 
 HttpReply LoyaltyEndpoints::enroll(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = json_value::stringAt(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
         Json errors = Json::object();
-        const QString customerId = membership_fields::reference(body, "customer", errors);
-        if (id.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        throwIfAny(errors);
-        const std::optional<Json> customer = m_desk.records().find(scope.business, QStringLiteral("customers"), customerId);
-        if (!customer)
-            addError(errors, "customer", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(customerId));
-        else if (!m_desk.records().list(scope.business, kind(AccountKind), {{QStringLiteral("customer"), customerId}}, 0, 1).isEmpty())
-            addError(errors, "customer", QStringLiteral("This customer is already enrolled."));
-        throwIfAny(errors);
-        if (m_desk.records().find(scope.business, kind(AccountKind), id))
-            addError(errors, "id", QStringLiteral("A reward account with this id already exists."));
-        throwIfAny(errors);
-        Json account = Json::object();
-        account["id"] = s(id);
-        account["customer"] = s(customerId);
-        account["customer_name"] = customer->value("name", Json());
+        Json account = m_desk.newCustomerAccount(scope, body, kind(AccountKind),
+                                                 QStringLiteral("This customer is already enrolled."), errors);
         account["points"] = 0;
         account["active"] = true;
         account["created_at"] = s(m_desk.nowText());
@@ -122,9 +95,7 @@ HttpReply LoyaltyEndpoints::enroll(const HttpRequest &request)
 
 HttpReply LoyaltyEndpoints::controls(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireAdministrator(scope);
         Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();

@@ -8,29 +8,15 @@
 using namespace membership_terms;
 using membership_fields::addError;
 using membership_fields::throwIfAny;
+using membership_fields::kind;
+using membership_fields::refusal;
+using membership_fields::s;
 
 namespace {
 
 const QString Base = QStringLiteral("/api/industry/memberships/");
 // Members may check in to a class from this long before it starts until it ends.
 constexpr qint64 CheckInOpensSeconds = 30 * 60;
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString kind(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-HttpError refusal(const QString &text)
-{
-    Json errors = Json::object();
-    addError(errors, "non_field_errors", text);
-    return HttpError::fieldErrors(errors);
-}
 
 QDateTime momentAt(const Json &record, const char *key)
 {
@@ -127,10 +113,8 @@ HttpReply MemberClassEndpoints::listClasses(const HttpRequest &request)
 
 HttpReply MemberClassEndpoints::scheduleClass(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = json_value::stringAt(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
+        const QString id = json_value::stringAt(body, "id");
         MembershipDeskContext::requireStaff(scope);
         Json errors = Json::object();
         const QString title = membership_fields::text(body, "title", errors);
@@ -199,9 +183,7 @@ HttpReply MemberClassEndpoints::scheduleClass(const HttpRequest &request)
 
 HttpReply MemberClassEndpoints::cancelClass(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireStaff(scope);
         Json session = m_desk.require(scope, kind(ClassKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
@@ -263,10 +245,8 @@ HttpReply MemberClassEndpoints::listBookings(const HttpRequest &request)
 
 HttpReply MemberClassEndpoints::reservePlace(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = json_value::stringAt(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
+        const QString id = json_value::stringAt(body, "id");
         Json errors = Json::object();
         const QString termId = membership_fields::reference(body, "enrollment", errors);
         const QString classId = membership_fields::reference(body, "session", errors);
@@ -335,9 +315,7 @@ HttpReply MemberClassEndpoints::reservePlace(const HttpRequest &request)
 
 HttpReply MemberClassEndpoints::bookingAction(const HttpRequest &request, const QString &action)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         if (action == QLatin1String("no-show"))
             MembershipDeskContext::requireStaff(scope);
         Json booking = m_desk.require(scope, kind(BookingKind), request.param(QStringLiteral("id")));
@@ -355,32 +333,13 @@ HttpReply MemberClassEndpoints::bookingAction(const HttpRequest &request, const 
         if (action == QLatin1String("attend")) {
             if (now < startsAt.addSecs(-CheckInOpensSeconds) || now >= endsAt)
                 throw refusal(QStringLiteral("Class check-in opens 30 minutes before the class and closes at its end."));
-            Json term = m_desk.require(scope, kind(EnrollmentKind), json_value::stringAt(booking, "enrollment"));
-            if (effectiveStatus(term, m_desk.records(), scope.business, m_desk.today()) != QLatin1String("active"))
-                throw refusal(QStringLiteral("This membership is not in force today."));
-            if (!json_value::stringAt(term, "open_visit").isEmpty())
-                throw refusal(QStringLiteral("This member is already checked in. Record the checkout first."));
-            if (!hasVisitLeft(term))
-                throw refusal(QStringLiteral("No visits are left on this membership."));
+            const Json term = m_desk.require(scope, kind(EnrollmentKind), json_value::stringAt(booking, "enrollment"));
+            // The class visit's id follows from the booking, so a resent check-in finds it.
             const QString visitId = QUuid::createUuidV5(QUuid(QStringLiteral("{3c1f7a52-8b0e-4d6a-9f21-5e7b0c4d2a18}")),
                                                         json_value::text(booking.at("id")))
                                         .toString(QUuid::WithoutBraces);
-            Json visit = Json::object();
-            visit["id"] = s(visitId);
-            visit["enrollment"] = term.at("id");
-            visit["customer"] = term.value("customer", Json());
-            visit["customer_name"] = term.value("customer_name", Json());
-            visit["branch"] = term.value("branch", Json());
-            visit["branch_name"] = term.value("branch_name", Json());
-            visit["checked_in_at"] = s(m_desk.nowText());
-            visit["checked_out_at"] = nullptr;
-            visit["voided_at"] = nullptr;
-            visit["correction_reason"] = nullptr;
-            visit["class_booking"] = booking.at("id");
-            m_desk.insert(scope, kind(AttendanceKind), std::move(visit));
-            term["visits_used"] = term.value("visits_used", 0LL) + 1;
-            term["open_visit"] = s(visitId);
-            m_desk.save(scope, kind(EnrollmentKind), std::move(term));
+            recordVisit(term, visitId, booking.at("id"), m_desk.nowText(), m_desk.records(), scope.business,
+                        m_desk.today());
             booking["status"] = "attended";
             booking["attendance"] = s(visitId);
         } else if (action == QLatin1String("no-show")) {

@@ -69,6 +69,15 @@ HttpReply MembershipDeskContext::write(const RequestScope &scope, const HttpRequ
     return reply;
 }
 
+HttpReply MembershipDeskContext::writeOnce(
+    const HttpRequest &request, const char *keyField,
+    const std::function<HttpReply(const RequestScope &scope, const Json &body)> &perform)
+{
+    const RequestScope scope = m_resolve(request);
+    const Json body = request.jsonObjectBody();
+    return write(scope, request, body, json_value::stringAt(body, keyField), [&] { return perform(scope, body); });
+}
+
 HttpReply MembershipDeskContext::page(QList<Json> records, const HttpRequest &request) const
 {
     return listPage(std::move(records), request, m_collections.settings(), m_server.baseUrl());
@@ -94,6 +103,30 @@ Json MembershipDeskContext::insert(const RequestScope &scope, const QString &kin
     record["revision"] = 1;
     m_records.insert(scope.business, kind, json_value::text(record.at("id")), record);
     return record;
+}
+
+Json MembershipDeskContext::newCustomerAccount(const RequestScope &scope, const Json &body, const QString &kind,
+                                              const QString &alreadyText, Json &errors) const
+{
+    const QString id = json_value::stringAt(body, "id");
+    const QString customerId = membership_fields::reference(body, "customer", errors);
+    if (id.isEmpty())
+        membership_fields::addError(errors, "id", QString::fromLatin1(error_texts::required));
+    membership_fields::throwIfAny(errors);
+    const std::optional<Json> customer = m_records.find(scope.business, QStringLiteral("customers"), customerId);
+    if (!customer)
+        membership_fields::addError(errors, "customer",
+                                    QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(customerId));
+    else if (!m_records.list(scope.business, kind, {{QStringLiteral("customer"), customerId}}, 0, 1).isEmpty())
+        membership_fields::addError(errors, "customer", alreadyText);
+    else if (m_records.find(scope.business, kind, id))
+        membership_fields::addError(errors, "id", QStringLiteral("An account with this id already exists."));
+    membership_fields::throwIfAny(errors);
+    Json account = Json::object();
+    account["id"] = id.toStdString();
+    account["customer"] = customerId.toStdString();
+    account["customer_name"] = customer->value("name", Json());
+    return account;
 }
 
 void MembershipDeskContext::checkRevision(const Json &record, const Json &body)
@@ -138,6 +171,18 @@ void throwIfAny(const Json &errors)
 {
     if (!errors.empty())
         throw HttpError::fieldErrors(errors);
+}
+
+HttpError refusal(const QString &text, const char *field)
+{
+    Json errors = Json::object();
+    addError(errors, field, text);
+    return HttpError::fieldErrors(errors);
+}
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
 }
 
 namespace {

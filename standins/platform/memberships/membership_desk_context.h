@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/collection_service.h"
+#include "common/http_error.h"
 #include "common/http_reply.h"
 #include "common/http_request.h"
 #include "common/record_store.h"
@@ -45,6 +46,10 @@ public:
     // a resend of a successful write gets the first answer.
     HttpReply write(const RequestScope &scope, const HttpRequest &request, const Json &body,
                     const QString &key, const std::function<HttpReply()> &perform);
+    // The same for a request whose body names its client key under keyField ("id" or
+    // "operation_id"): the business is checked and the body read first.
+    HttpReply writeOnce(const HttpRequest &request, const char *keyField,
+                        const std::function<HttpReply(const RequestScope &scope, const Json &body)> &perform);
 
     // One page of records by ?page=&page_size=, as {"count", "next", "previous", "results"}.
     HttpReply page(QList<Json> records, const HttpRequest &request) const;
@@ -55,6 +60,12 @@ public:
     Json save(const RequestScope &scope, const QString &kind, Json record);
     // Stores a new record at revision 1.
     Json insert(const RequestScope &scope, const QString &kind, Json record);
+
+    // A new account that a customer may hold once (reward points, prepaid funds): the start of
+    // the record {id, customer, customer_name}, after the body's other field errors (already in
+    // errors) and the checks of the id, the customer and an account the customer already has.
+    Json newCustomerAccount(const RequestScope &scope, const Json &body, const QString &kind,
+                            const QString &alreadyText, Json &errors) const;
 
     // 409 when the body's "revision" is not the record's (400 when it is missing or not whole).
     static void checkRevision(const Json &record, const Json &body);
@@ -78,6 +89,10 @@ namespace membership_fields {
 
 void addError(Json &errors, const char *field, const QString &text);
 void throwIfAny(const Json &errors);
+// A refusal of the request as a whole: 400 {"non_field_errors": [text]}, or under a field.
+HttpError refusal(const QString &text, const char *field = "non_field_errors");
+std::string s(const QString &text);
+inline QString kind(const char *name) { return QString::fromLatin1(name); }
 
 QString text(const Json &body, const char *field, Json &errors, bool required = true);
 // A reference to another record: its id as text; required unless nullable (then missing or

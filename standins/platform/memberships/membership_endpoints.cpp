@@ -9,32 +9,13 @@
 using namespace membership_terms;
 using membership_fields::addError;
 using membership_fields::throwIfAny;
+using membership_fields::kind;
+using membership_fields::refusal;
+using membership_fields::s;
 
 namespace {
 
 const QString Base = QStringLiteral("/api/industry/memberships/");
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString kind(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-HttpError refusal(const QString &text)
-{
-    Json errors = Json::object();
-    addError(errors, "non_field_errors", text);
-    return HttpError::fieldErrors(errors);
-}
-
-QString clientKey(const Json &body, const char *field)
-{
-    return json_value::stringAt(body, field);
-}
 
 // Newest first: the desk shows the latest terms and visits at the top.
 QList<Json> newestFirst(QList<Json> records)
@@ -103,10 +84,8 @@ HttpReply MembershipEndpoints::listEnrollments(const HttpRequest &request)
 
 HttpReply MembershipEndpoints::createQuote(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = clientKey(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
+        const QString id = json_value::stringAt(body, "id");
         Json errors = Json::object();
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
@@ -138,9 +117,7 @@ HttpReply MembershipEndpoints::createQuote(const HttpRequest &request)
 
 HttpReply MembershipEndpoints::changeState(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireStaff(scope);
         Json term = m_desk.require(scope, kind(EnrollmentKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
@@ -173,10 +150,8 @@ HttpReply MembershipEndpoints::changeState(const HttpRequest &request)
 
 HttpReply MembershipEndpoints::approveFreeze(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = clientKey(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
+        const QString id = json_value::stringAt(body, "id");
         MembershipDeskContext::requireStaff(scope);
         Json term = m_desk.require(scope, kind(EnrollmentKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
@@ -223,9 +198,7 @@ HttpReply MembershipEndpoints::approveFreeze(const HttpRequest &request)
 
 HttpReply MembershipEndpoints::resumeFreeze(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireStaff(scope);
         Json freeze = m_desk.require(scope, kind(FreezeKind), request.param(QStringLiteral("id")));
         Json term = m_desk.require(scope, kind(EnrollmentKind), json_value::stringAt(freeze, "enrollment"));
@@ -365,10 +338,8 @@ Json MembershipEndpoints::offerFromBody(const RequestScope &scope, const Json &b
 
 HttpReply MembershipEndpoints::createOffer(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = clientKey(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
+        const QString id = json_value::stringAt(body, "id");
         MembershipDeskContext::requireAdministrator(scope);
         if (id.isEmpty()) {
             Json errors = Json::object();
@@ -386,7 +357,7 @@ HttpReply MembershipEndpoints::updateOffer(const HttpRequest &request)
 {
     const RequestScope scope = m_desk.scope(request);
     const Json body = request.jsonObjectBody();
-    const QString id = clientKey(body, "id");
+    const QString id = json_value::stringAt(body, "id");
     // An update carries no operation id; the offer and the revision it was made from name it, so
     // a resend of the same change answers the first answer and any other change is stale.
     const QString key = id.isEmpty() ? QString()
@@ -419,10 +390,8 @@ HttpReply MembershipEndpoints::listAttendance(const HttpRequest &request)
 
 HttpReply MembershipEndpoints::checkIn(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = clientKey(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
+        const QString id = json_value::stringAt(body, "id");
         Json errors = Json::object();
         if (id.isEmpty())
             addError(errors, "id", QString::fromLatin1(error_texts::required));
@@ -433,44 +402,15 @@ HttpReply MembershipEndpoints::checkIn(const HttpRequest &request)
             addError(errors, "enrollment", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(termId));
             throwIfAny(errors);
         }
-        Json term = *found;
-        const QString effective = effectiveStatus(term, m_desk.records(), scope.business, m_desk.today());
-        if (json_value::stringAt(term, "sale").isEmpty())
-            throw refusal(QStringLiteral("This membership has not been paid. Take payment at the till first."));
-        if (effective != QLatin1String("active"))
-            throw refusal(QStringLiteral("This membership is %1 today; check-in is not allowed.").arg(effective));
-        if (!json_value::stringAt(term, "open_visit").isEmpty())
-            throw refusal(QStringLiteral("This member is already checked in. Record the checkout first."));
-        if (!hasVisitLeft(term))
-            throw refusal(QStringLiteral("No visits are left on this membership."));
-        if (m_desk.records().find(scope.business, kind(AttendanceKind), id))
-            throw refusal(QStringLiteral("An attendance entry with this id already exists."));
-
-        Json visit = Json::object();
-        visit["id"] = s(id);
-        visit["enrollment"] = term.at("id");
-        visit["customer"] = term.value("customer", Json());
-        visit["customer_name"] = term.value("customer_name", Json());
-        visit["branch"] = term.value("branch", Json());
-        visit["branch_name"] = term.value("branch_name", Json());
-        visit["checked_in_at"] = s(m_desk.nowText());
-        visit["checked_out_at"] = nullptr;
-        visit["voided_at"] = nullptr;
-        visit["correction_reason"] = nullptr;
-        visit["class_booking"] = body.value("class_booking", Json());
-        visit = m_desk.insert(scope, kind(AttendanceKind), std::move(visit));
-        term["visits_used"] = term.value("visits_used", 0LL) + 1;
-        term["open_visit"] = s(id);
-        m_desk.save(scope, kind(EnrollmentKind), std::move(term));
+        const Json visit = recordVisit(*found, id, body.value("class_booking", Json()), m_desk.nowText(),
+                                       m_desk.records(), scope.business, m_desk.today());
         return HttpReply::json(201, visit);
     });
 }
 
 HttpReply MembershipEndpoints::checkOut(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         Json visit = m_desk.require(scope, kind(AttendanceKind), request.param(QStringLiteral("id")));
         MembershipDeskContext::checkRevision(visit, body);
         if (!json_value::stringAt(visit, "voided_at").isEmpty())
@@ -492,9 +432,7 @@ HttpReply MembershipEndpoints::checkOut(const HttpRequest &request)
 
 HttpReply MembershipEndpoints::voidVisit(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, clientKey(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireStaff(scope);
         Json visit = m_desk.require(scope, kind(AttendanceKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();

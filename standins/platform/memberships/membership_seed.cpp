@@ -10,13 +10,9 @@
 #include "platform/sample_seed.h"
 
 using namespace membership_terms;
+using membership_fields::s;
 
 namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
 
 QString id(const QString &key)
 {

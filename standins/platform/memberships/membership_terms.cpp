@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include "platform/memberships/membership_desk_context.h"
+
 namespace membership_terms {
 
 namespace {
@@ -67,6 +69,45 @@ Json shown(Json enrollment, const RecordStore &records, const QString &business,
     if (!freezeInForce(enrollment, records, business, day))
         enrollment["active_freeze"] = nullptr;
     return enrollment;
+}
+
+Json recordVisit(const Json &enrollment, const QString &visitId, const Json &classBooking, const QString &now,
+                 RecordStore &records, const QString &business, const QDate &today)
+{
+    using membership_fields::refusal;
+    const QString effective = effectiveStatus(enrollment, records, business, today);
+    if (json_value::stringAt(enrollment, "sale").isEmpty())
+        throw refusal(QStringLiteral("This membership has not been paid. Take payment at the till first."));
+    if (effective != QLatin1String("active"))
+        throw refusal(QStringLiteral("This membership is %1 today; check-in is not allowed.").arg(effective));
+    if (!json_value::stringAt(enrollment, "open_visit").isEmpty())
+        throw refusal(QStringLiteral("This member is already checked in. Record the checkout first."));
+    if (!hasVisitLeft(enrollment))
+        throw refusal(QStringLiteral("No visits are left on this membership."));
+    if (records.find(business, QString::fromLatin1(AttendanceKind), visitId))
+        throw refusal(QStringLiteral("An attendance entry with this id already exists."));
+
+    Json visit = Json::object();
+    visit["id"] = s(visitId);
+    visit["enrollment"] = enrollment.at("id");
+    visit["customer"] = enrollment.value("customer", Json());
+    visit["customer_name"] = enrollment.value("customer_name", Json());
+    visit["branch"] = enrollment.value("branch", Json());
+    visit["branch_name"] = enrollment.value("branch_name", Json());
+    visit["checked_in_at"] = s(now);
+    visit["checked_out_at"] = nullptr;
+    visit["voided_at"] = nullptr;
+    visit["correction_reason"] = nullptr;
+    visit["class_booking"] = classBooking;
+    visit["revision"] = 1;
+    records.insert(business, QString::fromLatin1(AttendanceKind), visitId, visit);
+
+    Json term = enrollment;
+    term["visits_used"] = term.value("visits_used", 0LL) + 1;
+    term["open_visit"] = s(visitId);
+    term["revision"] = term.value("revision", 0LL) + 1;
+    records.replace(business, QString::fromLatin1(EnrollmentKind), json_value::text(term.at("id")), term);
+    return visit;
 }
 
 Json chargeService(const Json &offer, RecordStore &records, const QString &business)

@@ -33,6 +33,12 @@ Json shown(Json enrollment, const RecordStore &records, const QString &business,
 // Whether the term counts a visit allowance, and whether one is left.
 bool hasVisitLeft(const Json &enrollment);
 
+// A check-in at the desk or into a class: refused (HttpError 400) unless the term is paid, in
+// force today, has no open visit and a visit left; else the attendance entry is stored and the
+// term counts the visit and holds it open. Answers the entry.
+Json recordVisit(const Json &enrollment, const QString &visitId, const Json &classBooking, const QString &now,
+                 RecordStore &records, const QString &business, const QDate &today);
+
 // The service that bills an offer: its dedicated service, or the shared membership fees service
 // with the offer's tax settings, made the first time it is needed.
 Json chargeService(const Json &offer, RecordStore &records, const QString &business);

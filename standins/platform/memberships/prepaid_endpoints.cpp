@@ -8,29 +8,15 @@
 
 using membership_fields::addError;
 using membership_fields::throwIfAny;
+using membership_fields::kind;
+using membership_fields::refusal;
+using membership_fields::s;
 
 namespace {
 
 const QString Base = QStringLiteral("/api/industry/prepaid/");
 const QStringList Methods = {QStringLiteral("cash"), QStringLiteral("mpesa"), QStringLiteral("bank"),
                              QStringLiteral("card")};
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString kind(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-HttpError refusal(const char *field, const QString &text)
-{
-    Json errors = Json::object();
-    addError(errors, field, text);
-    return HttpError::fieldErrors(errors);
-}
 
 SaleAmount amountOf(const QString &text)
 {
@@ -60,29 +46,12 @@ HttpReply PrepaidEndpoints::listAccounts(const HttpRequest &request)
 
 HttpReply PrepaidEndpoints::open(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = json_value::stringAt(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireAdministrator(scope);
         Json errors = Json::object();
-        const QString customerId = membership_fields::reference(body, "customer", errors);
         const QString limit = membership_fields::money(body, "daily_limit", errors, QStringLiteral("0"));
-        if (id.isEmpty())
-            addError(errors, "id", QString::fromLatin1(error_texts::required));
-        throwIfAny(errors);
-        const std::optional<Json> customer = m_desk.records().find(scope.business, QStringLiteral("customers"), customerId);
-        if (!customer)
-            addError(errors, "customer", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(customerId));
-        else if (!m_desk.records().list(scope.business, kind(AccountKind), {{QStringLiteral("customer"), customerId}}, 0, 1).isEmpty())
-            addError(errors, "customer", QStringLiteral("This customer already has a prepaid account."));
-        else if (m_desk.records().find(scope.business, kind(AccountKind), id))
-            addError(errors, "id", QStringLiteral("A prepaid account with this id already exists."));
-        throwIfAny(errors);
-        Json account = Json::object();
-        account["id"] = s(id);
-        account["customer"] = s(customerId);
-        account["customer_name"] = customer->value("name", Json());
+        Json account = m_desk.newCustomerAccount(scope, body, kind(AccountKind),
+                                                 QStringLiteral("This customer already has a prepaid account."), errors);
         account["balance"] = "0.00";
         account["daily_limit"] = s(limit);
         account["active"] = true;
@@ -93,10 +62,8 @@ HttpReply PrepaidEndpoints::open(const HttpRequest &request)
 
 HttpReply PrepaidEndpoints::movement(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    const QString id = json_value::stringAt(body, "id");
-    return m_desk.write(scope, request, body, id, [&] {
+    return m_desk.writeOnce(request, "id", [&](const RequestScope &scope, const Json &body) {
+        const QString id = json_value::stringAt(body, "id");
         Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
         const QString branchId = membership_fields::reference(body, "branch", errors);
@@ -117,7 +84,7 @@ HttpReply PrepaidEndpoints::movement(const HttpRequest &request)
             MembershipDeskContext::requireStaff(scope);
         const std::optional<Json> branch = m_desk.records().find(scope.business, QStringLiteral("branches"), branchId);
         if (!branch)
-            throw refusal("branch", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(branchId));
+            throw refusal(QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(branchId), "branch");
         if (method == QLatin1String("cash")) {
             const std::optional<Json> shift =
                 shiftId.isEmpty() ? std::nullopt : m_desk.records().find(scope.business, QStringLiteral("shifts"), shiftId);
@@ -125,18 +92,18 @@ HttpReply PrepaidEndpoints::movement(const HttpRequest &request)
                                 && shift->value("user", Json()) == scope.actor.value("id", Json())
                                 && json_value::text(shift->value("branch", Json())) == branchId;
             if (!usable)
-                throw refusal("shift", QStringLiteral("Cash needs your open shift at %1.")
-                                           .arg(json_value::stringAt(*branch, "name")));
+                throw refusal(QStringLiteral("Cash needs your open shift at %1.")
+                                           .arg(json_value::stringAt(*branch, "name")), "shift");
         }
         const SaleAmount balance = amountOf(json_value::stringAt(account, "balance"));
         SaleAmount next = balance;
         if (topUp) {
             if (account.value("active", false) != true)
-                throw refusal("non_field_errors", QStringLiteral("Spending is stopped on this account; it takes no top-ups."));
+                throw refusal(QStringLiteral("Spending is stopped on this account; it takes no top-ups."));
             next = balance + amountOf(amount);
         } else {
             if (amountOf(amount) > balance)
-                throw refusal("amount", QStringLiteral("The available balance is only %1.").arg(balance.fixed2()));
+                throw refusal(QStringLiteral("The available balance is only %1.").arg(balance.fixed2()), "amount");
             next = balance - amountOf(amount);
         }
         account["balance"] = s(next.fixed2());
@@ -161,9 +128,7 @@ HttpReply PrepaidEndpoints::movement(const HttpRequest &request)
 
 HttpReply PrepaidEndpoints::settings(const HttpRequest &request)
 {
-    const RequestScope scope = m_desk.scope(request);
-    const Json body = request.jsonObjectBody();
-    return m_desk.write(scope, request, body, json_value::stringAt(body, "operation_id"), [&] {
+    return m_desk.writeOnce(request, "operation_id", [&](const RequestScope &scope, const Json &body) {
         MembershipDeskContext::requireAdministrator(scope);
         Json account = m_desk.require(scope, kind(AccountKind), request.param(QStringLiteral("id")));
         Json errors = Json::object();
