@@ -1,21 +1,12 @@
 #include "base/memberships/membership_desk.h"
 
-#include <QPointer>
 #include <QUuid>
 
 #include "base/memberships/membership_requests.h"
-#include "base/util/desk_document.h"
-#include "core/api.h"
 #include "core/app_error.h"
 #include "core/clock.h"
-#include "core/session.h"
 
 namespace {
-
-QString newClientId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 bool contains(const Json &records, const QString &id)
 {
@@ -28,25 +19,11 @@ bool contains(const Json &records, const QString &id)
 
 }  // namespace
 
-MembershipDesk::MembershipDesk(Inputs inputs, QObject *parent) : QObject(parent), m_inputs(std::move(inputs))
+MembershipDesk::MembershipDesk(Inputs inputs, std::function<QCoro::Task<>()> refreshSession,
+                               std::function<void(Json)> onCheckout, QObject *parent)
+    : DeskModel(std::move(inputs), parent), m_refreshSession(std::move(refreshSession)),
+      m_onCheckout(std::move(onCheckout))
 {
-    m_list.setChanged([this] { Q_EMIT changed(); });
-}
-
-std::function<bool()> MembershipDesk::stillSame()
-{
-    const QPointer<MembershipDesk> self(this);
-    const std::shared_ptr<Api> api = m_inputs.api;
-    const QPointer<Session> session(m_inputs.session);
-    const bool withSession = m_inputs.session != nullptr;
-    const std::optional<QString> business = api->businessId();
-    return [self, api, session, withSession, business] {
-        if (!self)
-            return false;
-        if (withSession && (!session || session->api() != api))
-            return false;
-        return api->businessId() == business;
-    };
 }
 
 QString MembershipDesk::firstAddress() const
@@ -75,7 +52,7 @@ QCoro::Task<> MembershipDesk::load(bool more)
     request.firstAddress = firstAddress();
     request.more = more;
     request.paginationRefusal = QStringLiteral("Invalid pagination address");
-    QCoro::Task<> loading = m_list.load(m_inputs.api, stillSame(), std::move(request), m_inputs.describe);
+    QCoro::Task<> loading = loadList(std::move(request));
     co_await std::move(loading);
 }
 
@@ -83,13 +60,13 @@ QCoro::Task<> MembershipDesk::afterDialog()
 {
     const std::function<bool()> same = stillSame();
     try {
-        if (m_inputs.refreshSession) {
-            QCoro::Task<> refreshing = m_inputs.refreshSession();
+        if (m_refreshSession) {
+            QCoro::Task<> refreshing = m_refreshSession();
             co_await std::move(refreshing);
         }
     } catch (...) {
         if (same())
-            m_list.setError(m_inputs.describe(std::current_exception()));
+            showFailure(std::current_exception());
         co_return;
     }
     if (same()) {
@@ -101,84 +78,70 @@ QCoro::Task<> MembershipDesk::afterDialog()
 QCoro::Task<std::optional<MembershipDesk::QuoteChoices>> MembershipDesk::prepareQuote(Json previous)
 {
     const std::function<bool()> same = stillSame();
-    try {
-        QCoro::Task<Json> loadingOffers = m_inputs.api->list(membership_requests::activeOffersPath());
-        Json offers = co_await std::move(loadingOffers);
-        if (!same())
-            co_return std::nullopt;
-        QCoro::Task<Json> loadingCustomers = m_inputs.api->list(QStringLiteral("/api/customers/"));
-        Json customers = co_await std::move(loadingCustomers);
-        if (!same())
-            co_return std::nullopt;
+    QCoro::Task<std::optional<Json>> readingOffers = readAll(membership_requests::activeOffersPath());
+    std::optional<Json> offers = co_await std::move(readingOffers);
+    if (!offers || !same())
+        co_return std::nullopt;
+    QCoro::Task<std::optional<Json>> readingCustomers = readAll(QStringLiteral("/api/customers/"));
+    std::optional<Json> customers = co_await std::move(readingCustomers);
+    if (!customers || !same())
+        co_return std::nullopt;
 
-        QuoteChoices choices;
-        choices.today = Clock::instance().now().toLocalTime().date();
-        choices.latestStart = membership_quote::latestStart(choices.today);
+    QuoteChoices choices;
+    choices.today = Clock::instance().now().toLocalTime().date();
+    choices.latestStart = membership_quote::latestStart(choices.today);
+    try {
         choices.start = membership_quote::startFor(previous, choices.today);
-        if (previous.is_object()) {
-            choices.offer = json::textAt(previous, "offer");
-            choices.customer = json::textAt(previous, "customer");
-        }
-        // An offer no longer open for new terms must be chosen again.
-        if (!contains(offers, choices.offer))
-            choices.offer.clear();
-        choices.offers = std::move(offers);
-        choices.customers = std::move(customers);
-        choices.id = newClientId();
-        co_return choices;
     } catch (...) {
-        if (same())
-            m_list.setError(m_inputs.describe(std::current_exception()));
+        showFailure(std::current_exception());
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    if (previous.is_object()) {
+        choices.offer = json::textAt(previous, "offer");
+        choices.customer = json::textAt(previous, "customer");
+    }
+    // An offer no longer open for new terms must be chosen again.
+    if (!contains(*offers, choices.offer))
+        choices.offer.clear();
+    choices.offers = std::move(*offers);
+    choices.customers = std::move(*customers);
+    choices.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    co_return choices;
 }
 
 QCoro::Task<std::optional<MembershipOfferForm>> MembershipDesk::prepareOffer(std::optional<Json> offer)
 {
     const std::function<bool()> same = stillSame();
-    try {
-        QCoro::Task<Json> loadingBranches = m_inputs.api->list(QStringLiteral("/api/branches/"));
-        const Json branches = co_await std::move(loadingBranches);
-        if (!same())
-            co_return std::nullopt;
-        QCoro::Task<Json> loadingProducts = m_inputs.api->list(QStringLiteral("/api/products/"));
-        const Json products = co_await std::move(loadingProducts);
-        if (!same())
-            co_return std::nullopt;
-        MembershipOfferForm form(branches, products, m_list.access(), std::move(offer));
-        if (form.editing() && !form.branchAllowed())
-            throw AppError(QStringLiteral("Review membership branch access before editing this membership offer."));
-        co_return form;
-    } catch (...) {
-        if (same())
-            m_list.setError(m_inputs.describe(std::current_exception()));
+    QCoro::Task<std::optional<Json>> readingBranches = readAll(QStringLiteral("/api/branches/"));
+    const std::optional<Json> branches = co_await std::move(readingBranches);
+    if (!branches || !same())
+        co_return std::nullopt;
+    QCoro::Task<std::optional<Json>> readingProducts = readAll(QStringLiteral("/api/products/"));
+    const std::optional<Json> products = co_await std::move(readingProducts);
+    if (!products || !same())
+        co_return std::nullopt;
+    MembershipOfferForm form(*branches, *products, m_list.access(), std::move(offer));
+    if (form.editing() && !form.branchAllowed()) {
+        showError(QStringLiteral("Review membership branch access before editing this membership offer."));
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    co_return form;
 }
 
 void MembershipDesk::payAndActivate(const Json &enrollment)
 {
     try {
         const Json map = membership_hand_over::map(enrollment);
-        if (m_inputs.onCheckout)
-            m_inputs.onCheckout(map);
+        if (m_onCheckout)
+            m_onCheckout(map);
     } catch (...) {
-        m_list.setError(m_inputs.describe(std::current_exception()));
+        showFailure(std::current_exception());
     }
 }
 
 QCoro::Task<std::optional<QByteArray>> MembershipDesk::statement(Json enrollment)
 {
-    const std::function<bool()> same = stillSame();
-    try {
-        QCoro::Task<QByteArray> fetching =
-            desk_document::fetchPdf(m_inputs.api, membership_requests::statementPath(json::textAt(enrollment, "id")));
-        QByteArray pdf = co_await std::move(fetching);
-        if (same())
-            co_return pdf;
-    } catch (...) {
-        if (same())
-            m_list.setError(m_inputs.describe(std::current_exception()));
-    }
-    co_return std::nullopt;
+    QCoro::Task<std::optional<QByteArray>> fetching =
+        document(membership_requests::statementPath(json::textAt(enrollment, "id")));
+    co_return co_await std::move(fetching);
 }

@@ -87,6 +87,12 @@ DeskPageFrame::DeskPageFrame(const QString &title, int titlePointSize, QWidget *
     showState(false, std::nullopt, false, false);
 }
 
+void DeskPageFrame::setEmptyText(const QString &text)
+{
+    m_empty->setText(text);
+    m_empty->setAccessibleName(text);
+}
+
 void DeskPageFrame::setCards(const QList<QWidget *> &cards)
 {
     // Removing the old cards may take the keyboard focus with them; it goes back to the list.

@@ -31,6 +31,8 @@ public:
     QLabel *emptyLine() const { return m_empty; }
     QProgressBar *progress() const { return m_progress; }
 
+    // The text shown when a load found nothing.
+    void setEmptyText(const QString &text);
     // Replaces the cards (the frame takes them).
     void setCards(const QList<QWidget *> &cards);
     // busy: progress shown; error: the error line; the empty text shows when not busy and

@@ -21,7 +21,7 @@
 #include "gui/kit/desk_page_frame.h"
 #include "gui/kit/document_printing.h"
 #include "gui/memberships/membership_request_dialog.h"
-#include "gui/records/business_action_form.h"
+#include "gui/memberships/desk_action_form.h"
 #include "gui/records/date_pickers.h"
 
 namespace {
@@ -104,14 +104,8 @@ QString chosenId(const QComboBox *choice)
 MembershipDeskPage::MembershipDeskPage(const PageContext &context, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MembershipDeskPage"));
-    MembershipDesk::Inputs inputs;
-    inputs.api = context.api;
-    inputs.session = context.session;
-    inputs.role = context.role;
-    inputs.describe = context.describe ? context.describe : describeFunction();
-    inputs.refreshSession = context.refreshSession;
-    inputs.onCheckout = context.onCheckout;
-    m_desk = new MembershipDesk(std::move(inputs), this);
+    DeskModel::Inputs inputs{context.api, context.session, context.role, context.describe};
+    m_desk = new MembershipDesk(std::move(inputs), context.refreshSession, context.onCheckout, this);
 
     m_frame = new DeskPageFrame(QStringLiteral("Memberships & attendance"), 18, this);
     auto *column = new QVBoxLayout(this);
@@ -161,8 +155,7 @@ MembershipDeskPage::MembershipDeskPage(const PageContext &context, QWidget *pare
         m_desk->setSearch(m_search->text());
         m_desk->load();
     });
-    m_frame->emptyLine()->setText(QStringLiteral("No records in this view."));
-    m_frame->emptyLine()->setAccessibleName(QStringLiteral("No records in this view."));
+    m_frame->setEmptyText(QStringLiteral("No records in this view."));
     connect(m_frame->loadMoreButton(), &QPushButton::clicked, this, [this] { m_desk->load(true); });
 
     connect(m_desk, &MembershipDesk::changed, this, &MembershipDeskPage::redraw);
@@ -465,40 +458,35 @@ QCoro::Task<> MembershipDeskPage::status(Json enrollment, QString newStatus)
 
 QCoro::Task<> MembershipDeskPage::freezeTerm(Json enrollment, bool resume)
 {
-    const QPointer<MembershipDeskPage> self(this);
-    const QPointer<MembershipDesk> desk(m_desk);
     const QString clientId = newClientId();
-    bool saved = false;
-    try {
-        QCoro::Task<bool> showing =
-            resume ? businessActionForm(
-                         this, m_desk->api(), {ActionField::text(QStringLiteral("reason"), QStringLiteral("Approval reason"))},
-                         membership_requests::resumePath(json::textAt(enrollment, "active_freeze")),
-                         [enrollment, clientId](const Json &values) {
-                             return membership_requests::resumeFreeze(values, enrollment, clientId);
-                         },
-                         QStringLiteral("Resume membership early"),
-                         QStringLiteral("Unused frozen days are removed from the expiry extension. The original "
-                                        "freeze remains in history."))
-                   : businessActionForm(
-                         this, m_desk->api(),
-                         {ActionField::number(QStringLiteral("days"), QStringLiteral("Freeze days (1–90)"), Json("7")),
-                          ActionField::text(QStringLiteral("reason"), QStringLiteral("Approval reason"))},
-                         membership_requests::freezePath(json::textAt(enrollment, "id")),
-                         [enrollment, clientId](const Json &values) {
-                             return membership_requests::freeze(values, enrollment, clientId);
-                         },
-                         QStringLiteral("Approve membership freeze"),
-                         QStringLiteral("Starts today and extends expiry by the approved frozen days. Open visits and "
-                                        "class bookings during the freeze must be resolved first."));
-        saved = co_await std::move(showing);
-    } catch (...) {
-        if (self && desk)
-            m_desk->showError(m_desk->describe()(std::current_exception()));
-        co_return;
-    }
-    if (self && desk && saved)
-        m_desk->load();
+    const auto reload = [desk = QPointer<MembershipDesk>(m_desk)]() -> QCoro::Task<> {
+        if (desk) {
+            QCoro::Task<> loading = desk->load();
+            co_await std::move(loading);
+        }
+    };
+    QCoro::Task<bool> running =
+        resume ? runDeskActionForm(
+                     this, m_desk, reload, {ActionField::text(QStringLiteral("reason"), QStringLiteral("Approval reason"))},
+                     membership_requests::resumePath(json::textAt(enrollment, "active_freeze")),
+                     [enrollment, clientId](const Json &values) {
+                         return membership_requests::resumeFreeze(values, enrollment, clientId);
+                     },
+                     QStringLiteral("Resume membership early"),
+                     QStringLiteral("Unused frozen days are removed from the expiry extension. The original freeze "
+                                    "remains in history."))
+               : runDeskActionForm(
+                     this, m_desk, reload,
+                     {ActionField::number(QStringLiteral("days"), QStringLiteral("Freeze days (1–90)"), Json("7")),
+                      ActionField::text(QStringLiteral("reason"), QStringLiteral("Approval reason"))},
+                     membership_requests::freezePath(json::textAt(enrollment, "id")),
+                     [enrollment, clientId](const Json &values) {
+                         return membership_requests::freeze(values, enrollment, clientId);
+                     },
+                     QStringLiteral("Approve membership freeze"),
+                     QStringLiteral("Starts today and extends expiry by the approved frozen days. Open visits and "
+                                    "class bookings during the freeze must be resolved first."));
+    co_await std::move(running);
 }
 
 QCoro::Task<> MembershipDeskPage::checkin(Json enrollment)
