@@ -2,15 +2,15 @@
 
 #include "base/memberships/loyalty_rules.h"
 
+LoyaltyDesk::LoyaltyDesk(Inputs inputs, QObject *parent)
+    : DeskModel(std::move(inputs), QStringLiteral("Invalid pagination address"), parent)
+{
+}
+
 QCoro::Task<> LoyaltyDesk::load(bool more)
 {
-    DeskList::Load request;
-    request.firstAddress = loyalty_rules::accountsPath();
-    request.more = more;
-    request.paginationRefusal = QStringLiteral("Invalid pagination address");
-    request.companions = {loyalty_rules::programPath()};
-    request.takeCompanions = [this](std::vector<Json> companions) { m_program = std::move(companions.front()); };
-    QCoro::Task<> loading = loadList(std::move(request));
+    QCoro::Task<> loading = loadList(loyalty_rules::accountsPath(), more, {loyalty_rules::programPath()},
+                                     [this](std::vector<Json> read) { m_program = std::move(read.front()); });
     co_await std::move(loading);
 }
 
@@ -25,7 +25,7 @@ QCoro::Task<std::optional<Json>> LoyaltyDesk::correctionBranches()
 {
     QCoro::Task<std::optional<Json>> reading = readAll(QStringLiteral("/api/branches/"));
     const std::optional<Json> branches = co_await std::move(reading);
-    co_return branches ? std::optional<Json>(DeskModel::choicesOf(*branches, &m_list.access(), QStringLiteral("loyalty")))
+    co_return branches ? std::optional<Json>(DeskModel::choicesOf(*branches, &access(), QStringLiteral("loyalty")))
                        : std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "base/util/desk_model.h"
+#include "base/desk_kit/desk_model.h"
 #include "core/json.h"
 
 // The "Customer loyalty rewards" page without widgets: the reward accounts page by page, the
@@ -16,7 +16,7 @@
 class LoyaltyDesk : public DeskModel {
     Q_OBJECT
 public:
-    using DeskModel::DeskModel;
+    explicit LoyaltyDesk(Inputs inputs, QObject *parent = nullptr);
 
     // None until the first successful load.
     const std::optional<Json> &program() const { return m_program; }

@@ -14,20 +14,22 @@ QString newClientId()
 
 }  // namespace
 
+MemberClassDesk::MemberClassDesk(Inputs inputs, QObject *parent)
+    : DeskModel(std::move(inputs), QStringLiteral("Invalid pagination address"), parent)
+{
+}
+
 void MemberClassDesk::chooseView(View view)
 {
     m_view = view;
-    m_list.clear();
+    clearList();
     load();
 }
 
 QCoro::Task<> MemberClassDesk::load(bool more)
 {
-    DeskList::Load request;
-    request.firstAddress = m_view == View::Schedule ? member_class_rules::classesPath() : member_class_rules::bookingsPath();
-    request.more = more;
-    request.paginationRefusal = QStringLiteral("Invalid pagination address");
-    QCoro::Task<> loading = loadList(std::move(request));
+    QCoro::Task<> loading =
+        loadList(m_view == View::Schedule ? member_class_rules::classesPath() : member_class_rules::bookingsPath(), more);
     co_await std::move(loading);
 }
 
@@ -37,7 +39,7 @@ QCoro::Task<std::optional<Json>> MemberClassDesk::classBranches()
     const std::optional<Json> branches = co_await std::move(reading);
     if (!branches)
         co_return std::nullopt;
-    co_return choicesOf(*branches, &m_list.access(), QStringLiteral("memberships"));
+    co_return choicesOf(*branches, &access(), QStringLiteral("memberships"));
 }
 
 QCoro::Task<std::optional<MemberClassDesk::ClassChoices>> MemberClassDesk::prepareClass(QString branchId)

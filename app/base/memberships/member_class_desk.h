@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "base/util/desk_model.h"
+#include "base/desk_kit/desk_model.h"
 #include "core/json.h"
 
 // The "Membership classes" page without widgets: the class schedule and the bookings, loaded
@@ -30,7 +30,7 @@ public:
         Json options;       // [{"id", "name"}]
     };
 
-    using DeskModel::DeskModel;
+    explicit MemberClassDesk(Inputs inputs, QObject *parent = nullptr);
 
     View view() const { return m_view; }
     void chooseView(View view);

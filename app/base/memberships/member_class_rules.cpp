@@ -101,8 +101,8 @@ QString label(BookingAction action)
 
 QString timeLine(const Json &record)
 {
-    return json::textAt(record, "branch_name") + Dot + local_time_text::fromIso(json::textAt(record, "starts_at"))
-           + QStringLiteral(" to ") + local_time_text::fromIso(json::textAt(record, "ends_at"));
+    return json::textAt(record, "branch_name") + Dot + local_time_text::fromServer(json::at(record, "starts_at"))
+           + QStringLiteral(" to ") + local_time_text::fromServer(json::at(record, "ends_at"));
 }
 
 QString classLine(const Json &session)

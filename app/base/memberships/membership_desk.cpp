@@ -1,7 +1,5 @@
 #include "base/memberships/membership_desk.h"
 
-#include <QUuid>
-
 #include "base/memberships/membership_requests.h"
 #include "core/app_error.h"
 #include "core/clock.h"
@@ -21,7 +19,7 @@ bool contains(const Json &records, const QString &id)
 
 MembershipDesk::MembershipDesk(Inputs inputs, std::function<QCoro::Task<>()> refreshSession,
                                std::function<void(Json)> onCheckout, QObject *parent)
-    : DeskModel(std::move(inputs), parent), m_refreshSession(std::move(refreshSession)),
+    : DeskModel(std::move(inputs), QStringLiteral("Invalid pagination address"), parent), m_refreshSession(std::move(refreshSession)),
       m_onCheckout(std::move(onCheckout))
 {
 }
@@ -42,17 +40,13 @@ QString MembershipDesk::firstAddress() const
 void MembershipDesk::chooseView(View view)
 {
     m_view = view;
-    m_list.clear();
+    clearList();
     load();
 }
 
 QCoro::Task<> MembershipDesk::load(bool more)
 {
-    DeskList::Load request;
-    request.firstAddress = firstAddress();
-    request.more = more;
-    request.paginationRefusal = QStringLiteral("Invalid pagination address");
-    QCoro::Task<> loading = loadList(std::move(request));
+    QCoro::Task<> loading = loadList(firstAddress(), more);
     co_await std::move(loading);
 }
 
@@ -105,7 +99,6 @@ QCoro::Task<std::optional<MembershipDesk::QuoteChoices>> MembershipDesk::prepare
         choices.offer.clear();
     choices.offers = std::move(*offers);
     choices.customers = std::move(*customers);
-    choices.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     co_return choices;
 }
 
@@ -120,7 +113,7 @@ QCoro::Task<std::optional<MembershipOfferForm>> MembershipDesk::prepareOffer(std
     const std::optional<Json> products = co_await std::move(readingProducts);
     if (!products || !same())
         co_return std::nullopt;
-    MembershipOfferForm form(*branches, *products, m_list.access(), std::move(offer));
+    MembershipOfferForm form(*branches, *products, access(), std::move(offer));
     if (form.editing() && !form.branchAllowed()) {
         showError(QStringLiteral("Review membership branch access before editing this membership offer."));
         co_return std::nullopt;

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/memberships/membership_offer_form.h"
-#include "base/util/desk_model.h"
+#include "base/desk_kit/desk_model.h"
 #include "core/json.h"
 
 // The "Memberships" page without widgets: the three views (members, offers, attendance) loaded
@@ -24,7 +24,6 @@ public:
 
     // What the quote dialog starts with.
     struct QuoteChoices {
-        QString id;           // the quote's client id, made once for the dialog
         Json offers;          // the active offers of every branch
         Json customers;
         QDate today;

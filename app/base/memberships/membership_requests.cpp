@@ -24,7 +24,7 @@ Json text(const QString &value)
 
 QString enrollmentsPath(const QString &search)
 {
-    return path({QStringLiteral("enrollments")}) + QStringLiteral("?q=") + form_query::component(search.trimmed());
+    return path({QStringLiteral("enrollments")}) + QStringLiteral("?q=") + form_query::encode(search.trimmed());
 }
 
 QString quotePath()
@@ -74,7 +74,7 @@ QString visitPath(const QString &entryId, const QString &action)
 
 QString statementName(const Json &enrollment)
 {
-    return document_name::safe(QStringLiteral("TAVOLY_"), json::textAt(enrollment, "reference"));
+    return safeDocumentName(QStringLiteral("TAVOLY_") + json::textAt(enrollment, "reference"));
 }
 
 Json quote(const QString &id, const QString &offerId, const QString &customerId, const QDate &startsOn)

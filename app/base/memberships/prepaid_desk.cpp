@@ -3,17 +3,13 @@
 #include "base/memberships/prepaid_rules.h"
 
 PrepaidDesk::PrepaidDesk(Inputs inputs, std::optional<QString> shift, QObject *parent)
-    : DeskModel(std::move(inputs), parent), m_shift(std::move(shift))
+    : DeskModel(std::move(inputs), QStringLiteral("Invalid pagination address"), parent), m_shift(std::move(shift))
 {
 }
 
 QCoro::Task<> PrepaidDesk::load(bool more)
 {
-    DeskList::Load request;
-    request.firstAddress = prepaid_rules::accountsPath();
-    request.more = more;
-    request.paginationRefusal = QStringLiteral("Invalid pagination address");
-    QCoro::Task<> loading = loadList(std::move(request));
+    QCoro::Task<> loading = loadList(prepaid_rules::accountsPath(), more);
     co_await std::move(loading);
 }
 
@@ -28,7 +24,7 @@ QCoro::Task<std::optional<Json>> PrepaidDesk::movementBranches()
 {
     QCoro::Task<std::optional<Json>> reading = readAll(QStringLiteral("/api/branches/"));
     const std::optional<Json> branches = co_await std::move(reading);
-    co_return branches ? std::optional<Json>(DeskModel::choicesOf(*branches, &m_list.access(), QStringLiteral("prepaid")))
+    co_return branches ? std::optional<Json>(DeskModel::choicesOf(*branches, &access(), QStringLiteral("prepaid")))
                        : std::nullopt;
 }
 

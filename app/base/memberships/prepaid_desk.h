@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "base/util/desk_model.h"
+#include "base/desk_kit/desk_model.h"
 #include "core/json.h"
 
 // The "Customer prepaid balances" page without widgets: the prepaid accounts page by page with

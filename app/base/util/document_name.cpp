@@ -1,24 +1,31 @@
 #include "base/util/document_name.h"
 
-#include <QRegularExpression>
-
-namespace document_name {
-
 namespace {
 
-constexpr int MaximumLength = 120;
+constexpr qsizetype MaximumLength = 120;
+
+bool refused(QChar c)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || forbidden.contains(c);
+}
 
 }  // namespace
 
-QString safe(const QString &prefix, const QString &reference)
+QString safeDocumentName(const QString &name, const QString &fallback)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-    static const QRegularExpression leadingDots(QStringLiteral("^\\.+"));
-    QString name = prefix + reference.trimmed();
-    name.replace(unsafe, QStringLiteral("_"));
-    name.remove(leadingDots);
-    name = name.left(MaximumLength);
-    return name.isEmpty() ? QStringLiteral("document") : name;
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar c : name)
+        safe += refused(c) ? QLatin1Char('_') : c;
+    // ".." anywhere reads as a step up a folder to some tools; single dots stay.
+    while (safe.contains(QLatin1String("..")))
+        safe.replace(QLatin1String(".."), QLatin1String("."));
+    while (safe.startsWith(QLatin1Char('.')) || safe.startsWith(QLatin1Char(' ')))
+        safe.remove(0, 1);
+    while (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' ')))
+        safe.chop(1);
+    if (safe.size() > MaximumLength)
+        safe.truncate(MaximumLength);
+    return safe.isEmpty() ? fallback : safe;
 }
-
-}  // namespace document_name

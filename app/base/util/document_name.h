@@ -2,12 +2,7 @@
 
 #include <QString>
 
-// A document name made from a record's reference that is safe as a file name on every desktop:
-// characters other than letters, digits, ".", "-" and "_" become "_", leading dots are dropped
-// and the length is bounded, so a reference such as "../x" or "A/B:C" cannot name another
-// folder or an invalid file.
-namespace document_name {
-
-QString safe(const QString &prefix, const QString &reference);
-
-}  // namespace document_name
+// A file name made from text the platform sent (a reference, a serial) that is safe to propose
+// in a save dialog or to write: no folder separators, no "." or ".." of its own, no control
+// characters or characters that file systems refuse, not too long. What stays readable stays.
+QString safeDocumentName(const QString &name, const QString &fallback = QStringLiteral("TAVOLY_document"));

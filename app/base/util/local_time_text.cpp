@@ -1,26 +1,68 @@
 #include "base/util/local_time_text.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 namespace local_time_text {
 
-QString fromIso(const QString &iso)
+namespace {
+
+// The digits after the seconds' decimal point, when there are any.
+QString fraction(const QString &text)
 {
-    // Qt reads at most milliseconds; the further digits are carried over as they were sent.
-    static const QRegularExpression fraction(QStringLiteral("^([^.]+)\\.([0-9]+)(.*)$"));
-    QString readable = iso.trimmed();
-    QString extra;
-    if (const QRegularExpressionMatch match = fraction.match(readable); match.hasMatch()) {
-        const QString digits = match.captured(2);
-        extra = digits.size() > 3 ? digits.mid(3, 3).leftJustified(3, QLatin1Char('0')) : QString();
-        readable = match.captured(1) + QLatin1Char('.') + digits.left(3).leftJustified(3, QLatin1Char('0'))
-                   + match.captured(3);
+    static const QRegularExpression pattern(QStringLiteral("T\\d{2}:\\d{2}:\\d{2}\\.(\\d+)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
+QDateTime read(const Json &value)
+{
+    if (!value.is_string())
+        return QDateTime();
+    QString text = json::text(value);
+    // Qt reads at most milliseconds: cut longer fractions before parsing.
+    const QString digits = fraction(text);
+    if (digits.size() > 3) {
+        const qsizetype at = text.indexOf(QLatin1Char('.') + digits);
+        text.remove(at + 4, digits.size() - 3);
     }
-    const QDateTime moment = QDateTime::fromString(readable, Qt::ISODateWithMs);
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+QString of(const QDateTime &moment)
+{
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString fromServer(const Json &value)
+{
+    if (value.is_null())
+        return QString();
+    const QDateTime moment = read(value);
     if (!moment.isValid())
-        return iso;
-    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + extra;
+        return json::text(value);
+    QString shown = of(moment);
+    const QString digits = fraction(json::text(value));
+    if (digits.size() > 3)
+        shown += digits.mid(3, 3).leftJustified(3, QLatin1Char('0'));
+    return shown;
+}
+
+QString utcIso(const QDateTime &moment)
+{
+    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QString minutes(const QDateTime &moment)
+{
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString zoneName()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
 }
 
 }  // namespace local_time_text

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "base/util/desk_model.h"
+#include "base/desk_kit/desk_model.h"
 #include "gui/records/business_action_form.h"
 
 QCoro::Task<bool> runDeskActionForm(QWidget *page, DeskModel *desk, std::function<QCoro::Task<>()> reload,

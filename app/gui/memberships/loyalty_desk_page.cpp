@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "base/memberships/loyalty_rules.h"
-#include "gui/kit/desk_page_frame.h"
-#include "gui/kit/document_printing.h"
+#include "gui/kit/desk_card.h"
+#include "gui/kit/desk_list_view.h"
+#include "gui/kit/document_output.h"
+#include "gui/memberships/desk_page_header.h"
 #include "gui/memberships/desk_action_form.h"
 
 namespace {
@@ -25,34 +27,36 @@ LoyaltyDeskPage::LoyaltyDeskPage(const PageContext &context, QWidget *parent) : 
 {
     setObjectName(QStringLiteral("LoyaltyDeskPage"));
     m_desk = new LoyaltyDesk({context.api, context.session, context.role, context.describe}, this);
-    m_frame = new DeskPageFrame(QStringLiteral("Customer loyalty rewards"), 22, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_frame);
+    column->setContentsMargins(24, 20, 24, 12);
+    column->setSpacing(10);
+    QHBoxLayout *header = addDeskHeader(column, this, QStringLiteral("Customer loyalty rewards"), 22);
 
     m_enroll = new QPushButton(QStringLiteral("Enroll customer"), this);
     m_enroll->setAccessibleName(QStringLiteral("Enroll customer"));
     connect(m_enroll, &QPushButton::clicked, this, [this] { enroll(); });
-    m_frame->header()->addWidget(m_enroll);
+    header->addWidget(m_enroll);
     m_settings = new QPushButton(QStringLiteral("Reward settings"), this);
     m_settings->setAccessibleName(QStringLiteral("Reward settings"));
     m_settings->setVisible(loyalty_rules::managesRewards(m_desk->role()));
     connect(m_settings, &QPushButton::clicked, this, [this] { settings(); });
-    m_frame->header()->addWidget(m_settings);
-    m_refresh = DeskPageFrame::refreshButton(this);
+    header->addWidget(m_settings);
+    m_refresh = deskRefreshButton(this);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_desk->load(); });
-    m_frame->header()->addWidget(m_refresh);
+    header->addWidget(m_refresh);
 
     m_program = new QLabel(this);
     m_program->setObjectName(QStringLiteral("loyalty-program"));
     m_program->setWordWrap(true);
-    m_frame->rows()->addWidget(m_program);
+    column->addWidget(m_program);
     auto *hint = new QLabel(QString::fromUtf8(loyalty_rules::TillHint), this);
     hint->setWordWrap(true);
     hint->setAccessibleName(hint->text());
-    m_frame->rows()->addWidget(hint);
-    m_frame->setEmptyText(QStringLiteral("No enrolled reward customers yet."));
-    connect(m_frame->loadMoreButton(), &QPushButton::clicked, this, [this] { m_desk->load(true); });
+    column->addWidget(hint);
+    m_listView = new DeskListView(this);
+    m_listView->setEmptyText(QStringLiteral("No enrolled reward customers yet."));
+    connect(m_listView, &DeskListView::loadMoreRequested, this, [this] { m_desk->load(true); });
+    column->addWidget(m_listView, 1);
 
     connect(m_desk, &LoyaltyDesk::changed, this, &LoyaltyDeskPage::redraw);
     redraw();
@@ -79,23 +83,26 @@ void LoyaltyDeskPage::redraw()
     m_program->setText(program);
     m_program->setAccessibleName(program);
     m_program->setVisible(m_desk->program().has_value());
-    m_frame->showState(busy, list.errorText(), list.records().empty(), list.nextPage().has_value());
+    m_listView->setBusy(busy);
+    m_listView->setError(list.error());
+    m_listView->setLoadMore(list.next().has_value(), !busy);
 
     const bool administrator = loyalty_rules::managesRewards(m_desk->role());
     QList<QWidget *> cards;
     for (const Json &account : list.records()) {
-        auto *card = new DeskCard(json::textAt(account, "customer_name"), {loyalty_rules::accountLine(account)}, nullptr, 17);
-        QPushButton *document = card->addButton(QStringLiteral("Reward statement PDF"));
+        DeskCard *card = accountCard(json::textAt(account, "customer_name"));
+        card->addLine(loyalty_rules::accountLine(account));
+        QPushButton *document = card->addAction(QStringLiteral("Reward statement PDF"));
         document->setEnabled(!busy);
         connect(document, &QPushButton::clicked, this, [this, account] { statement(account); });
         if (administrator) {
-            QPushButton *controlsButton = card->addButton(QStringLiteral("Account controls"));
+            QPushButton *controlsButton = card->addAction(QStringLiteral("Account controls"));
             controlsButton->setEnabled(!busy);
             connect(controlsButton, &QPushButton::clicked, this, [this, account] { controls(account); });
         }
         cards << card;
     }
-    m_frame->setCards(cards);
+    m_listView->setCards(cards);
 }
 
 QCoro::Task<> LoyaltyDeskPage::enroll()
@@ -170,7 +177,7 @@ QCoro::Task<> LoyaltyDeskPage::statement(Json account)
     if (!self || !pdf)
         co_return;
     try {
-        QCoro::Task<bool> printing = printDeskDocument(this, *pdf, QStringLiteral("TAVOLY_Rewards_Statement"));
+        QCoro::Task<bool> printing = printDocument(this, *pdf, QStringLiteral("TAVOLY_Rewards_Statement"));
         co_await std::move(printing);
     } catch (...) {
         if (self)

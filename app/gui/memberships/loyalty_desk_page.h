@@ -7,7 +7,7 @@
 #include "base/memberships/loyalty_desk.h"
 #include "core/page_context.h"
 
-class DeskPageFrame;
+class DeskListView;
 class QLabel;
 class QPushButton;
 
@@ -19,7 +19,7 @@ public:
     explicit LoyaltyDeskPage(const PageContext &context, QWidget *parent = nullptr);
 
     LoyaltyDesk &desk() { return *m_desk; }
-    DeskPageFrame *frame() const { return m_frame; }
+    DeskListView *listView() const { return m_listView; }
     QPushButton *settingsButton() const { return m_settings; }
     QLabel *programLine() const { return m_program; }
 
@@ -33,7 +33,7 @@ private:
     QCoro::Task<> reload();
 
     LoyaltyDesk *m_desk = nullptr;
-    DeskPageFrame *m_frame = nullptr;
+    DeskListView *m_listView = nullptr;
     QPushButton *m_enroll = nullptr;
     QPushButton *m_settings = nullptr;
     QPushButton *m_refresh = nullptr;

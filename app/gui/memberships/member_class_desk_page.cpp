@@ -11,8 +11,10 @@
 #include "base/memberships/membership_actions.h"
 #include "core/apply_theme.h"
 #include "gui/kit/choice_dialog.h"
-#include "gui/kit/desk_page_frame.h"
-#include "gui/kit/document_printing.h"
+#include "gui/kit/desk_card.h"
+#include "gui/kit/desk_list_view.h"
+#include "gui/kit/document_output.h"
+#include "gui/memberships/desk_page_header.h"
 #include "gui/memberships/desk_action_form.h"
 
 namespace {
@@ -30,10 +32,10 @@ MemberClassDeskPage::MemberClassDeskPage(const PageContext &context, QWidget *pa
 {
     setObjectName(QStringLiteral("MemberClassDeskPage"));
     m_desk = new MemberClassDesk({context.api, context.session, context.role, context.describe}, this);
-    m_frame = new DeskPageFrame(QStringLiteral("Membership classes"), 18, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_frame);
+    column->setContentsMargins(24, 20, 24, 12);
+    column->setSpacing(10);
+    QHBoxLayout *header = addDeskHeader(column, this, QStringLiteral("Membership classes"), 18);
 
     m_views = new QButtonGroup(this);
     const QStringList names = {QStringLiteral("Class schedule"), QStringLiteral("Bookings / attendance")};
@@ -43,19 +45,21 @@ MemberClassDeskPage::MemberClassDeskPage(const PageContext &context, QWidget *pa
         button->setAccessibleName(names.at(i));
         button->setProperty(ThemeRole::ButtonVariant, "outlined");
         m_views->addButton(button, i);
-        m_frame->header()->addWidget(button);
+        header->addWidget(button);
     }
     connect(m_views, &QButtonGroup::idClicked, this,
             [this](int id) { m_desk->chooseView(static_cast<MemberClassDesk::View>(id)); });
-    m_refresh = DeskPageFrame::refreshButton(this);
+    m_refresh = deskRefreshButton(this);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_desk->load(); });
-    m_frame->header()->addWidget(m_refresh);
+    header->addWidget(m_refresh);
     m_schedule = new QPushButton(QStringLiteral("Schedule class"), this);
     m_schedule->setAccessibleName(QStringLiteral("Schedule class"));
     connect(m_schedule, &QPushButton::clicked, this, [this] { create(); });
-    m_frame->header()->addWidget(m_schedule);
-    m_frame->setEmptyText(QStringLiteral("No class records in this view."));
-    connect(m_frame->loadMoreButton(), &QPushButton::clicked, this, [this] { m_desk->load(true); });
+    header->addWidget(m_schedule);
+    m_listView = new DeskListView(this);
+    m_listView->setEmptyText(QStringLiteral("No class records in this view."));
+    connect(m_listView, &DeskListView::loadMoreRequested, this, [this] { m_desk->load(true); });
+    column->addWidget(m_listView, 1);
 
     connect(m_desk, &MemberClassDesk::changed, this, &MemberClassDeskPage::redraw);
     redraw();
@@ -88,20 +92,23 @@ void MemberClassDeskPage::redraw()
     m_refresh->setEnabled(!busy);
     m_schedule->setVisible(schedule && membership_actions::isStaff(m_desk->role()));
     m_schedule->setEnabled(!busy);
-    m_frame->showState(busy, list.errorText(), list.records().empty(), list.nextPage().has_value());
+    m_listView->setBusy(busy);
+    m_listView->setError(list.error());
+    m_listView->setLoadMore(list.next().has_value(), !busy);
     // Card buttons are disabled while the list loads, so the cards follow the busy flag too.
     QList<QWidget *> cards;
     for (const Json &record : list.records())
         cards << (schedule ? classCard(record, busy) : bookingCard(record, busy));
-    m_frame->setCards(cards);
+    m_listView->setCards(cards);
 }
 
 QWidget *MemberClassDeskPage::classCard(const Json &session, bool busy)
 {
-    auto *card = new DeskCard(json::textAt(session, "title"),
-                              {member_class_rules::timeLine(session), member_class_rules::classLine(session)});
+    auto *card = new DeskCard(json::textAt(session, "title"));
+    card->addLine(member_class_rules::timeLine(session));
+    card->addLine(member_class_rules::classLine(session));
     for (const ClassAction kind : member_class_rules::forClass(session, m_desk->role())) {
-        QPushButton *button = card->addButton(member_class_rules::label(kind));
+        QPushButton *button = card->addAction(member_class_rules::label(kind));
         button->setEnabled(!busy);
         connect(button, &QPushButton::clicked, this, [this, kind, session] {
             switch (kind) {
@@ -122,10 +129,11 @@ QWidget *MemberClassDeskPage::classCard(const Json &session, bool busy)
 
 QWidget *MemberClassDeskPage::bookingCard(const Json &booking, bool busy)
 {
-    auto *card = new DeskCard(member_class_rules::bookingTitle(booking),
-                              {member_class_rules::timeLine(booking), member_class_rules::bookingLine(booking)});
+    auto *card = new DeskCard(member_class_rules::bookingTitle(booking));
+    card->addLine(member_class_rules::timeLine(booking));
+    card->addLine(member_class_rules::bookingLine(booking));
     for (const BookingAction kind : member_class_rules::forBooking(booking, m_desk->role())) {
-        QPushButton *button = card->addButton(member_class_rules::label(kind), kind == BookingAction::CheckIn);
+        QPushButton *button = card->addAction(member_class_rules::label(kind), kind == BookingAction::CheckIn ? "filled" : "outlined");
         button->setEnabled(!busy);
         static const QHash<BookingAction, QString> actions = {{BookingAction::CheckIn, QStringLiteral("attend")},
                                                               {BookingAction::CancelBooking, QStringLiteral("cancel")},
@@ -215,7 +223,7 @@ QCoro::Task<> MemberClassDeskPage::roster(Json session)
     if (!self || !pdf)
         co_return;
     try {
-        QCoro::Task<bool> printing = printDeskDocument(this, *pdf, QStringLiteral("TAVOLY_Class_Roster"));
+        QCoro::Task<bool> printing = printDocument(this, *pdf, QStringLiteral("TAVOLY_Class_Roster"));
         co_await std::move(printing);
     } catch (...) {
         if (self)

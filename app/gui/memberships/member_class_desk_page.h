@@ -7,7 +7,7 @@
 #include "base/memberships/member_class_desk.h"
 #include "core/page_context.h"
 
-class DeskPageFrame;
+class DeskListView;
 class QButtonGroup;
 class QPushButton;
 
@@ -20,7 +20,7 @@ public:
     explicit MemberClassDeskPage(const PageContext &context, QWidget *parent = nullptr);
 
     MemberClassDesk &desk() { return *m_desk; }
-    DeskPageFrame *frame() const { return m_frame; }
+    DeskListView *listView() const { return m_listView; }
     QPushButton *viewButton(MemberClassDesk::View view) const;
 
     QCoro::Task<> create();
@@ -36,7 +36,7 @@ private:
     QCoro::Task<> reload();
 
     MemberClassDesk *m_desk = nullptr;
-    DeskPageFrame *m_frame = nullptr;
+    DeskListView *m_listView = nullptr;
     QButtonGroup *m_views = nullptr;
     QPushButton *m_refresh = nullptr;
     QPushButton *m_schedule = nullptr;

@@ -8,7 +8,7 @@
 #include "base/memberships/membership_desk.h"
 #include "core/page_context.h"
 
-class DeskPageFrame;
+class DeskListView;
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +25,7 @@ public:
     MembershipDesk &desk() { return *m_desk; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *viewButton(MembershipDesk::View view) const;
-    DeskPageFrame *frame() const { return m_frame; }
+    DeskListView *listView() const { return m_listView; }
 
     // The actions behind the buttons, for the buttons and for tests.
     QCoro::Task<> enroll(Json previous = Json());
@@ -44,7 +44,7 @@ private:
     QWidget *visitCard(const Json &entry);
 
     MembershipDesk *m_desk = nullptr;
-    DeskPageFrame *m_frame = nullptr;
+    DeskListView *m_listView = nullptr;
     QButtonGroup *m_views = nullptr;
     QPushButton *m_refresh = nullptr;
     QPushButton *m_enroll = nullptr;

@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "base/memberships/prepaid_rules.h"
-#include "gui/kit/desk_page_frame.h"
-#include "gui/kit/document_printing.h"
+#include "gui/kit/desk_card.h"
+#include "gui/kit/desk_list_view.h"
+#include "gui/kit/document_output.h"
+#include "gui/memberships/desk_page_header.h"
 #include "gui/memberships/desk_action_form.h"
 
 namespace {
@@ -27,25 +29,27 @@ PrepaidDeskPage::PrepaidDeskPage(const PageContext &context, QWidget *parent) : 
 {
     setObjectName(QStringLiteral("PrepaidDeskPage"));
     m_desk = new PrepaidDesk({context.api, context.session, context.role, context.describe}, context.shiftId, this);
-    m_frame = new DeskPageFrame(QStringLiteral("Customer prepaid balances"), 22, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_frame);
+    column->setContentsMargins(24, 20, 24, 12);
+    column->setSpacing(10);
+    QHBoxLayout *header = addDeskHeader(column, this, QStringLiteral("Customer prepaid balances"), 22);
 
     m_open = new QPushButton(QStringLiteral("Open prepaid account"), this);
     m_open->setAccessibleName(QStringLiteral("Open prepaid account"));
     m_open->setVisible(prepaid_rules::opensAccounts(m_desk->role()));
     connect(m_open, &QPushButton::clicked, this, [this] { create(); });
-    m_frame->header()->addWidget(m_open);
-    m_refresh = DeskPageFrame::refreshButton(this);
+    header->addWidget(m_open);
+    m_refresh = deskRefreshButton(this);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_desk->load(); });
-    m_frame->header()->addWidget(m_refresh);
+    header->addWidget(m_refresh);
     auto *hint = new QLabel(QString::fromUtf8(prepaid_rules::TillHint), this);
     hint->setWordWrap(true);
     hint->setAccessibleName(hint->text());
-    m_frame->rows()->addWidget(hint);
-    m_frame->setEmptyText(QStringLiteral("No customer prepaid accounts yet."));
-    connect(m_frame->loadMoreButton(), &QPushButton::clicked, this, [this] { m_desk->load(true); });
+    column->addWidget(hint);
+    m_listView = new DeskListView(this);
+    m_listView->setEmptyText(QStringLiteral("No customer prepaid accounts yet."));
+    connect(m_listView, &DeskListView::loadMoreRequested, this, [this] { m_desk->load(true); });
+    column->addWidget(m_listView, 1);
 
     connect(m_desk, &PrepaidDesk::changed, this, &PrepaidDeskPage::redraw);
     redraw();
@@ -67,12 +71,15 @@ void PrepaidDeskPage::redraw()
     const bool busy = list.busy();
     m_open->setEnabled(!busy);
     m_refresh->setEnabled(!busy);
-    m_frame->showState(busy, list.errorText(), list.records().empty(), list.nextPage().has_value());
+    m_listView->setBusy(busy);
+    m_listView->setError(list.error());
+    m_listView->setLoadMore(list.next().has_value(), !busy);
     QList<QWidget *> cards;
     for (const Json &account : list.records()) {
-        auto *card = new DeskCard(json::textAt(account, "customer_name"), {prepaid_rules::accountLine(account)}, nullptr, 17);
+        DeskCard *card = accountCard(json::textAt(account, "customer_name"));
+        card->addLine(prepaid_rules::accountLine(account));
         for (const AccountAction action : prepaid_rules::forAccount(account, m_desk->role())) {
-            QPushButton *button = card->addButton(prepaid_rules::label(action), action == AccountAction::TopUp);
+            QPushButton *button = card->addAction(prepaid_rules::label(action), action == AccountAction::TopUp ? "filled" : "outlined");
             button->setEnabled(!busy);
             connect(button, &QPushButton::clicked, this, [this, action, account] {
                 switch (action) {
@@ -93,7 +100,7 @@ void PrepaidDeskPage::redraw()
         }
         cards << card;
     }
-    m_frame->setCards(cards);
+    m_listView->setCards(cards);
 }
 
 QCoro::Task<> PrepaidDeskPage::create()
@@ -165,7 +172,7 @@ QCoro::Task<> PrepaidDeskPage::statement(Json account)
     if (!self || !pdf)
         co_return;
     try {
-        QCoro::Task<bool> printing = printDeskDocument(this, *pdf, QStringLiteral("TAVOLY_Prepaid_Statement"));
+        QCoro::Task<bool> printing = printDocument(this, *pdf, QStringLiteral("TAVOLY_Prepaid_Statement"));
         co_await std::move(printing);
     } catch (...) {
         if (self)

@@ -7,7 +7,7 @@
 #include "base/memberships/prepaid_desk.h"
 #include "core/page_context.h"
 
-class DeskPageFrame;
+class DeskListView;
 class QPushButton;
 
 // "Customer prepaid balances": customers' prepaid accounts with their balances and daily
@@ -19,7 +19,7 @@ public:
     explicit PrepaidDeskPage(const PageContext &context, QWidget *parent = nullptr);
 
     PrepaidDesk &desk() { return *m_desk; }
-    DeskPageFrame *frame() const { return m_frame; }
+    DeskListView *listView() const { return m_listView; }
 
     QCoro::Task<> create();
     // kind: "topup" or "withdrawal".
@@ -32,7 +32,7 @@ private:
     QCoro::Task<> reload();
 
     PrepaidDesk *m_desk = nullptr;
-    DeskPageFrame *m_frame = nullptr;
+    DeskListView *m_listView = nullptr;
     QPushButton *m_open = nullptr;
     QPushButton *m_refresh = nullptr;
 };

@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(membership_requests::visitPath(QStringLiteral("v 1"), QStringLiteral("void")),
                  QStringLiteral("/api/industry/memberships/attendance/v%201/void/"));
         QCOMPARE(membership_requests::statementName(Json{{"reference", "MEM/2025:07 A"}}),
-                 QStringLiteral("TAVOLY_MEM_2025_07_A"));
+                 QStringLiteral("TAVOLY_MEM_2025_07 A"));
     }
 
     void offerFormStartsWithTheDefaultsAndBuildsItsBody()
