@@ -34,6 +34,7 @@
 #include "service/service_endpoints.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
+#include "memberships/membership_desks.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ int run(const PlatformOptions &options)
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
                                     request);
     });
+    MembershipDesks membershipDesks(db, records, collections, server,
+                                    [&api](const HttpRequest &request) { return api.businessScope(request); });
+    membershipDesks.install(server.router());
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
     native.install();

@@ -6,6 +6,7 @@
 #include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
+#include "memberships/membership_seed.h"
 
 namespace {
 
@@ -382,6 +383,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
     RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
     ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

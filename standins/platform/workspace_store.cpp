@@ -11,7 +11,7 @@ QStringList sampleModules(const QString &businessName)
         return {QStringLiteral("serials"), QStringLiteral("pricing"), QStringLiteral("loyalty"),
                 QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("rentals"),
                 QStringLiteral("appointments"), QStringLiteral("job_cards"), QStringLiteral("warranties"),
-                QStringLiteral("distribution")};
+                QStringLiteral("distribution"), QStringLiteral("memberships"), QStringLiteral("prepaid")};
     if (businessName == QLatin1String("Lakeside Cafe"))
         return {QStringLiteral("loyalty"), QStringLiteral("liquor"), QStringLiteral("hospitality"),
                 QStringLiteral("accommodation"), QStringLiteral("production")};
