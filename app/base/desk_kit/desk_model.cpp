@@ -4,9 +4,9 @@
 
 #include "base/desk_kit/desk_scope.h"
 #include "base/util/document_download.h"
-#include "core/api.h"
-#include "core/format_error.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/util/format_error.h"
+#include "base/session/session.h"
 
 DeskModel::DeskModel(Inputs inputs, QString paginationRefusal, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_list(std::move(paginationRefusal))

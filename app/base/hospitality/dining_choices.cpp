@@ -5,8 +5,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "base/hospitality/hospitality_scope.h"
-#include "core/api.h"
-#include "core/describe.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
 #include "base/util/form_query.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
 
 #include <QUrl>
 

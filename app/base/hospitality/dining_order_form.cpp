@@ -10,10 +10,10 @@
 #include "base/hospitality/hospitality_scope.h"
 #include "base/util/form_query.h"
 #include "base/desk_kit/confirmed_sender.h"
-#include "core/api.h"
-#include "core/app_error.h"
-#include "core/branch_access.h"
-#include "core/describe.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "base/session/branch_access.h"
+#include "base/util/describe.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "base/hospitality/hospitality_scope.h"
 
-#include "core/api.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/session/session.h"
 
 HospitalityScope::HospitalityScope(Session *session, const QObject *owner)
     : HospitalityScope(session ? session->api() : nullptr, session, owner)

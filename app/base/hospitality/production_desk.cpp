@@ -4,9 +4,9 @@
 #include "base/hospitality/hospitality_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
 
 ProductionDesk::ProductionDesk(std::shared_ptr<Api> api, Session *session, QString role, Refresh refreshSession,
                                Hooks hooks, QObject *parent)
