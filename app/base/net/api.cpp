@@ -561,6 +561,17 @@ QCoro::Task<Json> Api::list(QString path)
     co_return records;
 }
 
+QCoro::Task<SharedList> Api::sharedList(QString path)
+{
+    const QString key = readKey(path);
+    QCoro::Task<Json> reading = readPages(path);
+    Json records = co_await std::move(reading);
+    SharedList shared = shared_list::make(std::move(records));
+    if (readKey(path) == key)
+        storeList(key, shared);
+    co_return shared;
+}
+
 void Api::storeList(const QString &key, CachedList records)
 {
     for (auto &[storedKey, storedList] : m_listCache) {

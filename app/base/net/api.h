@@ -107,6 +107,9 @@ public:
     // between is kept for cachedList(). The list cache keeps a copy of its own, since the caller
     // may change the records it receives.
     QCoro::Task<Json> list(QString path);
+    // The same read, answered with the very list the cache keeps, never to be changed: a list
+    // is then held once however many keep it.
+    QCoro::Task<SharedList> sharedList(QString path);
     // The same read for a big list (100,000 products), made into a compact list: each page is
     // taken apart on a worker as it arrives while the next one is on its way, pages as large as
     // the platform gives are asked for, and no list of Json records is ever made. The list
