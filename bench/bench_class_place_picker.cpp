@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/memberships/member_class_rules.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/desk_kit/desk_list.h"
-#include "core/branch_access.h"
-#include "core/describe.h"
-#include "core/json.h"
+#include "base/session/branch_access.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
 
 class Api;
 class Session;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/desk_kit/desk_model.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The "Customer loyalty rewards" page without widgets: the reward accounts page by page, the
 // programme and the workspace map read with every load (all or nothing), and the choices each

@@ -1,7 +1,7 @@
 #include "base/memberships/loyalty_rules.h"
 
 #include "base/util/whole_number.h"
-#include "core/http_address.h"
+#include "base/net/http_address.h"
 
 namespace loyalty_rules {
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The loyalty rewards desk without widgets: addresses, what each role may do, the texts shown
 // (values exactly as the platform sent them) and the request bodies, keys in order.

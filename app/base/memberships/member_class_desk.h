@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/desk_kit/desk_model.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The "Membership classes" page without widgets: the class schedule and the bookings, loaded
 // page by page, and what each action reads before its form opens.

@@ -3,7 +3,7 @@
 #include "base/memberships/membership_actions.h"
 #include "base/util/local_time_text.h"
 #include "base/util/whole_number.h"
-#include "core/http_address.h"
+#include "base/net/http_address.h"
 
 namespace member_class_rules {
 

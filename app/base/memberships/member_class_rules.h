@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The membership classes desk without widgets: its addresses, the buttons a card offers by role,
 // the card texts (class times in local time with milliseconds), the members a place can be

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // Which buttons the memberships desk offers on a card, decided from the record and the user's
 // role alone. A term's "status" (what staff set) and "effective_status" (what is in force today)

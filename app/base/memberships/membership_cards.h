@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The texts of the memberships desk's cards, each value written as the platform sent it (dates
 // and times unformatted).

@@ -1,8 +1,8 @@
 #include "base/memberships/membership_desk.h"
 
 #include "base/memberships/membership_requests.h"
-#include "core/app_error.h"
-#include "core/clock.h"
+#include "base/util/app_error.h"
+#include "base/util/clock.h"
 
 namespace {
 

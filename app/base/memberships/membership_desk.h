@@ -11,7 +11,7 @@
 
 #include "base/memberships/membership_offer_form.h"
 #include "base/desk_kit/desk_model.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The "Memberships" page without widgets: the three views (members, offers, attendance) loaded
 // page by page, the Members search, and the preparation of every action before its dialog

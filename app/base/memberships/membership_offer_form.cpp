@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/util/whole_number.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 MembershipOfferForm::MembershipOfferForm(const Json &branches, const Json &products, const BranchAccess &access,
                                          std::optional<Json> offer)

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "core/branch_access.h"
-#include "core/json.h"
+#include "base/session/branch_access.h"
+#include "base/util/json.h"
 
 // The state of the offer form of the memberships desk, widget-free: the branches and charge
 // services it offers, the values typed so far and the body it sends. A new offer starts with a

@@ -3,8 +3,8 @@
 #include "base/util/document_name.h"
 #include "base/util/form_query.h"
 #include "base/util/whole_number.h"
-#include "core/app_error.h"
-#include "core/http_address.h"
+#include "base/util/app_error.h"
+#include "base/net/http_address.h"
 
 namespace membership_requests {
 

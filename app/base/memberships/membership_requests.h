@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The addresses and request bodies of the memberships desk, keys in the platform's order. Ids
 // go into paths percent-encoded; the Members search travels form-encoded, also when empty.

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/desk_kit/desk_model.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The "Customer prepaid balances" page without widgets: the prepaid accounts page by page with
 // the workspace map, the open shift the page was given, and the choices each form needs.

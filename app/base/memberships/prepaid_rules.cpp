@@ -1,6 +1,6 @@
 #include "base/memberships/prepaid_rules.h"
 
-#include "core/http_address.h"
+#include "base/net/http_address.h"
 
 namespace prepaid_rules {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The prepaid balances desk without widgets: addresses, the buttons an account card offers by
 // role, the texts shown (amounts exactly as the platform sent them) and the request bodies.

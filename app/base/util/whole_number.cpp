@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "core/app_error.h"
-#include "core/decimal.h"
+#include "base/util/app_error.h"
+#include "base/util/decimal.h"
 
 namespace whole_number {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace choice_dialog_seam {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class QWidget;
 

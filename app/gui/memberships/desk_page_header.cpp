@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/apply_theme.h"
-#include "core/icon_font.h"
+#include "gui/kit/apply_theme.h"
+#include "print/fonts/icon_font.h"
 #include "gui/kit/desk_card.h"
 
 QHBoxLayout *addDeskHeader(QVBoxLayout *column, QWidget *page, const QString &title, int pointSize)

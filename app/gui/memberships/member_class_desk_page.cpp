@@ -9,7 +9,7 @@
 
 #include "base/memberships/member_class_rules.h"
 #include "base/memberships/membership_actions.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/choice_dialog.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"

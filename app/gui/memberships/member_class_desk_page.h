@@ -5,7 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/memberships/member_class_desk.h"
-#include "core/page_context.h"
+#include "gui/shell/page_context.h"
 
 class DeskListView;
 class QButtonGroup;

@@ -16,7 +16,7 @@
 #include "base/memberships/membership_actions.h"
 #include "base/memberships/membership_cards.h"
 #include "base/memberships/membership_requests.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/desk_write_dialog.h"

@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/memberships/membership_desk.h"
-#include "core/page_context.h"
+#include "gui/shell/page_context.h"
 
 class DeskListView;
 class QButtonGroup;

@@ -9,8 +9,8 @@
 
 #include "base/desk_kit/desk_write.h"
 #include "base/memberships/membership_desk.h"
-#include "core/api.h"
-#include "core/format_error.h"
+#include "base/net/api.h"
+#include "base/util/format_error.h"
 #include "gui/kit/desk_write_dialog.h"
 
 namespace {

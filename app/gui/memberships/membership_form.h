@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class DeskWriteDialog;
 class MembershipDesk;

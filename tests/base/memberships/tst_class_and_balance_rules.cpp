@@ -6,7 +6,7 @@
 #include "base/memberships/member_class_rules.h"
 #include "base/memberships/prepaid_rules.h"
 #include "base/util/whole_number.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 // The classes, loyalty and prepaid desks' rules without widgets: buttons by role, local class
 // times, the place picker's filter, the strict whole numbers and the request bodies.

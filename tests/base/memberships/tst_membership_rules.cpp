@@ -4,7 +4,7 @@
 #include "base/memberships/membership_cards.h"
 #include "base/memberships/membership_offer_form.h"
 #include "base/memberships/membership_requests.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 // The memberships desk's rules without widgets: which buttons a card offers, the card texts,
 // the renewal start, the hand-over to the till and the request bodies with their key order.

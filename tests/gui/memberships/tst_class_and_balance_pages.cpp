@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "core/describe.h"
+#include "base/util/describe.h"
 #include "gui/kit/choice_dialog.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
@@ -13,8 +13,8 @@
 #include "gui/memberships/member_class_desk_page.h"
 #include "gui/memberships/prepaid_desk_page.h"
 #include "gui/records/business_action_form.h"
-#include "platform/platform.h"
-#include "platform/print_service.h"
+#include "base/platform/platform.h"
+#include "base/platform/print_service.h"
 #include "support/session_fixture.h"
 
 namespace {

@@ -7,16 +7,16 @@
 #include <ctime>
 
 #include "base/desk_kit/desk_write.h"
-#include "core/api.h"
-#include "core/describe.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/desk_write_dialog.h"
 #include "gui/memberships/membership_desk_page.h"
 #include "gui/memberships/membership_form.h"
 #include "gui/records/business_action_form.h"
-#include "platform/platform.h"
-#include "platform/print_service.h"
+#include "base/platform/platform.h"
+#include "base/platform/print_service.h"
 #include "support/session_fixture.h"
 
 namespace {
