@@ -8,6 +8,7 @@
 
 #include "base/desk_kit/desk_write.h"
 #include "base/net/api.h"
+#include "base/util/app_error.h"
 #include "base/util/describe.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<MembershipDeskPage> m_page;
     QList<Json> m_handedOver;
     int m_refreshes = 0;
+    bool m_refreshFails = false;
 
     StandinPlatform &platform() { return m_fixture.platform(); }
 
@@ -74,6 +76,8 @@ private:
         context.describe = describeFunction();
         context.refreshSession = [this]() -> QCoro::Task<> {
             ++m_refreshes;
+            if (m_refreshFails)
+                throw AppError(QStringLiteral("The workspace could not be refreshed."));
             QCoro::Task<> refreshing = m_fixture.session().refresh();
             co_await std::move(refreshing);
         };
@@ -140,6 +144,7 @@ private Q_SLOTS:
         QVERIFY(platform().clearFaults());
         QVERIFY(platform().changeListSettings(Json{{"next_links", "relative"}, {"next_base", ""}, {"page_size", 100}}));
         m_handedOver.clear();
+        m_refreshFails = false;
     }
 
     void membersShowTheirTermsAndTheButtonsTheRoleAllows()
@@ -264,6 +269,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!platform().requests(QStringLiteral("/api/industry/memberships/enrollments/")).empty());
         QCOMPARE(json::textAt(platform().requests(QStringLiteral("/api/industry/memberships/enrollments/")).back(), "method"),
                  QStringLiteral("GET"));
+    }
+
+    void failedRefreshAfterADialogSkipsTheReload()
+    {
+        open();
+        m_refreshFails = true;
+        QVERIFY(platform().clearRequests());
+        m_page->checkin(termWith("status", QStringLiteral("pending")));
+        QTRY_VERIFY(openMembershipForm());
+        openMembershipForm()->closeButton()->click();
+        QTRY_COMPARE(m_page->desk().list().error().value_or(QString()), QStringLiteral("The workspace could not be refreshed."));
+        QTest::qWait(50);
+        QVERIFY(platform().requests(QStringLiteral("/api/industry/memberships/enrollments/")).empty());
     }
 
     void payAndActivateHandsTheTermOverOrSaysWhyNot()
