@@ -20,6 +20,7 @@
 #include "account_store.h"
 #include "branding_endpoints.h"
 #include "checkout_endpoints.h"
+#include "hospitality/hospitality_endpoints.h"
 #include "native_endpoints.h"
 #include "password_change_endpoint.h"
 #include "platform_api.h"
@@ -30,6 +31,7 @@
 #include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
+#include "service/service_endpoints.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
 #include "memberships/membership_desks.h"
@@ -102,6 +104,10 @@ int run(const PlatformOptions &options)
     rentals.install();
     ReturnableEndpoints returnables(desks);
     returnables.install();
+    ServiceEndpoints service(desks);
+    service.install();
+    HospitalityEndpoints hospitality(desks);
+    hospitality.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();
