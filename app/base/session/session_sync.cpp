@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 #include "base/net/api.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
@@ -13,6 +15,9 @@
 #include "base/engine/native_bridge.h"
 
 namespace {
+
+// Delivered sales removed from the outbox in one transaction.
+constexpr qsizetype DeliveredBatch = 100;
 
 // A refusal that concerns only this sale: it stays queued with its error and the replay goes on.
 // Anything else (another status, no reply, a reply that cannot be read) may hold for every sale
@@ -66,9 +71,16 @@ QCoro::Task<> Session::sync(bool background)
 QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible)
 {
     const QList<OutboxRow> rows = co_await local().pending(scope);
+    // Delivered sales leave the outbox a batch at a time, not with a write each: a sale that
+    // comes back after a crash before its batch is sent again, and the platform answers a resent
+    // sale with its first answer.
+    QStringList delivered;
+    bool stale = false;
     for (const OutboxRow &row : rows) {
-        if (m_api != api || this->scope() != scope)
-            co_return;
+        if (m_api != api || this->scope() != scope) {
+            stale = true;
+            break;
+        }
         std::exception_ptr failure;
         try {
             co_await api->post(QStringLiteral("/api/sales/"), row.payload);
@@ -76,7 +88,9 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
             failure = std::current_exception();
         }
         if (!failure) {
-            co_await local().deleteOutboxRow(row.id);
+            delivered.append(row.id);
+            if (delivered.size() >= DeliveredBatch)
+                co_await local().deleteOutboxRows(std::exchange(delivered, {}));
             continue;
         }
         // A failed delivery belongs to its row: the row keeps why, and the run goes on to count
@@ -85,6 +99,10 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
         if (!refusesOnlyThisSale(failure))
             break;
     }
+    if (!delivered.isEmpty())
+        co_await local().deleteOutboxRows(std::move(delivered));
+    if (stale)
+        co_return;
     if (visible)
         co_await refresh();
     if (m_api != api || this->scope() != scope)

@@ -416,6 +416,11 @@ private Q_SLOTS:
         // The row is gone, not hidden: its id can be queued again and lines up last.
         QCoro::waitFor(store.enqueue(ScopeA, sale("s2")));
         QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1", "s3", "s2"}));
+
+        // Delivered sales also leave a batch at a time.
+        QCoro::waitFor(store.deleteOutboxRows({QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("gone")}));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s3"}));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeB))), QStringList({"s4"}));
     }
 
     void commitLocalStoresSaleAndStockTogether()
