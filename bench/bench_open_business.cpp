@@ -181,6 +181,7 @@ StepFigures measure(UiStallWatch &watch, Start start)
 
 struct RunFigures {
     StepFigures opening;
+    double residentTrimmedMiB = 0;
     std::optional<StepFigures> refresh;
     std::size_t products = 0;
     std::size_t stock = 0;
@@ -225,6 +226,9 @@ RunFigures measureOpening(StandinPlatform &platform, Open open, bool refreshAgai
     figures.products = session->products().size();
     figures.stock = session->stock().size();
     figures.customers = session->customers().size();
+    // What of the resident size is the allocator's free memory not yet given back.
+    malloc_trim(0);
+    figures.residentTrimmedMiB = statusMiB("VmRSS");
     if (figures.failure.isEmpty() && refreshAgain) {
         // "Refresh data" on the opened business: the lists are loaded again and the old ones let go.
         figures.refresh = measure(watch, [&session] { return session->refresh(); });
@@ -415,6 +419,7 @@ void report(const QString &label, int run, const RunFigures &figures)
 struct Measure {
     std::vector<StepFigures> steps;
     std::vector<double> bytesPerRecord;
+    std::vector<double> bytesPerRecordTrimmed;
 };
 
 double median(std::vector<double> values)
@@ -448,7 +453,8 @@ void summarise(const char *name, const Measure &measure, double floorSeconds)
                 name, walls.size(), median(walls), *std::min_element(walls.begin(), walls.end()), median(cpus),
                 *std::min_element(cpus.begin(), cpus.end()), median(peaks), *std::max_element(peaks.begin(), peaks.end()));
     if (!measure.bytesPerRecord.empty())
-        std::printf(" bytes_per_record=%.0f", median(measure.bytesPerRecord));
+        std::printf(" bytes_per_record=%.0f bytes_per_record_trimmed=%.0f", median(measure.bytesPerRecord),
+                    median(measure.bytesPerRecordTrimmed));
     std::printf(" longest_stall_ms=%.1f", *std::max_element(stalls.begin(), stalls.end()));
     if (floorSeconds > 0)
         std::printf(" floor_s=%.3f ratio=%.2f ratio_min=%.2f", floorSeconds, median(walls) / floorSeconds,
@@ -456,13 +462,15 @@ void summarise(const char *name, const Measure &measure, double floorSeconds)
     std::printf("\n");
 }
 
-// What opening holds per record: the resident size it added, over the records it loaded.
-double bytesPerRecord(const RunFigures &figures)
+// What opening holds per record: the resident size it added, over the records it loaded; or
+// the same once the allocator has given its free memory back.
+double bytesPerRecord(const RunFigures &figures, bool trimmed = false)
 {
     const std::size_t records = figures.products + figures.stock + figures.customers;
     if (records == 0)
         return -1;
-    return (figures.opening.residentAfterMiB - figures.opening.residentBeforeMiB) * 1024 * 1024 / double(records);
+    const double after = trimmed ? figures.residentTrimmedMiB : figures.opening.residentAfterMiB;
+    return (after - figures.opening.residentBeforeMiB) * 1024 * 1024 / double(records);
 }
 
 }  // namespace
@@ -532,6 +540,7 @@ int main(int argc, char **argv)
             return;
         measures[opening].steps.push_back(figures.opening);
         measures[opening].bytesPerRecord.push_back(bytesPerRecord(figures));
+        measures[opening].bytesPerRecordTrimmed.push_back(bytesPerRecord(figures, true));
         if (figures.refresh)
             measures[refresh].steps.push_back(*figures.refresh);
     };

@@ -62,9 +62,6 @@ std::string jsonText(std::string_view token)
     return json::text(value).toStdString();
 }
 
-// Pages are parsed by a parser of the worker's own, kept for the next page; one for an unusually
-// large body is given back at once (a parser holds several times the size of its input).
-constexpr std::size_t KeptParserSize = 4 * 1024 * 1024;
 
 // Frees the storage of a list where it does not hold up the user-interface thread.
 struct FreeData {
@@ -302,6 +299,10 @@ void reserveFor(CompactListData &data, std::size_t pageBytes, std::size_t pageRe
 
 }  // namespace
 
+struct CompactListBuilder::PageParser {
+    ondemand::parser parser;
+};
+
 CompactListBuilder::CompactListBuilder(CompactList::Columns columns) : m_data(std::make_unique<CompactListData>())
 {
     columns.erase(std::remove(columns.begin(), columns.end(), std::string("id")), columns.end());
@@ -353,9 +354,12 @@ void CompactListBuilder::add(const CompactRecord &record)
 void CompactListBuilder::addPage(QByteArray body, const std::function<void(const NextLink &)> &onNext)
 {
     body.reserve(body.size() + CompactArena::Padding);
-    thread_local ondemand::parser keptParser;
-    ondemand::parser ownParser;
-    ondemand::parser &parser = std::size_t(body.size()) <= KeptParserSize ? keptParser : ownParser;
+    // One parser for all pages of the list (they come one after the other), given back with the
+    // builder: a parser holds several times the size of the page it read, and one kept per
+    // worker thread would hold that for each thread.
+    if (!m_pageParser)
+        m_pageParser = std::make_unique<PageParser>();
+    ondemand::parser &parser = m_pageParser->parser;
     ondemand::document page;
     check(parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity())).get(page),
           NotAListPage);
@@ -400,6 +404,7 @@ void CompactListBuilder::addPage(QByteArray body, const std::function<void(const
 CompactList CompactListBuilder::finish()
 {
     std::unique_ptr<CompactListData> data = std::exchange(m_data, std::make_unique<CompactListData>());
+    m_pageParser.reset();
     m_data->columns = data->columns;
     m_data->arena.append('[');
     data->arena.append(']');

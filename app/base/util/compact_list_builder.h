@@ -52,5 +52,7 @@ public:
     static CompactList fromText(QByteArray text, CompactList::Columns columns);
 
 private:
+    struct PageParser;
     std::unique_ptr<CompactListData> m_data;
+    std::unique_ptr<PageParser> m_pageParser;
 };
