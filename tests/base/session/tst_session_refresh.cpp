@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -84,6 +85,29 @@ private Q_SLOTS:
         QVERIFY(!refreshed.succeeded());
         QCOMPARE(describe(refreshed.failure),
                  QStringLiteral("A queued sale's quantity is not a valid number: \"two\"."));
+    }
+
+    // A screen that holds the product list keeps reading it, on a worker too, while a refresh
+    // gives the Session a new one; the old one goes only with its last holder.
+    void listReadWhileARefreshReplacesItStaysWhole()
+    {
+        const CompactList held = session().products();
+        const QString firstId = held[0].id();
+        const QString firstRecord = json::toText(held[0].json());
+        QFuture<std::size_t> reading = QtConcurrent::run([held] {
+            std::size_t read = 0;
+            for (int round = 0; round < 200; ++round) {
+                for (const CompactRecord product : held)
+                    read += product.view("name").size() + product.text("selling_price").size();
+            }
+            return read;
+        });
+        auto refreshed = outcomeOf(session().refresh());
+        QVERIFY2(refreshed.succeeded(), qPrintable(describe(refreshed.failure)));
+        QVERIFY(!session().products().isSameAs(held));
+        QVERIFY(reading.result() > 0);
+        QCOMPARE(json::toText(held[0].json()), firstRecord);
+        QCOMPARE(json::toText(session().products().find(firstId)->json()), firstRecord);
     }
 
     // The cache keeps what the Session holds when it is written, also when a screen replaced a
