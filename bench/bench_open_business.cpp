@@ -226,7 +226,10 @@ RunFigures measureOpening(StandinPlatform &platform, Open open, bool refreshAgai
     figures.products = session->products().size();
     figures.stock = session->stock().size();
     figures.customers = session->customers().size();
-    // What of the resident size is the allocator's free memory not yet given back.
+    // What the process holds once its workers are done (the Session gives freed memory back on
+    // one of them), and what of that is the allocator's free memory still not given back.
+    QThreadPool::globalInstance()->waitForDone();
+    figures.opening.residentAfterMiB = statusMiB("VmRSS");
     malloc_trim(0);
     figures.residentTrimmedMiB = statusMiB("VmRSS");
     if (figures.failure.isEmpty() && refreshAgain) {

@@ -508,7 +508,12 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
             throw HttpFailure(HttpFailure::Kind::Cancel, HttpRequest::get(*address), ClosedText);
         // Taken apart on a worker; its next address is known long before its records are in,
         // so the next request goes out meanwhile.
-        PageParse page = parsePage(build, reply->bytes());
+        // Moved out, so the worker holds the only reference and reads the bytes where they lie.
+        QByteArray body;
+        if (QByteArray *bytes = std::get_if<QByteArray>(&reply->body))
+            body = std::move(*bytes);
+        reply.reset();
+        PageParse page = parsePage(build, std::move(body));
         parsing.append(page.done);
         QFuture<CompactListBuilder::NextLink> next = page.next;
         co_await QFuture<void>(next);

@@ -5,30 +5,30 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-#include <QPointer>
-
 #include <map>
 #include <memory>
 #include <utility>
 
-#include "base/util/compact_list_builder.h"
 #include "base/net/api.h"
+#include "base/net/http_failure.h"
+#include "base/platform/platform.h"
+#include "base/platform/secure_store.h"
+#include "base/session/workspace_appearance.h"
+#include "base/store/local_store.h"
 #include "base/util/app_error.h"
 #include "base/util/clock.h"
+#include "base/util/compact_list_builder.h"
 #include "base/util/decimal.h"
 #include "base/util/describe.h"
 #include "base/util/format_error.h"
-#include "base/net/http_failure.h"
-#include "base/store/local_store.h"
-#include "base/session/workspace_appearance.h"
-#include "base/platform/platform.h"
-#include "base/platform/secure_store.h"
+#include "base/util/freed_memory.h"
 
 namespace {
 
@@ -389,6 +389,7 @@ QCoro::Task<> Session::refresh()
                       {QStringLiteral("products"), m_products},
                       {QStringLiteral("stock"), m_stock}},
               std::move(workingContext));
+    freed_memory::giveBack();
 }
 
 void Session::saveLists(QString scope, QList<QPair<QString, CompactList>> lists, std::optional<Json> workingContext)
@@ -483,6 +484,6 @@ const CompactList::Columns &Session::stockColumns()
 const CompactList::Columns &Session::customerColumns()
 {
     // The till's customer pickers show the name and what the customer owes.
-    static const CompactList::Columns columns = {"id", "name", "phone", "balance"};
+    static const CompactList::Columns columns = {"id", "name", "balance"};
     return columns;
 }
