@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "records/records_seed.h"
 #include "serial_unit_seed.h"
 
 namespace {
@@ -376,6 +377,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addStock(shop, QStringLiteral("sample"), goods, branches, goods.size() * branches.size());
     addCustomers(shop, QStringLiteral("sample"), 40);
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    RecordsSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"), passwords);
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
