@@ -26,6 +26,8 @@
 #include "platform_collections.h"
 #include "platform_options.h"
 #include "receipt_endpoints.h"
+#include "rentals/rental_endpoints.h"
+#include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
 #include "token_store.h"
@@ -94,6 +96,12 @@ int run(const PlatformOptions &options)
     WorkspaceStore workspace(db, records);
     WorkspaceEndpoints workspaceEndpoints(server, accounts, tokens, workspace, collections);
     workspaceEndpoints.install();
+    const DeskContext desks{server, db, records, collections, workspace,
+                            [&api](const HttpRequest &request) { return api.businessScope(request); }};
+    RentalEndpoints rentals(desks);
+    rentals.install();
+    ReturnableEndpoints returnables(desks);
+    returnables.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "records/records_seed.h"
+#include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
 
 namespace {
@@ -377,6 +378,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addStock(shop, QStringLiteral("sample"), goods, branches, goods.size() * branches.size());
     addCustomers(shop, QStringLiteral("sample"), 40);
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
     RecordsSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"), passwords);
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));

@@ -3,13 +3,13 @@
 namespace {
 
 // The modules that let the shell show the sample desks: the shop sells serial-tracked goods,
-// quotes, approved prices, rewards and returnable containers; the cafe also sells wines and
-// spirits.
+// quotes, approved prices, rewards and returnable containers and hires out equipment; the cafe
+// also sells wines and spirits.
 QStringList sampleModules(const QString &businessName)
 {
     if (businessName == QLatin1String("Sample Shop"))
         return {QStringLiteral("serials"), QStringLiteral("pricing"), QStringLiteral("loyalty"),
-                QStringLiteral("returnables"), QStringLiteral("quotations")};
+                QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("rentals")};
     if (businessName == QLatin1String("Lakeside Cafe"))
         return {QStringLiteral("loyalty"), QStringLiteral("liquor")};
     return {};

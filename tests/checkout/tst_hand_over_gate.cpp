@@ -41,6 +41,18 @@ class HandOverGateTest : public QObject {
     {
         return m_shell->workspace() ? qobject_cast<CheckoutPage *>(m_shell->workspace()->currentPage()) : nullptr;
     }
+    // The platform settles the hire agreement a sale names, so a hire is billed only once it
+    // is back: the sample's returned agreement in the till's branch.
+    QString returnedHire()
+    {
+        const Json hires = m_till->cloud("GET", QStringLiteral("/api/industry/rentals/contracts/?active=true")).json;
+        for (const Json &hire : json::at(hires, "results")) {
+            if (json::textAt(hire, "status") == QLatin1String("returned")
+                && json::textAt(hire, "branch") == *session().branch())
+                return json::textAt(hire, "id");
+        }
+        return QString();
+    }
     QString mainBranch()
     {
         return json::textAt(session().branches()[0], "id");
@@ -142,15 +154,17 @@ private Q_SLOTS:
         QFETCH(QString, desk);
         QFETCH(QString, linkKey);
         QVERIFY(m_till->openShift());
+        const QString id = kind == QLatin1String("rental") ? returnedHire() : QStringLiteral("doc-9");
+        QVERIFY(!id.isEmpty());
         m_shell->openPage(QStringLiteral("Dashboard"));
-        m_shell->handOver(record(kind, QStringLiteral("doc-9"), *session().branch()), desk);
+        m_shell->handOver(record(kind, id, *session().branch()), desk);
         CheckoutPage *page = tillOnShow();
         QVERIFY(page);
         till_probe::clickComplete(page);
         QTRY_COMPARE(m_shell->currentPageKey(), desk);
         QVERIFY(!m_shell->heldHandOver());
         QCOMPARE(m_till->receipts.size(), 1);
-        QCOMPARE(json::textAt(m_till->postedSales().first(), linkKey.toUtf8().constData()), QStringLiteral("doc-9"));
+        QCOMPARE(json::textAt(m_till->postedSales().first(), linkKey.toUtf8().constData()), id);
         m_shell->openPage(QStringLiteral("Checkout"));
         QVERIFY(tillOnShow() && !tillOnShow()->till().handOver());
     }

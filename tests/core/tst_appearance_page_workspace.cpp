@@ -54,9 +54,9 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"loyalty", "pricing", "quotations", "returnables", "serials"}
-                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations"},
-                                                    {"serials", "pricing", "loyalty", "quotations"}}
+                              << QStringList{"loyalty", "pricing", "quotations", "rentals", "returnables", "serials"}
+                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations", "rentals"},
+                                                    {"serials", "pricing", "loyalty", "quotations", "rentals"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}
                               << QList<QStringList>{{"loyalty", "liquor"}} << QRgb(0xFF2E7D32);

@@ -33,7 +33,7 @@ private Q_SLOTS:
         QCOMPARE(countOf(world.platform.requests(QStringLiteral("/api/native/grant/"))), 0);
         const StandinPlatform::Reply products = world.getFromEngine(*bridge, QStringLiteral("/api/products/"));
         QCOMPARE(products.status, 200);
-        QCOMPARE(json::at(products.json, "count").get<int>(), 300);
+        QCOMPARE(json::at(products.json, "count").get<int>(), 301);  // with the hire charge service
         NativeTestWorld::close(bridge);
 
         // The copy outlives the process: the next start serves at once, even offline.

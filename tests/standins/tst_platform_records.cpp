@@ -199,9 +199,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("count");
-        QTest::newRow("services") << "/api/products/?item_kind=service" << "item_kind" << 40;
+        QTest::newRow("services") << "/api/products/?item_kind=service" << "item_kind" << 41;
         QTest::newRow("category") << "/api/products/?category=Electronics" << "category" << 54;
-        QTest::newRow("undeclared field is ignored") << "/api/products/?colour=red" << "" << 300;
+        QTest::newRow("undeclared field is ignored") << "/api/products/?colour=red" << "" << 301;
         QTest::newRow("quote in a value is data") << "/api/products/?category=x%27%20OR%20%271%27%3D%271" << "" << 0;
     }
     void listsAreFilteredByDeclaredFields()
