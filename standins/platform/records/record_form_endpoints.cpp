@@ -37,36 +37,22 @@ const QHash<QString, FormKind> &formKinds()
     return kinds;
 }
 
-// Numbers typed into the forms: trimmed, then they must read as decimals.
+// Numbers typed into the forms arrive as text, maybe with blanks around them: a number is stored
+// trimmed. Text that is no number stays as sent, for the collection's own check to refuse with
+// the other bad fields of the body.
 Json normalised(const Json &body, const QStringList &decimals)
 {
     Json out = body;
-    Json errors = Json::object();
     for (const QString &field : decimals) {
         const std::string key = s(field);
         const auto found = out.find(key);
-        if (found == out.end() || found->is_null() || !found->is_string())
+        if (found == out.end() || !found->is_string())
             continue;
         const QString text = json_value::text(*found).trimmed();
-        if (!SaleAmount::from(Json(s(text))))
-            errors[key] = Json::array({error_texts::validNumber});
-        else
+        if (SaleAmount::from(Json(s(text))))
             *found = s(text);
     }
-    if (!errors.empty())
-        throw HttpError::fieldErrors(errors);
     return out;
-}
-
-QString displayName(const Json &product)
-{
-    QString name = json_value::stringAt(product, "name").trimmed();
-    for (const char *part : {"size", "colour"}) {
-        const QString extra = json_value::stringAt(product, part).trimmed();
-        if (!extra.isEmpty())
-            name += QLatin1Char(' ') + extra;
-    }
-    return name;
 }
 
 }  // namespace
@@ -94,22 +80,17 @@ HttpReply RecordFormEndpoints::create(const HttpRequest &request)
         record.erase("opening_stock");
         StockLedger ledger(m_context.records, scope.business);
         if (kind == QLatin1String("products")) {
-            if (!record.contains("display_name"))
-                record["display_name"] = s(displayName(record));
-            if (!record.contains("item_kind"))
-                record["item_kind"] = "goods";
+            // The till and the receipts read the buying price under its older name.
             if (record.contains("buying_price") && !record.contains("cost_price"))
                 record["cost_price"] = record["buying_price"];
-            for (const char *flag : {"serial_tracking", "batch_tracking", "archived"}) {
-                if (!record.contains(flag))
-                    record[flag] = false;
-            }
         } else if (kind == QLatin1String("expenses")) {
             const Json branch = ledger.branch(records_write::text(record, "branch"), "branch");
             record["branch_name"] = branch.value("name", Json());
             record["status"] = "draft";
             record["created_at"] = s(m_context.clock.nowText());
         } else if (kind == QLatin1String("approvals")) {
+            if (!SaleAmount::from(record.value("price", Json())))
+                throw records_write::fieldRefusal("price", QString::fromLatin1(error_texts::validNumber));
             const Json product = ledger.product(records_write::text(record, "product"), "product");
             record["product_name"] = product.value("display_name", product.value("name", Json()));
             record["status"] = "pending";

@@ -5,9 +5,9 @@ namespace records_write {
 HttpReply once(RecordsContext &context, const RequestScope &scope, const HttpRequest &request, const Json &body,
                const std::function<HttpReply()> &perform)
 {
-    QString key = json_value::stringAt(body, "operation_id");
+    QString key = json_value::stringAt(body, "id");
     if (key.isEmpty())
-        key = json_value::stringAt(body, "id");
+        key = json_value::stringAt(body, "operation_id");
     SqliteTransaction transaction(context.db);
     const HttpReply reply = context.collections.idempotent(scope, request, body, key, perform);
     transaction.commit();
