@@ -1,0 +1,302 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "base/records/records_browser.h"
+#include "core/api.h"
+#include "core/session.h"
+#include "gui/records/date_pickers.h"
+#include "gui/records/record_search_bar.h"
+#include "gui/records/records_page.h"
+#include "gui/records/searchable_record_picker.h"
+#include "gui/records/sheet_dialog.h"
+#include "support/http_test_task.h"
+#include "support/records_dialogs.h"
+#include "support/session_fixture.h"
+
+using namespace records_dialogs;
+
+namespace {
+
+QString text(const Json &record, const char *key)
+{
+    return json::textAt(record, key);
+}
+
+}  // namespace
+
+// The records browser against the stand-in platform's sample shop, signed in as the
+// administrator: lists, search, the record dialog and the stock forms.
+class RecordsPageTest : public QObject {
+    Q_OBJECT
+private:
+    SessionFixture m_world;
+    QString m_token;
+    QString m_business;
+
+    StandinPlatform &platform() { return m_world.platform(); }
+    Session &session() { return m_world.session(); }
+
+    StandinPlatform::Reply call(const QByteArray &method, const QString &path, const Json &body = Json())
+    {
+        return platform().request(method, path, body, StandinPlatform::authHeaders(m_token, m_business));
+    }
+
+    Json records(const QString &kind)
+    {
+        return call("GET", QStringLiteral("/api/%1/?page_size=1000").arg(kind)).json.at("results");
+    }
+
+    std::unique_ptr<RecordsPage> openPage(const QString &kind)
+    {
+        auto page = std::make_unique<RecordsPage>(kind, &session());
+        page->resize(1000, 700);
+        page->show();
+        return page;
+    }
+
+    static void settle(RecordsPage &page)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!page.browser().loading(), 15000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_world.start(), qPrintable(m_world.errorText()));
+        QVERIFY2(m_world.signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword), qPrintable(m_world.failure()));
+        QVERIFY2(m_world.openBusiness(StandinPlatform::sampleShopName), qPrintable(m_world.failure()));
+        m_token = platform().signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword).at("access").get<std::string>().c_str();
+        m_business = platform().businessId(m_token, StandinPlatform::sampleShopName);
+    }
+
+    void cleanup()
+    {
+        SearchableRecordPicker::setAnswerer({});
+        date_pickers_seam::setDateAnswer({});
+        platform().clearFaults();
+    }
+
+    void productsShowAtOnceAndNarrowWhileTyping()
+    {
+        const std::size_t cached = session().products().size();
+        QVERIFY(cached > 0);
+        auto page = openPage(QStringLiteral("products"));
+        // The cached catalogue is on screen before the fetch returns.
+        QVERIFY(page->browser().loading());
+        QVERIFY(page->browser().hasRecords());
+        QCOMPARE(page->list()->model()->rowCount(), int(cached));
+        QVERIFY(page->addButton()->isVisible());
+        QVERIFY(!page->refreshButton()->isEnabled());
+        settle(*page);
+        QVERIFY(page->refreshButton()->isEnabled());
+        QCOMPARE(session().products().size(), page->browser().records()->size());
+
+        QTest::keyClicks(page->searchBar()->field(), QStringLiteral("cola 2l"));
+        const int rows = page->list()->model()->rowCount();
+        QVERIFY(rows > 0 && rows < int(cached));
+        for (int row = 0; row < rows; ++row) {
+            const QString title = page->list()->model()->index(row, 0).data().toString().toLower();
+            QVERIFY2(title.contains(QLatin1String("cola")) && title.contains(QLatin1String("2l")), qPrintable(title));
+        }
+        QTest::keyClicks(page->searchBar()->field(), QStringLiteral(" zzz"));
+        QVERIFY(page->emptyLabel()->isVisible());
+        QCOMPARE(page->emptyLabel()->text(), QStringLiteral("No matching records"));
+        page->searchBar()->clear();
+        QCOMPARE(page->list()->model()->rowCount(), int(cached));
+    }
+
+    void editChangesAPriceThroughTheRecordDialog()
+    {
+        auto page = openPage(QStringLiteral("products"));
+        settle(*page);
+        const Json product = page->browser().visibleRows().at(0);
+        const QString id = text(product, "id");
+        page->list()->clicked(page->list()->model()->index(0, 0));
+        SheetDialog *details = shown<SheetDialog>(page.get(), QStringLiteral("record-dialog"));
+        QVERIFY(details);
+        QCOMPARE(details->windowTitle(), QStringLiteral("Products"));
+        button(details, QStringLiteral("Edit"))->click();
+        SheetDialog *form = nullptr;
+        QTRY_VERIFY((form = shown<SheetDialog>(page.get(), QStringLiteral("record-form"))));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Edit Products"));
+        type(field(form, QStringLiteral("Selling price")), QStringLiteral("999.50"));
+        button(form, QStringLiteral("Save"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<SheetDialog>(page.get(), QStringLiteral("record-form")), 10000);
+        QCOMPARE(text(call("GET", QStringLiteral("/api/products/%1/").arg(id)).json, "selling_price"), QStringLiteral("999.50"));
+        // The list and the Session's catalogue follow.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->browser().loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->list()->model()->index(0, 0).data(RecordSelectionModelSubtitle).toString().contains(
+                                     QLatin1String("999.50")),
+                                 10000);
+    }
+
+    void receivingAPhoneByImeiAndAMilkBatch()
+    {
+        const Json phone = product([](const Json &p) { return p.value("serial_tracking", false) && !p.value("archived", false); });
+        const Json milk = product([](const Json &p) { return p.value("batch_tracking", false) && !p.value("archived", false); });
+        const Json mainStreet = branchNamed(QStringLiteral("Main Street"));
+        const QString phoneStock = quantityOf(text(phone, "id"), text(mainStreet, "id"));
+        const QString milkStock = quantityOf(text(milk, "id"), text(mainStreet, "id"));
+        answerPicker({text(phone, "id"), text(milk, "id")});
+        date_pickers_seam::setDateAnswer([](QDate, QDate, QDate) { return std::optional<QDate>(QDate(2026, 6, 30)); });
+
+        auto page = openPage(QStringLiteral("stock"));
+        settle(*page);
+        QVERIFY(page->actionButton(QStringLiteral("Add opening stock")));
+        QVERIFY(page->actionButton(QStringLiteral("Adjust stock")));
+        page->actionButton(QStringLiteral("Receive new stock"))->click();
+        SheetDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog"))), 10000);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Receive new stock"));
+        choose(dialog, QStringLiteral("choice-Branch receiving stock"), QStringLiteral("Main Street"));
+        choose(dialog, QStringLiteral("choice-Supplier (optional)"), QStringLiteral("Mombasa Wholesalers"));
+        rowWidget<SearchableRecordPicker>(dialog, 0, QStringLiteral("row-product"))->button()->click();
+        type(rowField(dialog, 0, QStringLiteral("Quantity")), QStringLiteral("3"));
+        rowWidget<QPlainTextEdit>(dialog, 0, QStringLiteral("row-serials"))
+            ->setPlainText(QStringLiteral("356938035643809\n356938035643817\n356938035643825"));
+        button(dialog, QStringLiteral("Add another product"))->click();
+        rowWidget<SearchableRecordPicker>(dialog, 1, QStringLiteral("row-product"))->button()->click();
+        type(rowField(dialog, 1, QStringLiteral("Quantity")), QStringLiteral("24"));
+        type(rowField(dialog, 1, QStringLiteral("Batch number (required)")), QStringLiteral("HD-2407-01"));
+        rowWidget<QPushButton>(dialog, 1, QStringLiteral("row-expiry"))->click();
+        QTRY_COMPARE(rowWidget<QPushButton>(dialog, 1, QStringLiteral("row-expiry"))->text(), QStringLiteral("Expiry: 2026-06-30"));
+        button(dialog, QStringLiteral("Receive stock"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog")), 10000);
+        QCOMPARE(quantityOf(text(phone, "id"), text(mainStreet, "id")), plus(phoneStock, 3));
+        QCOMPARE(quantityOf(text(milk, "id"), text(mainStreet, "id")), plus(milkStock, 24));
+        const Json purchase = call("GET", QStringLiteral("/api/purchases/?page_size=100")).json.at("results").back();
+        QCOMPARE(text(purchase, "status"), QStringLiteral("received"));
+        QCOMPARE(text(purchase, "supplier_name"), QStringLiteral("Mombasa Wholesalers"));
+        QCOMPARE(text(purchase.at("lines").at(1), "expires_on"), QStringLiteral("2026-06-30"));
+    }
+
+    void purchaseWhoseReplyWasLostIsRetriedUnchangedAndCountedOnce()
+    {
+        const Json sugar = product([](const Json &p) {
+            return !p.value("serial_tracking", false) && !p.value("batch_tracking", false) && !p.value("archived", false)
+                   && text(p, "item_kind") == QLatin1String("goods");
+        });
+        const Json airport = branchNamed(QStringLiteral("Airport Road"));
+        const QString before = quantityOf(text(sugar, "id"), text(airport, "id"));
+        answerPicker({text(sugar, "id")});
+        QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/purchases/"), QStringLiteral("commit_then_drop")));
+
+        auto page = openPage(QStringLiteral("stock"));
+        settle(*page);
+        page->actionButton(QStringLiteral("Receive new stock"))->click();
+        SheetDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog"))), 10000);
+        choose(dialog, QStringLiteral("choice-Branch receiving stock"), QStringLiteral("Airport Road"));
+        rowWidget<SearchableRecordPicker>(dialog, 0, QStringLiteral("row-product"))->button()->click();
+        type(rowField(dialog, 0, QStringLiteral("Quantity")), QStringLiteral("5"));
+        button(dialog, QStringLiteral("Receive stock"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QStringLiteral("Retry same request")), 20000);
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("operation-error"));
+        QVERIFY2(error->text().endsWith(QLatin1String("Check the records before starting another entry.")), qPrintable(error->text()));
+        QVERIFY(!rowField(dialog, 0, QStringLiteral("Quantity"))->isEnabled());
+        // The platform did the first one.
+        QCOMPARE(quantityOf(text(sugar, "id"), text(airport, "id")), plus(before, 5));
+
+        platform().clearFaults();
+        platform().clearRequests();
+        button(dialog, QStringLiteral("Retry same request"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog")), 10000);
+        QCOMPARE(quantityOf(text(sugar, "id"), text(airport, "id")), plus(before, 5));
+        const Json retries = platform().requests(QStringLiteral("/api/purchases/"));
+        QCOMPARE(retries.size(), std::size_t(1));
+    }
+
+    void adjustingSetsTheCountedQuantity()
+    {
+        const Json stock = records(QStringLiteral("stock")).at(3);
+        answerPicker({text(stock, "id")});
+        auto page = openPage(QStringLiteral("stock"));
+        settle(*page);
+        page->actionButton(QStringLiteral("Adjust stock"))->click();
+        SheetDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog"))), 10000);
+        dialog->findChild<SearchableRecordPicker *>(QStringLiteral("adjust-stock"))->button()->click();
+        type(field(dialog, QStringLiteral("Actual quantity remaining after your count")), QStringLiteral(" 7.50 "));
+        type(field(dialog, QStringLiteral("Reason (for example damaged items or stock count)")), QStringLiteral("Weekly count"));
+        button(dialog, QStringLiteral("Save"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog")), 10000);
+        QCOMPARE(text(call("GET", QStringLiteral("/api/stock/%1/").arg(text(stock, "id"))).json, "quantity"), QStringLiteral("7.5"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->browser().loading(), 10000);
+    }
+
+private:
+    template <typename Keep>
+    Json product(Keep keep)
+    {
+        for (const Json &candidate : records(QStringLiteral("products"))) {
+            if (keep(candidate))
+                return candidate;
+        }
+        return Json();
+    }
+
+    Json branchNamed(const QString &name)
+    {
+        for (const Json &branch : call("GET", QStringLiteral("/api/branches/")).json) {
+            if (text(branch, "name") == name)
+                return branch;
+        }
+        return Json();
+    }
+
+    QString quantityOf(const QString &productId, const QString &branchId)
+    {
+        const Json rows = call("GET", QStringLiteral("/api/stock/?product=%1&branch=%2").arg(productId, branchId)).json.at("results");
+        return rows.empty() ? QStringLiteral("0") : text(rows.at(0), "quantity");
+    }
+
+    static QString plus(const QString &quantity, int more)
+    {
+        return QString::number(quantity.toDouble() + more, 'f', 0);
+    }
+
+    // The product pickers answer these ids, one per opening, in order.
+    static void answerPicker(QStringList ids)
+    {
+        auto queue = std::make_shared<QStringList>(std::move(ids));
+        SearchableRecordPicker::setAnswerer([queue](const QString &, const SharedList &) -> std::optional<QString> {
+            if (queue->isEmpty())
+                return std::nullopt;
+            return queue->takeFirst();
+        });
+    }
+
+    static void choose(QWidget *dialog, const QString &name, const QString &entry)
+    {
+        auto *box = dialog->findChild<QComboBox *>(name);
+        QVERIFY2(box, qPrintable(name));
+        const int index = box->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+
+    template <typename T>
+    static T *rowWidget(QWidget *dialog, int row, const QString &name)
+    {
+        QWidget *card = shown<QWidget>(dialog, QStringLiteral("item-row-%1").arg(row));
+        return card ? card->findChild<T *>(name) : nullptr;
+    }
+
+    static QLineEdit *rowField(QWidget *dialog, int row, const QString &name)
+    {
+        QWidget *card = shown<QWidget>(dialog, QStringLiteral("item-row-%1").arg(row));
+        return card ? field(card, name) : nullptr;
+    }
+
+    static constexpr int RecordSelectionModelSubtitle = Qt::UserRole + 2;
+};
+
+QTEST_MAIN(RecordsPageTest)
+#include "tst_records_page.moc"
