@@ -230,6 +230,86 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->browser().loading(), 10000);
     }
 
+    void createWithoutAnswerAsksBeforeSavingAgain()
+    {
+        auto page = openPage(QStringLiteral("suppliers"));
+        settle(*page);
+        const int before = page->list()->model()->rowCount();
+        QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/suppliers/"), QStringLiteral("commit_then_drop")));
+        page->addButton()->click();
+        SheetDialog *form = nullptr;
+        QTRY_VERIFY((form = shown<SheetDialog>(page.get(), QStringLiteral("record-form"))));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Add Suppliers"));
+        type(field(form, QStringLiteral("Name")), QStringLiteral("Coast Traders"));
+        QPushButton *save = button(form, QStringLiteral("Save"));
+        save->click();
+        // No second create while the first is out.
+        QCOMPARE(save->text(), QStringLiteral("Saving…"));
+        QVERIFY(!save->isEnabled());
+        form->reject();
+        QVERIFY(form->isVisible());
+        auto *error = form->findChild<QLabel *>(QStringLiteral("form-error"));
+        QTRY_VERIFY_WITH_TIMEOUT(error->text().endsWith(QLatin1String("Refresh the list and check it before saving again.")), 20000);
+        QVERIFY(save->isEnabled());
+        platform().clearFaults();
+        platform().clearRequests();
+
+        save->click();
+        SheetDialog *question = nullptr;
+        QTRY_VERIFY((question = shown<SheetDialog>(form, QStringLiteral("save-again-question"))));
+        button(question, QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!shown<SheetDialog>(form, QStringLiteral("save-again-question")));
+        QCOMPARE(platform().requests(QStringLiteral("/api/suppliers/")).size(), std::size_t(0));
+
+        const auto named = [this] {
+            int count = 0;
+            for (const Json &supplier : records(QStringLiteral("suppliers")))
+                count += text(supplier, "name") == QLatin1String("Coast Traders") ? 1 : 0;
+            return count;
+        };
+        const int saved = named();
+        QVERIFY(saved >= 1);
+        save->click();
+        QTRY_VERIFY((question = shown<SheetDialog>(form, QStringLiteral("save-again-question"))));
+        button(question, QStringLiteral("Save again"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<SheetDialog>(page.get(), QStringLiteral("record-form")), 10000);
+        QCOMPARE(named(), saved + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page->list()->model()->rowCount(), before + saved + 1, 10000);
+    }
+
+    void formOpenedForAnotherBusinessRefusesToSave()
+    {
+        auto page = openPage(QStringLiteral("branches"));
+        settle(*page);
+        page->addButton()->click();
+        SheetDialog *form = nullptr;
+        QTRY_VERIFY((form = shown<SheetDialog>(page.get(), QStringLiteral("record-form"))));
+        type(field(form, QStringLiteral("Branch name")), QStringLiteral("Harbour View"));
+        const Json shop = m_world.business(StandinPlatform::sampleShopName);
+        SessionFixture::selectBusiness(session(), m_world.business(StandinPlatform::cafeName));
+        platform().clearRequests();
+        button(form, QStringLiteral("Save"))->click();
+        QTRY_COMPARE(form->findChild<QLabel *>(QStringLiteral("form-error"))->text(),
+                     QStringLiteral("Business changed. Close this form and reopen it."));
+        QCOMPARE(platform().requests(QStringLiteral("/api/branches/")).size(), std::size_t(0));
+        SessionFixture::selectBusiness(session(), shop);
+        button(form, QStringLiteral("Cancel"))->click();
+    }
+
+    void employeeSeesNoAddAndNoStockActions()
+    {
+        QVERIFY2(m_world.signIn(StandinPlatform::cashierUsername, StandinPlatform::cashierPassword), qPrintable(m_world.failure()));
+        QVERIFY2(m_world.openBusiness(StandinPlatform::sampleShopName), qPrintable(m_world.failure()));
+        for (const char *kind : {"products", "stock", "sales", "customers", "shifts"}) {
+            auto page = openPage(QString::fromLatin1(kind));
+            settle(*page);
+            QVERIFY2(!page->addButton()->isVisible(), kind);
+            QVERIFY2(page->browser().errorLine().isEmpty(), qPrintable(page->browser().errorLine()));
+            QVERIFY(!page->actionButton(QStringLiteral("Receive new stock")));
+            QVERIFY(!page->actionButton(QStringLiteral("Adjust stock")));
+        }
+    }
+
 private:
     template <typename Keep>
     Json product(Keep keep)
