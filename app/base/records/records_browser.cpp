@@ -126,13 +126,22 @@ void RecordsBrowser::showFirstPaint(const Workspace &captured)
     // The cached list itself, shared with the Api's cache: no copy of a big list here.
     if (SharedList cached = captured.api->cachedSharedList(collectionPath(m_kind))) {
         m_records = std::move(cached);
+        prepareSearch();
         return;
     }
     if (m_kind == QLatin1String("products") && m_session && !m_session->products().empty()) {
         m_records = m_session->sharedProducts();
+        prepareSearch();
         return;
     }
     m_records = nullptr;
+}
+
+void RecordsBrowser::prepareSearch()
+{
+    // Only the searchable kinds; their first keystroke then finds the texts made.
+    if (!m_spec.searchLabel.isEmpty())
+        m_index.prepare(m_records);
 }
 
 QCoro::Task<> RecordsBrowser::load()
@@ -181,6 +190,7 @@ QCoro::Task<> RecordsBrowser::loadOnce()
     if (stillShownFor(captured)) {
         if (!failure) {
             m_records = fetched;
+            prepareSearch();
             if (m_kind == QLatin1String("products")) {
                 m_session->setProducts(fetched);
                 m_session->notify();

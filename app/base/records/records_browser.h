@@ -84,6 +84,7 @@ private:
     RecordsBrowser(Session *session, QString kind, Hooks hooks, DescribeFunction describe);
     QCoro::Task<> loadOnce();
     void showFirstPaint(const Workspace &captured);
+    void prepareSearch();
     void changed() const;
 
     QPointer<Session> m_session;

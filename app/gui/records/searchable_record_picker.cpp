@@ -91,6 +91,7 @@ QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label
     auto *column = new QVBoxLayout(dialog);
 
     auto index = std::make_shared<RecordSearchIndex>();
+    index->prepare(records);
     auto *model = new RecordSelectionModel(itemLabel, {}, dialog);
     model->setChosenId(value.value_or(QString()));
     auto *stack = new QStackedWidget(dialog);
