@@ -14,7 +14,7 @@
 
 #include "base/records/record_format.h"
 #include "base/records/record_search_index.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/records/record_row_delegate.h"
 #include "gui/records/record_selection_model.h"
 #include "gui/records/searchable_record_picker.h"

@@ -11,6 +11,7 @@
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/receipts/checkout_receipts.h"
+#include "gui/records/records_pages.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/tavoly_app.h"
 #include "gui/sync/sync_pages.h"
@@ -24,6 +25,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerSyncPages(registry);
     registerAccountPages(registry);
     registerAppearancePages(registry);
+    registerRecordsPages(registry);
 }
 
 namespace {

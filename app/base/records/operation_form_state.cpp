@@ -7,10 +7,10 @@
 
 #include "base/records/exact_decimal.h"
 #include "base/records/record_format.h"
-#include "core/api.h"
-#include "core/app_error.h"
-#include "core/format_error.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "base/util/format_error.h"
+#include "base/net/http_address.h"
 
 const QString OperationFormState::UncertainNote = QStringLiteral(
     "\nThe outcome is uncertain. Retry this same request to confirm it. Check the records before starting another entry.");

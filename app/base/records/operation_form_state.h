@@ -13,10 +13,10 @@
 #include <set>
 
 #include "base/records/write_request.h"
-#include "core/decimal.h"
-#include "core/describe.h"
-#include "core/json.h"
-#include "core/shared_list.h"
+#include "base/util/decimal.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
+#include "base/util/shared_list.h"
 
 class Api;
 

@@ -1,7 +1,7 @@
 #include "base/records/record_actions.h"
 
 #include "base/records/record_format.h"
-#include "core/http_address.h"
+#include "base/net/http_address.h"
 
 namespace record_actions {
 

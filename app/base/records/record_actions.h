@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The one-step actions of the record dialog and the transfer status changes, as requests: each
 // is a POST to an action path of the record (its id percent-encoded as one segment) with a small

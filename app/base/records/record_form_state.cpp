@@ -1,9 +1,9 @@
 #include "base/records/record_form_state.h"
 
 #include "base/records/exact_decimal.h"
-#include "core/app_error.h"
-#include "core/http_address.h"
-#include "core/page_label.h"
+#include "base/util/app_error.h"
+#include "base/net/http_address.h"
+#include "base/util/page_label.h"
 
 const QString RecordFormState::MaybeSavedNote = QStringLiteral(
     "\nThe record may already be saved. Refresh the list and check it before saving again.");

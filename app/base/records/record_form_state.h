@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The generic create and edit form of the plain record kinds without its widgets: the field map
 // of each kind, the values as the user left them, and the body built from them. No client id is

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The records browser's kind table as data: which record kinds the back office lists, who may
 // add a record of each kind and through which form, what else the page offers, and which

@@ -4,10 +4,10 @@
 #include <QUrl>
 
 #include "base/records/record_format.h"
-#include "core/api.h"
-#include "core/http_address.h"
-#include "core/http_failure.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/net/http_address.h"
+#include "base/net/http_failure.h"
+#include "base/session/session.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ QString collectionPath(const QString &kind)
     return http::apiPath({kind});
 }
 
-bool sameWorkspace(const RecordsBrowser::Workspace &a, const RecordsBrowser::Workspace &b)
+bool sameWorkspace(const RequestScope &a, const RequestScope &b)
 {
-    return a.api == b.api && a.business == b.business && a.kind == b.kind;
+    return a.api() == b.api() && a.scope() == b.scope();
 }
 
 }  // namespace
@@ -103,28 +103,22 @@ QString RecordsBrowser::rowSubtitle(const Json &record) const
            + QStringLiteral(" · Credit limit KES ") + (limit.is_null() ? QStringLiteral("Not set") : recordTextForm(limit));
 }
 
-RecordsBrowser::Workspace RecordsBrowser::workspace() const
+RequestScope RecordsBrowser::workspace() const
 {
-    Workspace now;
-    if (m_session && m_session->api()) {
-        now.api = m_session->api();
-        now.business = now.api->businessId();
-    }
-    now.kind = m_kind;
-    return now;
+    return RequestScope(m_session.data());
 }
 
-bool RecordsBrowser::stillShownFor(const Workspace &captured) const
+bool RecordsBrowser::stillShownFor(const RequestScope &captured) const
 {
-    return isShown() && captured.api && sameWorkspace(workspace(), captured);
+    return isShown() && captured.api() && captured.stillSame();
 }
 
-void RecordsBrowser::showFirstPaint(const Workspace &captured)
+void RecordsBrowser::showFirstPaint(const RequestScope &captured)
 {
     if (m_loaded && sameWorkspace(*m_loaded, captured))
         return;
     // The cached list itself, shared with the Api's cache: no copy of a big list here.
-    if (SharedList cached = captured.api->cachedSharedList(collectionPath(m_kind))) {
+    if (SharedList cached = captured.api()->cachedSharedList(collectionPath(m_kind))) {
         m_records = std::move(cached);
         prepareSearch();
         return;
@@ -170,8 +164,8 @@ QCoro::Task<> RecordsBrowser::load()
 
 QCoro::Task<> RecordsBrowser::loadOnce()
 {
-    const Workspace captured = workspace();
-    if (!captured.api)
+    const RequestScope captured = workspace();
+    if (!captured.api())
         co_return;
     m_loading = true;
     m_error.clear();
@@ -181,7 +175,7 @@ QCoro::Task<> RecordsBrowser::loadOnce()
     SharedList fetched;
     std::exception_ptr failure;
     try {
-        QCoro::Task<SharedList> reading = captured.api->sharedList(collectionPath(m_kind));
+        QCoro::Task<SharedList> reading = captured.api()->sharedList(collectionPath(m_kind));
         fetched = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -206,7 +200,7 @@ QCoro::Task<> RecordsBrowser::loadOnce()
             } catch (...) {
             }
             if (m_kind == QLatin1String("products") && http)
-                text = productsFailureText(failure, captured.api->baseUrl());
+                text = productsFailureText(failure, captured.api()->baseUrl());
             if (m_records && !m_records->empty())
                 text += QStringLiteral(" Showing previously loaded records.");
             else if (!m_records)
@@ -244,7 +238,7 @@ QString RecordsBrowser::productsFailureText(const std::exception_ptr &failure, c
 QCoro::Task<> RecordsBrowser::reloadAndRefresh(std::function<void(const QString &)> report, QString failurePrefix)
 {
     const std::shared_ptr<RecordsBrowser> keep = shared_from_this();
-    const Workspace captured = workspace();
+    const RequestScope captured = workspace();
     QCoro::Task<> loading = load();
     co_await std::move(loading);
     if (!stillShownFor(captured))

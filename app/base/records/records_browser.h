@@ -10,11 +10,12 @@
 #include <optional>
 
 #include "base/records/record_kinds.h"
-#include "core/api_shared_call.h"
+#include "base/util/api_shared_call.h"
 #include "base/records/record_search_index.h"
 #include "base/records/record_selection.h"
-#include "core/describe.h"
-#include "core/shared_list.h"
+#include "base/session/request_scope.h"
+#include "base/util/describe.h"
+#include "base/util/shared_list.h"
 
 class Api;
 class Session;
@@ -67,15 +68,10 @@ public:
     // A failure of the refresh is handed to report.
     QCoro::Task<> reloadAndRefresh(std::function<void(const QString &)> report, QString failurePrefix = QString());
 
-    // The same-workspace test for work started elsewhere (a form): the page is still shown for
-    // this Api instance and business.
-    struct Workspace {
-        std::shared_ptr<Api> api;
-        std::optional<QString> business;
-        QString kind;
-    };
-    Workspace workspace() const;
-    bool stillShownFor(const Workspace &workspace) const;
+    // What work started now is for (the sign-in's Api and the business), to be asked after it:
+    // the same-workspace test of the page (its kind never changes).
+    RequestScope workspace() const;
+    bool stillShownFor(const RequestScope &workspace) const;
 
     // "Products refresh failed (online server, HTTP 502)." for a failed products load.
     static QString productsFailureText(const std::exception_ptr &failure, const QString &serverAddress);
@@ -83,7 +79,7 @@ public:
 private:
     RecordsBrowser(Session *session, QString kind, Hooks hooks, DescribeFunction describe);
     QCoro::Task<> loadOnce();
-    void showFirstPaint(const Workspace &captured);
+    void showFirstPaint(const RequestScope &captured);
     void prepareSearch();
     void changed() const;
 
@@ -101,5 +97,6 @@ private:
     bool m_loading = false;
     bool m_loadAgain = false;
     std::shared_ptr<ApiSharedCall<bool>> m_loadsDone;  // while a run of loads goes on
-    std::optional<Workspace> m_loaded;
+    // The sign-in and business of the records on screen.
+    std::optional<RequestScope> m_loaded;
 };

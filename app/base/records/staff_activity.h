@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The staff activity log without its widgets: the audit entries newest first, the texts of each
 // entry (title, actor, detail lines, time) and the filters by staff member, action, dates and

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "base/records/exact_decimal.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 TransferFormState::TransferFormState(Json branches, const Json &products)
     : m_branches(branches.is_array() ? std::move(branches) : Json::array()),

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "core/json.h"
-#include "core/shared_list.h"
+#include "base/util/json.h"
+#include "base/util/shared_list.h"
 
 // The stock transfer form without its widgets: two branches, product lines and the one
 // operation id the form sends at every attempt, so the platform can tell a repeated create. Each

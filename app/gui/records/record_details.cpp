@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "base/records/record_format.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 
 namespace {
 

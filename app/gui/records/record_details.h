@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // A read-only view of one record, stacked top to bottom in the record's key order: each plain
 // value as a row (muted label, selectable value), each list under a bold heading with one item

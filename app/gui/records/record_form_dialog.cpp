@@ -13,13 +13,14 @@
 
 #include "base/records/record_form_state.h"
 #include "base/records/write_request.h"
-#include "core/api.h"
-#include "core/app_error.h"
-#include "core/apply_theme.h"
-#include "core/http_address.h"
-#include "core/message_bar.h"
-#include "core/page_label.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "gui/kit/apply_theme.h"
+#include "base/net/http_address.h"
+#include "gui/kit/message_bar.h"
+#include "base/util/page_label.h"
+#include "base/session/session.h"
+#include "base/session/request_scope.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace {
@@ -49,10 +50,9 @@ void choose(QComboBox *choice, const std::optional<QString> &id)
 // The dialog of one form: its widgets write into the state at once; "Save" runs the save.
 class RecordFormDialog : public SheetDialog {
 public:
-    RecordFormDialog(QWidget *context, Session *session, std::shared_ptr<Api> api, std::optional<QString> business,
-                     RecordFormState state, DescribeFunction describe)
-        : SheetDialog(context), m_session(session), m_api(std::move(api)), m_business(std::move(business)),
-          m_state(std::move(state)), m_describe(std::move(describe))
+    // opened: the sign-in and business the form was opened for; it saves only for them.
+    RecordFormDialog(QWidget *context, RequestScope opened, RecordFormState state, DescribeFunction describe)
+        : SheetDialog(context), m_opened(std::move(opened)), m_state(std::move(state)), m_describe(std::move(describe))
     {
         setObjectName(QStringLiteral("record-form"));
         setWindowTitle(m_state.title());
@@ -68,9 +68,7 @@ private:
     void redraw();
     QCoro::Task<bool> confirmSaveAgain();
 
-    QPointer<Session> m_session;
-    std::shared_ptr<Api> m_api;
-    std::optional<QString> m_business;
+    RequestScope m_opened;
     RecordFormState m_state;
     DescribeFunction m_describe;
     QComboBox *m_expenseBranch = nullptr;
@@ -246,7 +244,7 @@ QCoro::Task<> RecordFormDialog::save()
     m_state.setSaving(true);
     m_state.setError(QString());
     redraw();
-    if (!m_session || m_session->api() != m_api || m_api->businessId() != m_business) {
+    if (!m_opened.sameBusiness()) {
         m_state.refused(BusinessChanged);
         redraw();
         co_return;
@@ -259,7 +257,7 @@ QCoro::Task<> RecordFormDialog::save()
         redraw();
         co_return;
     }
-    const std::shared_ptr<Api> api = m_api;
+    const std::shared_ptr<Api> api = m_opened.api();
     const QString path = m_state.path();
     const bool creating = m_state.creating();
     std::exception_ptr failure;
@@ -287,30 +285,27 @@ QCoro::Task<bool> showRecordForm(QWidget *context, Session *session, QString kin
 {
     if (!session || !session->api() || !RecordFormState::serves(kind))
         co_return false;
-    const QPointer<QWidget> page(context);
-    const QPointer<Session> watched(session);
-    const std::shared_ptr<Api> api = session->api();
-    const std::optional<QString> business = api->businessId();
+    const RequestScope opened(session, context);
     RecordFormState probe(kind, record, Json::array(), std::nullopt);
     Json branches = Json::array();
     if (probe.needsBranches()) {
         try {
-            QCoro::Task<Json> loading = api->list(http::apiPath({QStringLiteral("branches")}));
+            QCoro::Task<Json> loading = opened.api()->list(http::apiPath({QStringLiteral("branches")}));
             branches = co_await std::move(loading);
         } catch (...) {
-            if (page)
-                message(page, describe(std::current_exception()));
+            if (opened.ownerAlive())
+                message(context, describe(std::current_exception()));
             co_return false;
         }
     }
-    if (!page || !watched || watched->api() != api || api->businessId() != business)
+    if (!opened.stillSame())
         co_return false;
     if (kind == QLatin1String("expenses") && branches.empty()) {
-        message(page, QStringLiteral("No accessible branches are available. Add a branch or refresh your workspace first."));
+        message(context, QStringLiteral("No accessible branches are available. Add a branch or refresh your workspace first."));
         co_return false;
     }
-    auto *dialog = new RecordFormDialog(page, watched, api, business,
-                                        RecordFormState(kind, std::move(record), std::move(branches), watched->branch()),
+    auto *dialog = new RecordFormDialog(context, opened,
+                                        RecordFormState(kind, std::move(record), std::move(branches), session->branch()),
                                         std::move(describe));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<int> running = dialog->run();

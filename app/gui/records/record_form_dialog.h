@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "core/describe.h"
-#include "core/json.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
 
 class QWidget;
 class Session;

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 
-#include "core/app_theme.h"
+#include "gui/kit/app_theme.h"
 
 // Draws a records list row as a card: the kind's icon, the title, up to three lines of the
 // row's summary, and a chevron at its end.

@@ -15,13 +15,13 @@
 #include "base/records/record_actions.h"
 #include "base/records/record_kinds.h"
 #include "base/records/write_request.h"
-#include "core/api.h"
-#include "core/apply_theme.h"
-#include "core/icon_font.h"
-#include "core/message_bar.h"
-#include "core/page_icons.h"
-#include "core/page_label.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
+#include "print/fonts/icon_font.h"
+#include "gui/kit/message_bar.h"
+#include "base/session/page_icons.h"
+#include "base/util/page_label.h"
+#include "base/session/session.h"
 #include "gui/records/operation_dialog.h"
 #include "gui/records/record_details.h"
 #include "gui/records/record_form_dialog.h"
@@ -33,7 +33,7 @@
 #include "gui/records/sheet_dialog.h"
 #include "gui/records/transfer_action_dialog.h"
 #include "gui/records/transfer_form_dialog.h"
-#include "receipts/receipt_actions.h"
+#include "gui/receipts/receipt_actions.h"
 
 using record_kinds::RecordAction;
 using record_kinds::StockAction;
@@ -577,7 +577,7 @@ QCoro::Task<> RecordsPage::form(std::optional<Json> record)
     }
     const QPointer<RecordsPage> self(this);
     const std::shared_ptr<RecordsBrowser> browser = m_browser;
-    const RecordsBrowser::Workspace opened = browser->workspace();
+    const RequestScope opened = browser->workspace();
     QCoro::Task<bool> editing = showRecordForm(this, m_session, m_kind, record, m_describe);
     const bool saved = co_await std::move(editing);
     if (!saved || !self || !browser->stillShownFor(opened))

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "base/records/records_browser.h"
-#include "core/describe.h"
-#include "core/json.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
 
 class QLabel;
 class QListView;

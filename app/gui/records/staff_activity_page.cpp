@@ -16,10 +16,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/api.h"
-#include "core/apply_theme.h"
-#include "core/clock.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
+#include "base/util/clock.h"
+#include "base/net/http_address.h"
+#include "base/session/request_scope.h"
 #include "gui/records/date_pickers.h"
 #include "gui/records/records_icons.h"
 
@@ -197,9 +198,8 @@ QCoro::Task<> StaffActivityPage::load()
 {
     if (!m_api)
         co_return;
-    const QPointer<StaffActivityPage> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     const std::shared_ptr<Api> api = m_api;
-    const std::optional<QString> business = api->businessId();
     m_loading = true;
     m_errorText.clear();
     redraw();
@@ -211,7 +211,7 @@ QCoro::Task<> StaffActivityPage::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || api->businessId() != business)
+    if (!scope.stillSame())
         co_return;
     if (failure)
         m_errorText = m_describe(failure);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/records/staff_activity.h"
-#include "core/describe.h"
+#include "base/util/describe.h"
 
 class Api;
 class QComboBox;

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "base/records/record_actions.h"
-#include "core/api.h"
-#include "core/apply_theme.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace {

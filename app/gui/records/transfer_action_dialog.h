@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/describe.h"
-#include "core/json.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
 
 class Api;
 class QWidget;

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "base/records/transfer_form_state.h"
-#include "core/api.h"
-#include "core/app_error.h"
-#include "core/apply_theme.h"
-#include "core/http_address.h"
-#include "core/message_bar.h"
-#include "desks/service/stock_serial_picker.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "gui/kit/apply_theme.h"
+#include "base/net/http_address.h"
+#include "gui/kit/message_bar.h"
+#include "gui/service/stock_serial_picker.h"
 #include "gui/records/records_icons.h"
 #include "gui/records/sheet_dialog.h"
 

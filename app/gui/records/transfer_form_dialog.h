@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/describe.h"
+#include "base/util/describe.h"
 
 class Api;
 class QWidget;

@@ -2,9 +2,9 @@
 #include <QTest>
 
 #include "base/records/records_browser.h"
-#include "core/api.h"
-#include "core/http_failure.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/net/http_failure.h"
+#include "base/session/session.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 
@@ -126,7 +126,7 @@ private Q_SLOTS:
         auto browser = RecordsBrowser::open(&session(), QStringLiteral("devices"), {[&redraws] { ++redraws; }});
         auto loading = browser->load();
         QVERIFY(browser->loading());
-        const RecordsBrowser::Workspace before = browser->workspace();
+        const RequestScope before = browser->workspace();
         SessionFixture::selectBusiness(session(), m_world.business(StandinPlatform::cafeName));
         QVERIFY(!browser->stillShownFor(before));
         QCoro::waitFor(loading);
@@ -179,6 +179,5 @@ private Q_SLOTS:
     }
 };
 
-// Opening a business warms the receipt fonts, which needs the GUI application.
-QTEST_MAIN(RecordsBrowserTest)
+QTEST_GUILESS_MAIN(RecordsBrowserTest)
 #include "tst_records_browser.moc"

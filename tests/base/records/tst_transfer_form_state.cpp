@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "base/records/transfer_form_state.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 namespace {
 

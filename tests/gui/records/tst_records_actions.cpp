@@ -5,14 +5,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/api.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/session/session.h"
 #include "gui/records/records_page.h"
 #include "gui/records/sheet_dialog.h"
 #include "gui/records/staff_activity_page.h"
-#include "desks/service/stock_serial_picker.h"
+#include "gui/service/stock_serial_picker.h"
 #include "support/http_test_task.h"
-#include "support/records_dialogs.h"
+#include "support/gui/records_dialogs.h"
 #include "support/session_fixture.h"
 
 using namespace records_dialogs;

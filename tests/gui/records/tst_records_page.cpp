@@ -8,15 +8,15 @@
 #include <QToolButton>
 
 #include "base/records/records_browser.h"
-#include "core/api.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "base/session/session.h"
 #include "gui/records/date_pickers.h"
 #include "gui/records/record_search_bar.h"
 #include "gui/records/records_page.h"
 #include "gui/records/searchable_record_picker.h"
 #include "gui/records/sheet_dialog.h"
 #include "support/http_test_task.h"
-#include "support/records_dialogs.h"
+#include "support/gui/records_dialogs.h"
 #include "support/session_fixture.h"
 
 using namespace records_dialogs;
