@@ -96,4 +96,6 @@ void RecordDetails::build()
             column->addWidget(row);
         }
     }
+    // Rows keep their height; room left over stays below them.
+    column->addStretch(1);
 }

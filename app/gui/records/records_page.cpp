@@ -337,7 +337,11 @@ QCoro::Task<> RecordsPage::recordDialog(Json record)
     auto *buttons = new QDialogButtonBox(dialog);
     buttons->setObjectName(QStringLiteral("record-actions"));
     RecordsPageServices &services = recordsPageServices();
-    for (RecordAction action : record_kinds::recordActions(m_kind, role, record)) {
+    QList<RecordAction> actions = record_kinds::recordActions(m_kind, role, record);
+    // Without the credit dialog a customer opens here, and "Edit customer" comes with it.
+    if (m_kind == QLatin1String("customers") && role == QLatin1String("administrator"))
+        actions.append(RecordAction::Edit);
+    for (RecordAction action : actions) {
         const QString text = record_kinds::actionLabel(action);
         if (action == RecordAction::TransferDocument) {
             if (services.transferDocumentButton)

@@ -21,6 +21,7 @@
 #include "base/util/clock.h"
 #include "base/net/http_address.h"
 #include "base/session/request_scope.h"
+#include "gui/kit/flow_layout.h"
 #include "gui/records/date_pickers.h"
 #include "gui/records/records_icons.h"
 
@@ -39,7 +40,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int lines = index.data(BodyRole).toString().count(QLatin1Char('\n')) + 1;
-        return QSize(option.rect.width(), option.fontMetrics.lineSpacing() * (lines + 1) + 26);
+        // As wide as the list shows, never wider: the cards wrap nothing sideways.
+        const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+        const int width = view ? view->viewport()->width() : option.rect.width();
+        return QSize(width, option.fontMetrics.lineSpacing() * (lines + 1) + 26);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -113,15 +117,20 @@ StaffActivityPage::StaffActivityPage(std::shared_ptr<Api> api, DescribeFunction 
     column->addWidget(searchLabel);
     column->addWidget(m_search);
 
-    auto *filters = new QHBoxLayout;
+    // The filters wrap onto another line on a narrow window.
+    auto *filterRow = new QWidget(this);
+    auto *filters = new FlowLayout(filterRow);
     const auto labelled = [&](const QString &text, QWidget *control) {
-        auto *box = new QVBoxLayout;
-        auto *caption = new QLabel(text, this);
+        auto *box = new QWidget(filterRow);
+        auto *inside = new QVBoxLayout(box);
+        inside->setContentsMargins(0, 0, 0, 0);
+        auto *caption = new QLabel(text, box);
         caption->setBuddy(control);
+        control->setParent(box);
         control->setAccessibleName(text);
-        box->addWidget(caption);
-        box->addWidget(control);
-        filters->addLayout(box);
+        inside->addWidget(caption);
+        inside->addWidget(control);
+        filters->addWidget(box);
     };
     m_staff = new QComboBox(this);
     m_staff->setFixedWidth(220);
@@ -137,13 +146,13 @@ StaffActivityPage::StaffActivityPage(std::shared_ptr<Api> api, DescribeFunction 
         m_activity.action = index <= 0 ? std::nullopt : std::optional(m_action->itemData(index).toString());
         redraw();
     });
-    m_dates = new QPushButton(this);
+    m_dates = new QPushButton(filterRow);
     m_dates->setIcon(recordsIcon(RecordsIcon::Calendar, theme.text));
     m_dates->setProperty(ThemeRole::ButtonVariant, "outlined");
     m_dates->setAutoDefault(false);
     connect(m_dates, &QPushButton::clicked, this, [this] { chooseDates(); });
-    filters->addWidget(m_dates, 0, Qt::AlignBottom);
-    m_clearDates = new QPushButton(QStringLiteral("Clear dates"), this);
+    filters->addWidget(m_dates);
+    m_clearDates = new QPushButton(QStringLiteral("Clear dates"), filterRow);
     m_clearDates->setAccessibleName(m_clearDates->text());
     m_clearDates->setProperty(ThemeRole::ButtonVariant, "text");
     m_clearDates->setAutoDefault(false);
@@ -151,9 +160,8 @@ StaffActivityPage::StaffActivityPage(std::shared_ptr<Api> api, DescribeFunction 
         m_activity.dates.reset();
         redraw();
     });
-    filters->addWidget(m_clearDates, 0, Qt::AlignBottom);
-    filters->addStretch(1);
-    column->addLayout(filters);
+    filters->addWidget(m_clearDates);
+    column->addWidget(filterRow);
 
     m_count = new QLabel(this);
     column->addWidget(m_count);
@@ -181,6 +189,8 @@ StaffActivityPage::StaffActivityPage(std::shared_ptr<Api> api, DescribeFunction 
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     column->addWidget(m_list, 1);
     redraw();
 }
