@@ -179,10 +179,7 @@ std::optional<Json> OperationFormState::rowProduct(const ItemRow &row) const
 
 QString OperationFormState::productText(const Json &product)
 {
-    QString name = json::textAt(product, "display_name");
-    if (name.isEmpty())
-        name = json::textAt(product, "name");
-    return name + QStringLiteral(" (") + json::textAt(product, "sku") + QLatin1Char(')');
+    return productChoiceText(product);
 }
 
 QString OperationFormState::stockText(const Json &stock)

@@ -13,13 +13,7 @@ namespace {
 
 std::optional<QDateTime> readMoment(const Json &entry)
 {
-    const Json &value = json::at(entry, "created_at");
-    if (!value.is_string())
-        return std::nullopt;
-    const QDateTime moment = QDateTime::fromString(json::text(value), Qt::ISODateWithMs);
-    if (!moment.isValid())
-        return std::nullopt;
-    return moment.toLocalTime();
+    return readRecordMoment(json::at(entry, "created_at"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "base/records/transfer_form_state.h"
 
+#include "base/records/record_format.h"
+
 #include <QSet>
 #include <QUuid>
 
@@ -77,10 +79,7 @@ bool TransferFormState::serialTracked(const Json &product)
 
 QString TransferFormState::productText(const Json &product)
 {
-    QString name = json::textAt(product, "display_name");
-    if (name.isEmpty())
-        name = json::textAt(product, "name");
-    return name + QStringLiteral(" (") + json::textAt(product, "sku") + QLatin1Char(')');
+    return productChoiceText(product);
 }
 
 int TransferFormState::wholeUnits(const QString &quantity)

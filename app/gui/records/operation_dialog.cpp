@@ -28,6 +28,7 @@
 #include "gui/records/date_pickers.h"
 #include "gui/records/records_icons.h"
 #include "gui/records/searchable_record_picker.h"
+#include "gui/records/dialog_parts.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace {
@@ -55,25 +56,16 @@ public:
         setObjectName(QStringLiteral("operation-dialog"));
         setWindowTitle(m_state->title());
         setDismissGuard([this] { return !m_state->saving(); });
-        const AppTheme theme = themeOf(context);
         auto *outer = new QVBoxLayout(this);
         m_scroll = new QScrollArea(this);
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
         outer->addWidget(m_scroll, 1);
-        m_error = new QLabel(this);
-        m_error->setObjectName(QStringLiteral("operation-error"));
-        m_error->setWordWrap(true);
-        m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
-        m_error->setAccessibleName(QStringLiteral("Error"));
+        m_error = dialog_parts::errorLine(this, QStringLiteral("operation-error"));
         outer->addWidget(m_error);
         auto *buttons = new QDialogButtonBox(this);
-        m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-        m_cancel->setProperty(ThemeRole::ButtonVariant, "text");
-        m_confirm = buttons->addButton(m_state->confirmBaseLabel(), QDialogButtonBox::AcceptRole);
-        m_cancel->setAutoDefault(false);
-        m_confirm->setAutoDefault(false);
+        m_cancel = dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text");
+        m_confirm = dialog_parts::addButton(buttons, m_state->confirmBaseLabel(), QDialogButtonBox::AcceptRole);
         connect(m_cancel, &QPushButton::clicked, this, [this] {
             if (!m_state->saving())
                 finish(QDialog::Rejected);
@@ -198,9 +190,7 @@ void OperationDialog::redraw()
         if (picker)
             picker->button()->setEnabled(!locked && !loading);
     }
-    m_error->setText(m_state->error());
-    m_error->setAccessibleDescription(m_state->error());
-    m_error->setVisible(!m_state->error().isEmpty());
+    dialog_parts::showError(m_error, m_state->error());
     m_cancel->setEnabled(!m_state->saving());
     m_confirm->setText(m_state->confirmLabel());
     m_confirm->setAccessibleName(m_state->confirmLabel());

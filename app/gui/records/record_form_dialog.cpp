@@ -21,6 +21,7 @@
 #include "base/util/page_label.h"
 #include "base/session/session.h"
 #include "base/session/request_scope.h"
+#include "gui/records/dialog_parts.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace {
@@ -82,7 +83,6 @@ private:
 
 void RecordFormDialog::build()
 {
-    const AppTheme theme = themeOf(parentWidget() ? parentWidget() : this);
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -165,23 +165,15 @@ void RecordFormDialog::build()
             redraw();
         });
     }
-    m_error = new QLabel(content);
-    m_error->setObjectName(QStringLiteral("form-error"));
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
-    m_error->setAccessibleName(QStringLiteral("Error"));
+    m_error = dialog_parts::errorLine(content, QStringLiteral("form-error"));
     column->addWidget(m_error);
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    m_cancel->setProperty(ThemeRole::ButtonVariant, "text");
-    m_save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    m_cancel->setAutoDefault(false);
-    m_save->setAutoDefault(false);
+    m_cancel = dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text");
+    m_save = dialog_parts::addButton(buttons, QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_state.saving())
             finish(QDialog::Rejected);
@@ -198,9 +190,7 @@ void RecordFormDialog::redraw()
         m_expenseBranch->setEnabled(!saving);
     if (m_openingBox)
         m_openingBox->setVisible(m_state.openingStock());
-    m_error->setText(m_state.error());
-    m_error->setAccessibleDescription(m_state.error());
-    m_error->setVisible(!m_state.error().isEmpty());
+    dialog_parts::showError(m_error, m_state.error());
     m_cancel->setEnabled(!saving);
     m_save->setEnabled(!saving);
     m_save->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));

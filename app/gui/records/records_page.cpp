@@ -406,7 +406,6 @@ QCoro::Task<> RecordsPage::recordAction(QPointer<SheetDialog> dialog, QString ac
 {
     if (!m_session || !m_session->api())
         co_return;
-    const QPointer<RecordsPage> self(this);
     const std::shared_ptr<Api> api = m_session->api();
     const std::shared_ptr<RecordsBrowser> browser = m_browser;
     const QString id = json::textAt(record, "id");
@@ -422,13 +421,22 @@ QCoro::Task<> RecordsPage::recordAction(QPointer<SheetDialog> dialog, QString ac
         co_await std::move(loading);
         co_return;
     }
+    QCoro::Task<> posting = postAction(dialog, record_actions::path(m_kind, id, action));
+    co_await std::move(posting);
+}
+
+QCoro::Task<> RecordsPage::postAction(QPointer<SheetDialog> dialog, QString path)
+{
     // One press, one request: a second press while the first runs is ignored.
-    if (!dialog || dialog->property("actionRunning").toBool())
+    if (!dialog || dialog->property("actionRunning").toBool() || !m_session || !m_session->api())
         co_return;
+    const QPointer<RecordsPage> self(this);
+    const std::shared_ptr<Api> api = m_session->api();
+    const std::shared_ptr<RecordsBrowser> browser = m_browser;
     dialog->setProperty("actionRunning", true);
     std::exception_ptr failure;
     try {
-        QCoro::Task<Json> posting = api->post(record_actions::path(m_kind, id, action), Json::object());
+        QCoro::Task<Json> posting = api->post(path, Json::object());
         co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -436,6 +444,7 @@ QCoro::Task<> RecordsPage::recordAction(QPointer<SheetDialog> dialog, QString ac
     if (dialog)
         dialog->setProperty("actionRunning", false);
     if (failure) {
+        // Told only while the record dialog it came from is open.
         if (self && dialog)
             report(m_describe(failure));
         co_return;
@@ -450,9 +459,6 @@ QCoro::Task<> RecordsPage::removeAccess(QPointer<SheetDialog> dialog, Json recor
 {
     if (!m_session || !m_session->api() || !dialog || dialog->property("actionRunning").toBool())
         co_return;
-    const QPointer<RecordsPage> self(this);
-    const std::shared_ptr<Api> api = m_session->api();
-    const std::shared_ptr<RecordsBrowser> browser = m_browser;
     auto *question = new SheetDialog(dialog);
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setObjectName(QStringLiteral("remove-access-question"));
@@ -474,27 +480,9 @@ QCoro::Task<> RecordsPage::removeAccess(QPointer<SheetDialog> dialog, Json recor
     const int answer = co_await std::move(asking);
     if (answer != QDialog::Accepted || !dialog)
         co_return;
-    dialog->setProperty("actionRunning", true);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> posting = api->post(record_actions::path(QStringLiteral("staff"), json::textAt(record, "id"),
-                                                                   QStringLiteral("remove-access")),
-                                              Json::object());
-        co_await std::move(posting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (dialog)
-        dialog->setProperty("actionRunning", false);
-    if (failure) {
-        if (self && dialog)
-            report(m_describe(failure));
-        co_return;
-    }
-    if (dialog)
-        dialog->finish(QDialog::Accepted);
-    QCoro::Task<> loading = browser->load();
-    co_await std::move(loading);
+    QCoro::Task<> posting = postAction(
+        dialog, record_actions::path(QStringLiteral("staff"), json::textAt(record, "id"), QStringLiteral("remove-access")));
+    co_await std::move(posting);
 }
 
 QCoro::Task<> RecordsPage::closeShift(Json record)

@@ -74,6 +74,9 @@ private:
     QCoro::Task<> sendCountedCash(QPointer<SheetDialog> dialog, QString counted, QString path,
                                   std::shared_ptr<WriteRequest> request);
     QCoro::Task<> removeAccess(QPointer<SheetDialog> dialog, Json record);
+    // Posts {} to a record action's path from its record dialog; on success closes the dialog
+    // and reloads.
+    QCoro::Task<> postAction(QPointer<SheetDialog> dialog, QString path);
     QCoro::Task<> afterStockChange();
     void report(const QString &text);
 

@@ -10,6 +10,7 @@
 #include "base/records/record_actions.h"
 #include "base/net/api.h"
 #include "gui/kit/apply_theme.h"
+#include "gui/records/dialog_parts.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace {
@@ -29,7 +30,6 @@ public:
         setWindowTitle(record_actions::transferTitle(m_action));
         setDismissGuard([this] { return !m_saving; });
         setMinimumWidth(440);
-        const AppTheme theme = themeOf(context);
         auto *column = new QVBoxLayout(this);
         auto *text = new QLabel(record_actions::transferText(m_action), this);
         text->setWordWrap(true);
@@ -50,18 +50,11 @@ public:
             column->addWidget(m_reason);
             column->addWidget(m_counter);
         }
-        m_error = new QLabel(this);
-        m_error->setObjectName(QStringLiteral("transfer-action-error"));
-        m_error->setWordWrap(true);
-        m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
-        m_error->setAccessibleName(QStringLiteral("Error"));
+        m_error = dialog_parts::errorLine(this, QStringLiteral("transfer-action-error"));
         column->addWidget(m_error);
         auto *buttons = new QDialogButtonBox(this);
-        m_close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-        m_close->setProperty(ThemeRole::ButtonVariant, "text");
-        m_confirm = buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
-        m_close->setAutoDefault(false);
-        m_confirm->setAutoDefault(false);
+        m_close = dialog_parts::addButton(buttons, QStringLiteral("Close"), QDialogButtonBox::RejectRole, "text");
+        m_confirm = dialog_parts::addButton(buttons, QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
         connect(m_close, &QPushButton::clicked, this, [this] {
             if (!m_saving)
                 finish(QDialog::Rejected);
@@ -78,9 +71,7 @@ private:
     {
         if (m_reason)
             m_reason->setEnabled(!m_saving);
-        m_error->setText(m_errorText);
-        m_error->setAccessibleDescription(m_errorText);
-        m_error->setVisible(!m_errorText.isEmpty());
+        dialog_parts::showError(m_error, m_errorText);
         m_close->setEnabled(!m_saving);
         m_confirm->setEnabled(!m_saving);
         m_confirm->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Confirm"));

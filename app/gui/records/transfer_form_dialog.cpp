@@ -19,6 +19,7 @@
 #include "gui/kit/message_bar.h"
 #include "gui/service/stock_serial_picker.h"
 #include "gui/records/records_icons.h"
+#include "gui/records/dialog_parts.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace {
@@ -61,19 +62,11 @@ public:
         auto *note = new QLabel(Note, this);
         note->setWordWrap(true);
         outer->addWidget(note);
-        m_error = new QLabel(this);
-        m_error->setObjectName(QStringLiteral("transfer-error"));
-        m_error->setWordWrap(true);
-        m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
-        m_error->setAccessibleName(QStringLiteral("Error"));
+        m_error = dialog_parts::errorLine(this, QStringLiteral("transfer-error"));
         outer->addWidget(m_error);
         auto *buttons = new QDialogButtonBox(this);
-        m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-        m_cancel->setProperty(ThemeRole::ButtonVariant, "text");
-        m_save = buttons->addButton(QStringLiteral("Save draft"), QDialogButtonBox::AcceptRole);
-        m_cancel->setAutoDefault(false);
-        m_save->setAutoDefault(false);
+        m_cancel = dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text");
+        m_save = dialog_parts::addButton(buttons, QStringLiteral("Save draft"), QDialogButtonBox::AcceptRole);
         connect(m_cancel, &QPushButton::clicked, this, [this] { finish(QDialog::Rejected); });
         connect(m_save, &QPushButton::clicked, this, [this] { save(); });
         outer->addWidget(buttons);
@@ -195,9 +188,7 @@ void TransferFormDialog::redraw()
             widget->setEnabled(!saving);
     }
     m_add->setEnabled(!saving);
-    m_error->setText(m_state->error);
-    m_error->setAccessibleDescription(m_state->error);
-    m_error->setVisible(!m_state->error.isEmpty());
+    dialog_parts::showError(m_error, m_state->error);
     m_cancel->setEnabled(!saving);
     m_save->setEnabled(!saving);
     m_save->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save draft"));

@@ -13,7 +13,7 @@
 #include "gui/service/stock_serial_picker.h"
 #include "support/http_test_task.h"
 #include "support/gui/records_dialogs.h"
-#include "support/session_fixture.h"
+#include "support/gui/records_world.h"
 
 using namespace records_dialogs;
 
@@ -31,33 +31,16 @@ QString text(const Json &record, const char *key)
 class RecordsActionsTest : public QObject {
     Q_OBJECT
 private:
-    SessionFixture m_world;
-    QString m_token;
-    QString m_business;
+    RecordsWorld m_world;
 
     StandinPlatform &platform() { return m_world.platform(); }
     Session &session() { return m_world.session(); }
-
     StandinPlatform::Reply call(const QByteArray &method, const QString &path, const Json &body = Json())
     {
-        return platform().request(method, path, body, StandinPlatform::authHeaders(m_token, m_business));
+        return m_world.call(method, path, body);
     }
-
-    Json list(const QString &kind)
-    {
-        const Json reply = call("GET", QStringLiteral("/api/%1/?page_size=1000").arg(kind)).json;
-        return reply.is_array() ? reply : reply.at("results");
-    }
-
-    std::unique_ptr<RecordsPage> openPage(const QString &kind)
-    {
-        auto page = std::make_unique<RecordsPage>(kind, &session());
-        page->resize(1000, 700);
-        page->show();
-        if (!QTest::qWaitFor([&page] { return !page->browser().loading(); }, 15000))
-            qWarning("the records page did not finish loading");
-        return page;
-    }
+    Json list(const QString &kind) { return m_world.list(kind); }
+    std::unique_ptr<RecordsPage> openPage(const QString &kind) { return m_world.openPage(kind); }
 
     // Opens the record dialog of the first row whose record passes keep.
     template <typename Keep>
@@ -75,22 +58,13 @@ private:
 
     static void choose(QWidget *dialog, const QString &name, const QString &entry)
     {
-        auto *box = dialog->findChild<QComboBox *>(name);
-        QVERIFY2(box, qPrintable(name));
-        const int index = box->findText(entry, Qt::MatchStartsWith);
-        QVERIFY2(index >= 0, qPrintable(entry));
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
+        QVERIFY2(RecordsWorld::choose(dialog, name, entry), qPrintable(name + QStringLiteral(": ") + entry));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_world.start(), qPrintable(m_world.errorText()));
-        QVERIFY2(m_world.signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword), qPrintable(m_world.failure()));
-        QVERIFY2(m_world.openBusiness(StandinPlatform::sampleShopName), qPrintable(m_world.failure()));
-        m_token = platform().signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword).at("access").get<std::string>().c_str();
-        m_business = platform().businessId(m_token, StandinPlatform::sampleShopName);
+        QVERIFY2(m_world.start(), qPrintable(m_world.failure()));
     }
 
     void cleanup()

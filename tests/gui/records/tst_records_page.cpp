@@ -17,7 +17,7 @@
 #include "gui/records/sheet_dialog.h"
 #include "support/http_test_task.h"
 #include "support/gui/records_dialogs.h"
-#include "support/session_fixture.h"
+#include "support/gui/records_world.h"
 
 using namespace records_dialogs;
 
@@ -35,23 +35,17 @@ QString text(const Json &record, const char *key)
 class RecordsPageTest : public QObject {
     Q_OBJECT
 private:
-    SessionFixture m_world;
-    QString m_token;
-    QString m_business;
+    RecordsWorld m_world;
 
     StandinPlatform &platform() { return m_world.platform(); }
     Session &session() { return m_world.session(); }
-
     StandinPlatform::Reply call(const QByteArray &method, const QString &path, const Json &body = Json())
     {
-        return platform().request(method, path, body, StandinPlatform::authHeaders(m_token, m_business));
+        return m_world.call(method, path, body);
     }
+    Json records(const QString &kind) { return m_world.list(kind); }
 
-    Json records(const QString &kind)
-    {
-        return call("GET", QStringLiteral("/api/%1/?page_size=1000").arg(kind)).json.at("results");
-    }
-
+    // The page on screen, its first load still running.
     std::unique_ptr<RecordsPage> openPage(const QString &kind)
     {
         auto page = std::make_unique<RecordsPage>(kind, &session());
@@ -68,11 +62,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_world.start(), qPrintable(m_world.errorText()));
-        QVERIFY2(m_world.signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword), qPrintable(m_world.failure()));
-        QVERIFY2(m_world.openBusiness(StandinPlatform::sampleShopName), qPrintable(m_world.failure()));
-        m_token = platform().signIn(StandinPlatform::adminUsername, StandinPlatform::adminPassword).at("access").get<std::string>().c_str();
-        m_business = platform().businessId(m_token, StandinPlatform::sampleShopName);
+        QVERIFY2(m_world.start(), qPrintable(m_world.failure()));
     }
 
     void cleanup()
@@ -285,8 +275,8 @@ private Q_SLOTS:
         SheetDialog *form = nullptr;
         QTRY_VERIFY((form = shown<SheetDialog>(page.get(), QStringLiteral("record-form"))));
         type(field(form, QStringLiteral("Branch name")), QStringLiteral("Harbour View"));
-        const Json shop = m_world.business(StandinPlatform::sampleShopName);
-        SessionFixture::selectBusiness(session(), m_world.business(StandinPlatform::cafeName));
+        const Json shop = m_world.fixture().business(StandinPlatform::sampleShopName);
+        SessionFixture::selectBusiness(session(), m_world.fixture().business(StandinPlatform::cafeName));
         platform().clearRequests();
         button(form, QStringLiteral("Save"))->click();
         QTRY_COMPARE(form->findChild<QLabel *>(QStringLiteral("form-error"))->text(),
@@ -298,8 +288,9 @@ private Q_SLOTS:
 
     void employeeSeesNoAddAndNoStockActions()
     {
-        QVERIFY2(m_world.signIn(StandinPlatform::cashierUsername, StandinPlatform::cashierPassword), qPrintable(m_world.failure()));
-        QVERIFY2(m_world.openBusiness(StandinPlatform::sampleShopName), qPrintable(m_world.failure()));
+        SessionFixture &fixture = m_world.fixture();
+        QVERIFY2(fixture.signIn(StandinPlatform::cashierUsername, StandinPlatform::cashierPassword), qPrintable(fixture.failure()));
+        QVERIFY2(fixture.openBusiness(StandinPlatform::sampleShopName), qPrintable(fixture.failure()));
         for (const char *kind : {"products", "stock", "sales", "customers", "shifts"}) {
             auto page = openPage(QString::fromLatin1(kind));
             settle(*page);
@@ -354,12 +345,7 @@ private:
 
     static void choose(QWidget *dialog, const QString &name, const QString &entry)
     {
-        auto *box = dialog->findChild<QComboBox *>(name);
-        QVERIFY2(box, qPrintable(name));
-        const int index = box->findText(entry);
-        QVERIFY2(index >= 0, qPrintable(entry));
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
+        QVERIFY2(RecordsWorld::choose(dialog, name, entry), qPrintable(name + QStringLiteral(": ") + entry));
     }
 
     template <typename T>
