@@ -12,6 +12,7 @@
 #include "gui/checkout/checkout_pages.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/records/records_pages.h"
+#include "gui/service/service_pages.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/tavoly_app.h"
 #include "gui/sync/sync_pages.h"
@@ -26,6 +27,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerAccountPages(registry);
     registerAppearancePages(registry);
     registerRecordsPages(registry);
+    registerServicePages(registry);
 }
 
 namespace {
