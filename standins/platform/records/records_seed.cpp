@@ -34,7 +34,8 @@ bool nameHas(const Json &product, const char *word)
 
 QString RecordsSeed::idFor(const QString &name) const
 {
-    return SampleSeed::idFor(m_prefix + QLatin1Char('/') + name);
+    // A folder of its own, so that no other desk's seed makes the same id.
+    return SampleSeed::idFor(m_prefix + QStringLiteral("/records/") + name);
 }
 
 void RecordsSeed::insert(const QString &kind, Json record)

@@ -194,7 +194,7 @@ private Q_SLOTS:
     void supervisorIsAddedAndAnEmployeeLosesAccess()
     {
         auto page = openPage(QStringLiteral("staff"));
-        QCOMPARE(page->list()->model()->rowCount(), 4);
+        const int before = page->list()->model()->rowCount();
         page->addButton()->click();
         SheetDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog"))), 10000);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         dialog->findChildren<QCheckBox *>().first()->setChecked(true);
         button(dialog, QStringLiteral("Save"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!shown<SheetDialog>(page.get(), QStringLiteral("operation-dialog")), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(page->list()->model()->rowCount(), 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->list()->model()->rowCount(), before + 1, 10000);
         QVERIFY(!platform().signIn(QStringLiteral("wanjiku"), QStringLiteral("night shift 7")).is_null());
 
         // A taken username: the platform's refusal shows and the inputs come back at once.
