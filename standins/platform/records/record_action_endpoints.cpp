@@ -39,11 +39,15 @@ Json RecordActionEndpoints::staffRecord(const QString &id, const PlatformUser &u
     record["id"] = s(id);
     record["user"] = user.id;
     record["user_name"] = s(user.username);
+    record["name"] = s(user.username);
     record["email"] = s(user.email);
     record["role"] = s(role);
     record["branches"] = branches;
     record["branch_names"] = branchNames;
     record["active"] = active;
+    // Credited with no service commissions: the till offers an account for a service only once
+    // it is given some.
+    record["services"] = Json::array();
     record["created_at"] = s(createdAt);
     record["revision"] = 1;
     return record;
@@ -109,9 +113,13 @@ std::pair<Json, Json> RecordActionEndpoints::branchesOf(const RequestScope &scop
 HttpReply RecordActionEndpoints::createStaff(const HttpRequest &request)
 {
     const RequestScope scope = m_context.resolve(request);
+    const Json body = request.jsonObjectBody();
+    // A staff record that names no account (a technician the till credits with services) is a
+    // plain record of the collection.
+    if (!body.contains("username") && !body.contains("password"))
+        return m_context.collections.create(scope, QStringLiteral("staff"), request);
     if (scope.actor.value("role", Json()) != Json("administrator"))
         throw HttpError::detail(403, QStringLiteral("Only administrators manage staff accounts."));
-    const Json body = request.jsonObjectBody();
     SqliteTransaction transaction(m_context.db);
     const QString role = records_write::text(body, "role");
     if (!Roles.contains(role))
