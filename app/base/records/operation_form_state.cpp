@@ -103,7 +103,9 @@ OperationFormState::OperationFormState(QString kind, QHash<QString, SharedList> 
         }
     }
     Json receivable = Json::array();
-    for (const Json &product : *lookup(QStringLiteral("products"))) {
+    // Held here: the loop must not run over a list that only a temporary keeps alive.
+    const SharedList products = lookup(QStringLiteral("products"));
+    for (const Json &product : *products) {
         if (!isTrue(product, "archived") && json::textAt(product, "item_kind") != QLatin1String("service"))
             receivable.push_back(product);
     }

@@ -512,7 +512,8 @@ void OperationDialog::buildStaff(QWidget *parent, QVBoxLayout *column)
     column->addWidget(note(QStringLiteral("Administrators can access all branches. Choose assigned branches for "
                                           "supervisors and employees."),
                            parent));
-    for (const Json &branch : *state->lookup(QStringLiteral("branches"))) {
+    const SharedList branches = state->lookup(QStringLiteral("branches"));
+    for (const Json &branch : *branches) {
         const QString id = json::textAt(branch, "id");
         auto *box = new QCheckBox(escaped(json::textAt(branch, "name")), parent);
         box->setObjectName(QStringLiteral("branch-") + id);

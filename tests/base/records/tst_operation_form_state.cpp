@@ -311,6 +311,16 @@ private Q_SLOTS:
         QCOMPARE(refused.isEmpty() ? bodyText(state, state->operationId()) : refused, result);
     }
 
+    void kindWithoutProductsHasNoneToReceive()
+    {
+        // A refund loads only the sales: no list of products stands behind it.
+        const auto state = std::make_shared<OperationFormState>(
+            QStringLiteral("refunds"), QHash<QString, SharedList>{{QStringLiteral("sales"), shared_list::empty()}},
+            std::nullopt);
+        QVERIFY(state->receivableProducts()->empty());
+        QVERIFY(!state->chosenBranch);
+    }
+
     void refundNeedsSaleAndReason()
     {
         auto state = form("refunds");
