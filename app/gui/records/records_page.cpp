@@ -63,6 +63,28 @@ QString actionSegment(RecordAction action)
     }
 }
 
+// At most four lines of the text at this width, the last cut with an ellipsis.
+QString fourLines(const QString &text, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    const auto height = [&](const QString &candidate) {
+        return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, candidate).height();
+    };
+    const int limit = metrics.lineSpacing() * 4 + 1;
+    if (text.isEmpty() || height(text) <= limit)
+        return text;
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (height(text.left(middle) + QStringLiteral("…")) <= limit)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return text.left(low).trimmed() + QStringLiteral("…");
+}
+
 }  // namespace
 
 RecordsPage::RecordsPage(QString kind, Session *session, DescribeFunction describe, QWidget *parent)
@@ -140,7 +162,6 @@ void RecordsPage::build()
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     m_error->setAccessibleName(QStringLiteral("Error"));
-    m_error->setMaximumHeight(m_error->fontMetrics().lineSpacing() * 4 + 4);
     column->addWidget(m_error);
 
     m_body = new QStackedWidget(this);
@@ -247,7 +268,7 @@ void RecordsPage::redraw()
     m_add->setVisible(record_kinds::canAdd(m_kind, role));
     m_refresh->setEnabled(!m_browser->loading());
     const QString error = m_browser->errorLine();
-    m_error->setText(error);
+    m_error->setText(fourLines(error, m_error->font(), qMax(200, width() - 32)));
     m_error->setAccessibleDescription(error);
     m_error->setVisible(!error.isEmpty());
     if (!m_browser->hasRecords()) {
