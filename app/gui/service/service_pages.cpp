@@ -1,5 +1,6 @@
 #include "gui/service/service_pages.h"
 
+#include "gui/service/quotation_desk_page.h"
 #include "gui/service/service_desk_page.h"
 #include "gui/shell/page_registry.h"
 
@@ -7,6 +8,14 @@ void registerServicePages(PageRegistry &registry)
 {
     registry.add({
         .pageClass = shell_pages::PageClass::ServiceDesk,
-        .build = [](const QString &, const PageContext &context) -> QWidget * { return new ServiceDeskPage(context); },
+        .build = [](const QString &, const PageContext &context) -> QWidget * {
+            return new ServiceDeskPage(context);
+        },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::Quotations,
+        .build = [](const QString &, const PageContext &context) -> QWidget * {
+            return new QuotationDeskPage(context);
+        },
     });
 }
