@@ -1,6 +1,7 @@
 #include "gui/service/service_pages.h"
 
 #include "gui/service/quotation_desk_page.h"
+#include "gui/service/serial_desk_page.h"
 #include "gui/service/service_desk_page.h"
 #include "gui/shell/page_registry.h"
 
@@ -16,6 +17,12 @@ void registerServicePages(PageRegistry &registry)
         .pageClass = shell_pages::PageClass::Quotations,
         .build = [](const QString &, const PageContext &context) -> QWidget * {
             return new QuotationDeskPage(context);
+        },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::Serials,
+        .build = [](const QString &, const PageContext &context) -> QWidget * {
+            return new SerialDeskPage(context);
         },
     });
 }
