@@ -3,6 +3,7 @@
 #include "gui/service/quotation_desk_page.h"
 #include "gui/service/serial_desk_page.h"
 #include "gui/service/service_desk_page.h"
+#include "gui/service/warranty_desk_page.h"
 #include "gui/shell/page_registry.h"
 
 void registerServicePages(PageRegistry &registry)
@@ -23,6 +24,12 @@ void registerServicePages(PageRegistry &registry)
         .pageClass = shell_pages::PageClass::Serials,
         .build = [](const QString &, const PageContext &context) -> QWidget * {
             return new SerialDeskPage(context);
+        },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::Warranties,
+        .build = [](const QString &, const PageContext &context) -> QWidget * {
+            return new WarrantyDeskPage(context);
         },
     });
 }
