@@ -1,5 +1,6 @@
 #include "gui/service/service_pages.h"
 
+#include "gui/service/distribution_desk_page.h"
 #include "gui/service/quotation_desk_page.h"
 #include "gui/service/serial_desk_page.h"
 #include "gui/service/service_desk_page.h"
@@ -30,6 +31,12 @@ void registerServicePages(PageRegistry &registry)
         .pageClass = shell_pages::PageClass::Warranties,
         .build = [](const QString &, const PageContext &context) -> QWidget * {
             return new WarrantyDeskPage(context);
+        },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::Distribution,
+        .build = [](const QString &, const PageContext &context) -> QWidget * {
+            return new DistributionDeskPage(context);
         },
     });
 }
