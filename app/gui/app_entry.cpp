@@ -10,6 +10,7 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
+#include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/service/service_pages.h"
 #include "gui/shell/page_registry.h"
@@ -25,6 +26,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerSyncPages(registry);
     registerAccountPages(registry);
     registerAppearancePages(registry);
+    registerMembershipsPages(registry);
     registerServicePages(registry);
 }
 

@@ -36,7 +36,8 @@ private Q_SLOTS:
     {
         const auto products = outcomeOf(m_world->api->list(QStringLiteral("/api/products/")));
         QVERIFY2(products.succeeded(), qPrintable(describe(products.failure)));
-        QCOMPARE(int(products.value->size()), 301);  // the catalogue and the hire charge service
+        // The catalogue, the hire charge service and the membership fees service.
+        QCOMPARE(int(products.value->size()), 302);
         QCOMPARE(m_world->platform.requests(QStringLiteral("/api/products/")).size(), std::size_t(0));
         QCOMPARE(m_world->engineRequests(*m_bridge, QStringLiteral("/api/products/")).size(), std::size_t(4));
     }

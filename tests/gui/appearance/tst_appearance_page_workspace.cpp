@@ -54,15 +54,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"appointments", "distribution", "job_cards", "loyalty", "pricing",
-                                             "quotations", "rentals", "returnables", "serials", "warranties"}
+                              << QStringList{"appointments", "distribution", "job_cards", "loyalty", "memberships",
+                                             "prepaid", "pricing", "quotations", "rentals", "returnables", "serials",
+                                             "warranties"}
                               << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
-                                                     "rentals", "appointments", "job_cards", "warranties", "distribution"},
+                                                     "rentals", "appointments", "job_cards", "warranties", "distribution",
+                                                     "memberships", "prepaid"},
                                                     {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
-                                                     "warranties", "distribution"}}
+                                                     "warranties", "distribution", "memberships", "prepaid"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
-        QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}
-                              << QList<QStringList>{{"loyalty", "liquor"}} << QRgb(0xFF2E7D32);
+        QTest::newRow("cafe") << "Lakeside Cafe"
+                              << QStringList{"accommodation", "hospitality", "liquor", "loyalty", "production"}
+                              << QList<QStringList>{{"loyalty", "liquor", "hospitality", "accommodation", "production"}}
+                              << QRgb(0xFF2E7D32);
     }
     void refreshTakesTheBusinessModulesAndAccent()
     {
