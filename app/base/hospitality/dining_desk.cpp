@@ -85,6 +85,7 @@ QCoro::Task<> DiningDesk::load()
             m_tables = std::move(tables);
             m_access = BranchAccess::fromWorkspace(workspace);
             m_error.clear();
+            ++m_generation;
         }
     } catch (...) {
         if (scope.stillSame())

@@ -25,21 +25,19 @@ private:
 
 namespace {
 
-// Paints nothing (the card widgets draw themselves) and measures each row by the caller's rule.
+// Paints nothing (the card widgets draw themselves); each row is as tall as the list says.
 class CardSpace : public QStyledItemDelegate {
 public:
-    CardSpace(VirtualCardList::RowHeight height, QListView *view) : QStyledItemDelegate(view), m_height(std::move(height)), m_view(view) {}
+    explicit CardSpace(VirtualCardList *view) : QStyledItemDelegate(view), m_view(view) {}
 
     void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        const int width = m_view->viewport()->width() - 2 * m_view->spacing();
-        return QSize(width, m_height ? m_height(index.row(), width) : 0);
+        return QSize(m_view->viewport()->width() - 2 * m_view->spacing(), m_view->rowHeightAt(index.row()));
     }
 
 private:
-    VirtualCardList::RowHeight m_height;
-    QListView *m_view;
+    VirtualCardList *m_view;
 };
 
 }  // namespace
@@ -47,6 +45,7 @@ private:
 VirtualCardList::VirtualCardList(QWidget *parent) : QListView(parent), m_model(new VirtualCardModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new CardSpace(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -60,18 +59,36 @@ VirtualCardList::VirtualCardList(QWidget *parent) : QListView(parent), m_model(n
 
 void VirtualCardList::setRows(int count, MakeCard makeCard, RowHeight rowHeight)
 {
+    const int position = verticalScrollBar()->value();
     for (const QPointer<QWidget> &card : std::as_const(m_live)) {
         if (card)
             card->deleteLater();
     }
     m_live.clear();
+    m_measured.clear();
     m_makeCard = std::move(makeCard);
-    QAbstractItemDelegate *old = itemDelegate();
-    setItemDelegate(new CardSpace(std::move(rowHeight), this));
-    if (old && old->parent() == this)
-        old->deleteLater();
+    m_rowHeight = std::move(rowHeight);
     m_model->reset(count);
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(position);
     refreshLive();
+}
+
+void VirtualCardList::rebuildCards()
+{
+    for (auto it = m_live.begin(); it != m_live.end(); ++it)
+        setIndexWidget(m_model->index(it.key()), nullptr);
+    m_live.clear();
+    refreshLive();
+}
+
+int VirtualCardList::heightOf(int row, int width) const
+{
+    if (width == m_measuredWidth) {
+        if (const auto found = m_measured.constFind(row); found != m_measured.constEnd())
+            return *found;
+    }
+    return m_rowHeight ? m_rowHeight(row, width) : 0;
 }
 
 int VirtualCardList::rowCount() const
@@ -133,11 +150,28 @@ void VirtualCardList::refreshLive()
     }
     if (!m_makeCard)
         return;
+    const int width = viewport()->width() - 2 * spacing();
+    if (width != m_measuredWidth) {
+        m_measured.clear();
+        m_measuredWidth = width;
+    }
+    bool remeasured = false;
     for (int row = first; row <= last; ++row) {
         if (m_live.contains(row) && m_live.value(row))
             continue;
         QWidget *card = m_makeCard(row);
+        const int needed = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+        if (needed > 0 && needed != heightOf(row, width)) {
+            m_measured.insert(row, needed);
+            remeasured = true;
+        }
         setIndexWidget(m_model->index(row), card);
         m_live.insert(row, card);
+    }
+    // Rows whose cards differ from their estimate take their own height; the rows in view may
+    // then change, which the next pass settles (measured rows keep their height).
+    if (remeasured) {
+        scheduleDelayedItemsLayout();
+        QMetaObject::invokeMethod(this, [this] { refreshLive(); }, Qt::QueuedConnection);
     }
 }
