@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "core/decimal.h"
+#include "base/util/decimal.h"
 #include "support/standin_platform.h"
 
 // The data the stand-in platform starts with: the sample businesses the till is tried on, the

@@ -1,8 +1,8 @@
 #include "base/desk_kit/desk_list.h"
 
-#include "core/api.h"
-#include "core/format_error.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/format_error.h"
+#include "base/net/http_address.h"
 
 bool DeskList::begin()
 {

@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "core/describe.h"
+#include "base/util/describe.h"
 
 std::shared_ptr<DeskWrite> DeskWrite::create(WritePolicy policy, DeskWriteTexts texts)
 {

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // Times as the desks show and send them. The platform sends UTC ISO-8601 (with milliseconds or
 // microseconds); desks show the moment in the device's time zone and send what the user picked

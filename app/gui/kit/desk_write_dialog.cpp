@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 
 DeskWriteDialog::DeskWriteDialog(QWidget *context, const QString &title, std::shared_ptr<DeskWrite> write, int width)
     : SheetDialog(context), m_write(std::move(write))

@@ -5,8 +5,8 @@
 #include <QSizeF>
 
 #include "base/util/document_name.h"
-#include "platform/platform.h"
-#include "platform/print_service.h"
+#include "base/platform/platform.h"
+#include "base/platform/print_service.h"
 
 namespace {
 

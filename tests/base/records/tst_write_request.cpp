@@ -1,8 +1,8 @@
 #include <QTest>
 
 #include "base/records/write_request.h"
-#include "core/app_error.h"
-#include "core/describe.h"
+#include "base/util/app_error.h"
+#include "base/util/describe.h"
 #include "support/api_test_fixture.h"
 
 using namespace std::chrono_literals;
