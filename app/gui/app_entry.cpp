@@ -10,6 +10,7 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
+#include "gui/hospitality/hospitality_pages.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/tavoly_app.h"
@@ -24,6 +25,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerSyncPages(registry);
     registerAccountPages(registry);
     registerAppearancePages(registry);
+    registerHospitalityPages(registry);
 }
 
 namespace {

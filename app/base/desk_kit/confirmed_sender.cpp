@@ -1,9 +1,9 @@
 #include "base/desk_kit/confirmed_sender.h"
 
 #include "base/util/confirmed_reply.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/http_failure.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_failure.h"
 
 namespace {
 

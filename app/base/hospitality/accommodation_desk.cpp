@@ -3,12 +3,13 @@
 #include <QPointer>
 
 #include "base/hospitality/stay_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/form_query.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
 
 AccommodationDesk::AccommodationDesk(std::shared_ptr<Api> api, Session *session, QString role, Hooks hooks,
                                      QObject *parent)
@@ -41,7 +42,7 @@ QCoro::Task<> AccommodationDesk::load(bool more)
         co_return;
     }
     redraw();
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> reading = m_list.readPage(scope.api(), *address);
         const Json page = co_await std::move(reading);
@@ -76,7 +77,7 @@ QCoro::Task<> AccommodationDesk::chooseTab(int tab)
 
 QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
@@ -118,7 +119,7 @@ QCoro::Task<> AccommodationDesk::schedule()
 QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
 {
     QPointer<AccommodationDesk> self(this);
-    co_return co_await listWithin(HospitalityScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+    co_return co_await listWithin(RequestScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
         if (self)
             self->showFailure(failure);
     });

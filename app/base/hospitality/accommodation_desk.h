@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "base/desk_kit/desk_list.h"
-#include "core/branch_access.h"
-#include "core/json.h"
+#include "base/session/branch_access.h"
+#include "base/util/json.h"
 
 class Api;
 class Session;

@@ -4,7 +4,7 @@
 #include <QUuid>
 
 #include "base/desk_kit/confirmed_sender.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "base/records/exact_decimal.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 namespace {
 

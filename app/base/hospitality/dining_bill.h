@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include "core/decimal.h"
-#include "core/json.h"
+#include "base/util/decimal.h"
+#include "base/util/json.h"
 
 // One bill of a dining order: how much of each unpaid item this bill covers, checked and turned
 // into the checkout hand-over map the shell opens the till with.

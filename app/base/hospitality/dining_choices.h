@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/json.h"
-#include "core/shared_list.h"
+#include "base/util/json.h"
+#include "base/util/shared_list.h"
 
 class Api;
 class Session;

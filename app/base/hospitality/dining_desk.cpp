@@ -3,14 +3,15 @@
 #include <QPointer>
 
 #include "base/hospitality/dining_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/util/confirmed_reply.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
 #include "base/util/form_query.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
 
 #include <QUrl>
 
@@ -67,7 +68,7 @@ void DiningDesk::showFailure(const std::exception_ptr &failure)
 
 QCoro::Task<> DiningDesk::load()
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     setLoading(true);
     try {
         QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
@@ -110,7 +111,7 @@ void DiningDesk::toggleTablesView()
 
 QCoro::Task<> DiningDesk::change(QByteArray method, QString path, Json body)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> sending = method == "PUT" ? scope.api()->put(path, std::move(body))
                                                     : scope.api()->post(path, std::move(body));
@@ -146,7 +147,7 @@ QCoro::Task<> DiningDesk::flipTable(Json table)
 
 QCoro::Task<> DiningDesk::download(QString path, QString fileName)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
@@ -173,7 +174,7 @@ QCoro::Task<> DiningDesk::ticket(Json order)
 QCoro::Task<std::optional<Json>> DiningDesk::listFor(QString path)
 {
     QPointer<DiningDesk> self(this);
-    co_return co_await listWithin(HospitalityScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+    co_return co_await listWithin(RequestScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
         if (self)
             self->showFailure(failure);
     });

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/branch_access.h"
-#include "core/json.h"
+#include "base/session/branch_access.h"
+#include "base/util/json.h"
 
 class Api;
 class Session;

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "base/desk_kit/desk_write.h"
-#include "core/json.h"
-#include "core/shared_list.h"
+#include "base/util/json.h"
+#include "base/util/shared_list.h"
 
 class Api;
 class Session;

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/branch_access.h"
-#include "core/json.h"
+#include "base/session/branch_access.h"
+#include "base/util/json.h"
 
 // What the "Tables & kitchen" page offers, decided from the order's status and mode, the user's
 // role and the branches where the dining module is on. Pure functions, so the whole matrix is

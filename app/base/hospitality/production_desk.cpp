@@ -1,12 +1,13 @@
 #include "base/hospitality/production_desk.h"
 
 #include "base/hospitality/production_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
 
 ProductionDesk::ProductionDesk(std::shared_ptr<Api> api, Session *session, QString role, Refresh refreshSession,
                                Hooks hooks, QObject *parent)
@@ -35,7 +36,7 @@ QCoro::Task<> ProductionDesk::load()
         m_runs.queueFollowUp();
         co_return;
     }
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     m_runs.setError(std::nullopt);
     redraw();
     try {
@@ -67,7 +68,7 @@ QCoro::Task<> ProductionDesk::olderBatches()
 {
     if (!m_runs.next() || !m_runs.begin())
         co_return;
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     redraw();
     try {
         QCoro::Task<Json> reading = m_runs.readPage(scope.api(), *m_runs.next());
@@ -88,7 +89,7 @@ QCoro::Task<> ProductionDesk::olderBatches()
 
 QCoro::Task<> ProductionDesk::document(Json run)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("production"),
                                             QStringLiteral("runs"), json::textAt(run, "id"), QStringLiteral("document")});
@@ -108,7 +109,7 @@ QCoro::Task<> ProductionDesk::document(Json run)
 
 QCoro::Task<> ProductionDesk::recorded()
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     std::optional<QString> kept;
     if (m_refreshSession) {
         try {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/desk_kit/desk_list.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
 class Session;

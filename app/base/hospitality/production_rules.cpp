@@ -2,7 +2,7 @@
 
 #include "base/records/exact_decimal.h"
 #include "base/util/local_time_text.h"
-#include "core/format_error.h"
+#include "base/util/format_error.h"
 
 QString productionNumber(const Json &value, int places)
 {

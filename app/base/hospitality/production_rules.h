@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The production desk's numbers, texts and request bodies, widget-free.
 

@@ -5,8 +5,8 @@
 #include "base/desk_kit/confirmed_sender.h"
 
 #include "base/hospitality/production_rules.h"
-#include "core/api.h"
-#include "core/describe.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
 
 namespace {
 

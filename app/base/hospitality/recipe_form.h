@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/desk_kit/desk_write.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
 

@@ -1,9 +1,9 @@
 #include "base/hospitality/remainder_form.h"
 
 #include "base/desk_kit/confirmed_sender.h"
-#include "core/api.h"
-#include "core/app_error.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "base/net/http_address.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/desk_kit/desk_write.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
 

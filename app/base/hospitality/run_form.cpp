@@ -5,9 +5,9 @@
 #include "base/desk_kit/confirmed_sender.h"
 
 #include "base/hospitality/production_rules.h"
-#include "core/api.h"
-#include "core/branch_access.h"
-#include "core/describe.h"
+#include "base/net/api.h"
+#include "base/session/branch_access.h"
+#include "base/util/describe.h"
 
 namespace {
 

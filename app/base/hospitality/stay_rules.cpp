@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 
 #include "base/util/form_query.h"
-#include "core/app_error.h"
-#include "core/format_error.h"
-#include "core/http_address.h"
+#include "base/util/app_error.h"
+#include "base/util/format_error.h"
+#include "base/net/http_address.h"
 
 namespace stay_rules {
 

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // What the "Rooms & accommodation" page offers and sends, decided from a stay's status and
 // payment, a room's readiness and the user's role. Pure functions: the page and its forms only

@@ -2,7 +2,7 @@
 
 #include "base/desk_kit/confirmed_sender.h"
 #include "base/hospitality/dining_rules.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 namespace {
 

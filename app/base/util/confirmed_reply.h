@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "core/app_error.h"
-#include "core/json.h"
+#include "base/util/app_error.h"
+#include "base/util/json.h"
 
 // A write's reply that is not what was asked for: not a JSON object, or an object naming another
 // record than the one sent. The write may or may not have been done, so it counts as an

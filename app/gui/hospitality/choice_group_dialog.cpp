@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "base/hospitality/choice_group_editor.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/hospitality/hospitality_widgets.h"
 #include "gui/kit/desk_card.h"
 #include "gui/records/searchable_record_picker.h"

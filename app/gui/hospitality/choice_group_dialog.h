@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/json.h"
-#include "core/shared_list.h"
+#include "base/util/json.h"
+#include "base/util/shared_list.h"
 #include "gui/kit/desk_write_dialog.h"
 
 class Api;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/hospitality/dining_choices.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/hospitality/choice_group_dialog.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_icons.h"

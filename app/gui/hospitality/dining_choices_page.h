@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
 class DeskListView;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
 class DiningBill;

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/hospitality/dining_rules.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_icons.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class QPushButton;
 

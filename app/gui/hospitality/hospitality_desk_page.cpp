@@ -13,7 +13,7 @@
 #include "base/hospitality/dining_bill.h"
 #include "base/hospitality/dining_desk.h"
 #include "base/hospitality/dining_rules.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/hospitality/dining_choices_page.h"
 #include "gui/hospitality/dining_create_dialog.h"
 #include "gui/hospitality/dining_dialogs.h"
@@ -24,7 +24,7 @@
 #include "gui/kit/document_output.h"
 #include "gui/kit/flow_layout.h"
 #include "gui/kit/virtual_card_list.h"
-#include "receipts/checkout_receipts.h"
+#include "gui/receipts/checkout_receipts.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/json.h"
-#include "core/page_context.h"
+#include "base/util/json.h"
+#include "gui/shell/page_context.h"
 
 class DiningDesk;
 class FlowLayout;

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 
 namespace hospitality_widgets {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class QBoxLayout;
 class QComboBox;

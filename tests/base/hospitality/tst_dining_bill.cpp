@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "base/hospitality/dining_bill.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 // One bill of a dining order: entries per product, the quantities checked and written plainly,
 // and the map handed to the till.

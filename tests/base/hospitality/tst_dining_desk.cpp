@@ -6,7 +6,7 @@
 #include "base/hospitality/dining_order_form.h"
 #include "base/hospitality/remainder_form.h"
 #include "base/hospitality/table_form.h"
-#include "core/api.h"
+#include "base/net/api.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 
@@ -218,5 +218,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DiningDeskTest)
+QTEST_GUILESS_MAIN(DiningDeskTest)
 #include "tst_dining_desk.moc"

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "base/hospitality/production_rules.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 // The production desk's figures and bodies.
 class ProductionRulesTest : public QObject {

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "base/hospitality/stay_rules.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 // The rooms desk's rules: stay actions by status, payment and role; search addresses; the map
 // handed to the till; the one-step forms' bodies; room and reservation bodies.
