@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -106,17 +107,36 @@ void VirtualCardList::resizeEvent(QResizeEvent *event)
     QListView::resizeEvent(event);
     if (event->size().width() != event->oldSize().width())
         scheduleDelayedItemsLayout();  // heights depend on the width
-    refreshLive();
+    scheduleRefresh();
 }
 
 void VirtualCardList::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
-    refreshLive();
+    scheduleRefresh();
+}
+
+void VirtualCardList::scheduleRefresh()
+{
+    // Layout passes resize the viewport as scroll bars come and go; the cards are settled once
+    // they are over, not from inside them.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            refreshLive();
+        },
+        Qt::QueuedConnection);
 }
 
 void VirtualCardList::refreshLive()
 {
+    if (m_refreshing)
+        return;
+    const QScopedValueRollback<bool> guard(m_refreshing, true);
     executeDelayedItemsLayout();
     const int count = m_model->rowCount();
     int first = count;
@@ -172,6 +192,6 @@ void VirtualCardList::refreshLive()
     // then change, which the next pass settles (measured rows keep their height).
     if (remeasured) {
         scheduleDelayedItemsLayout();
-        QMetaObject::invokeMethod(this, [this] { refreshLive(); }, Qt::QueuedConnection);
+        scheduleRefresh();
     }
 }

@@ -41,6 +41,7 @@ protected:
 private:
     // Builds the cards of the rows in view and drops the others.
     void refreshLive();
+    void scheduleRefresh();
 
     int heightOf(int row, int width) const;
 
@@ -50,4 +51,6 @@ private:
     QHash<int, QPointer<QWidget>> m_live;
     QHash<int, int> m_measured;  // rows whose card was built: its own height at the current width
     int m_measuredWidth = -1;
+    bool m_refreshing = false;
+    bool m_refreshQueued = false;
 };
