@@ -18,6 +18,11 @@ AccommodationDesk::AccommodationDesk(std::shared_ptr<Api> api, Session *session,
 {
 }
 
+void AccommodationDesk::listsChanged()
+{
+    ++m_generation;
+}
+
 void AccommodationDesk::redraw()
 {
     if (m_hooks.changed)
@@ -52,6 +57,7 @@ QCoro::Task<> AccommodationDesk::load(bool more)
         if (scope.stillSame() && m_tab == tab) {
             m_list.succeed(page, more);
             m_access = BranchAccess::fromWorkspace(workspace);
+            listsChanged();
         }
     } catch (...) {
         if (scope.stillSame())
@@ -69,6 +75,7 @@ QCoro::Task<> AccommodationDesk::chooseTab(int tab)
 {
     m_tab = tab;
     m_list.clear();
+    listsChanged();
     if (m_list.busy())
         m_list.queueFollowUp();
     redraw();

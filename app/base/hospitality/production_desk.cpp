@@ -17,6 +17,11 @@ ProductionDesk::ProductionDesk(std::shared_ptr<Api> api, Session *session, QStri
 {
 }
 
+void ProductionDesk::listsChanged()
+{
+    ++m_generation;
+}
+
 void ProductionDesk::redraw()
 {
     if (m_hooks.changed)
@@ -47,6 +52,7 @@ QCoro::Task<> ProductionDesk::load()
         if (scope.stillSame()) {
             m_recipes = std::move(recipes);
             m_runs.succeed(page, false);
+            listsChanged();
         }
     } catch (...) {
         if (scope.stillSame())
@@ -78,6 +84,7 @@ QCoro::Task<> ProductionDesk::olderBatches()
             const std::optional<QString> kept = m_runs.error();
             m_runs.succeed(page, true);
             m_runs.setError(kept);
+            listsChanged();
         }
     } catch (...) {
         if (scope.stillSame())

@@ -1,7 +1,9 @@
 #include "gui/hospitality/hospitality_pages.h"
 
 #include "base/session/session.h"
+#include "gui/hospitality/accommodation_desk_page.h"
 #include "gui/hospitality/hospitality_desk_page.h"
+#include "gui/hospitality/production_desk_page.h"
 #include "gui/shell/page_registry.h"
 
 namespace {
@@ -20,5 +22,15 @@ void registerHospitalityPages(PageRegistry &registry)
         .pageClass = shell_pages::PageClass::Hospitality,
         .identity = businessIdentity,
         .build = [](const QString &, const PageContext &context) -> QWidget * { return new HospitalityDeskPage(context); },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::Accommodation,
+        .identity = businessIdentity,
+        .build = [](const QString &, const PageContext &context) -> QWidget * { return new AccommodationDeskPage(context); },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::Production,
+        .identity = businessIdentity,
+        .build = [](const QString &, const PageContext &context) -> QWidget * { return new ProductionDeskPage(context); },
     });
 }
