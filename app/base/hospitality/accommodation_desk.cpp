@@ -67,8 +67,10 @@ QCoro::Task<> AccommodationDesk::load(bool more)
         co_return;
     const bool again = m_list.end();
     redraw();
-    if (again)
-        co_await load();
+    if (again) {
+        auto awaited = load();
+        co_await std::move(awaited);
+    }
 }
 
 QCoro::Task<> AccommodationDesk::chooseTab(int tab)
@@ -79,7 +81,8 @@ QCoro::Task<> AccommodationDesk::chooseTab(int tab)
     if (m_list.busy())
         m_list.queueFollowUp();
     redraw();
-    co_await load();
+    auto awaited2 = load();
+    co_await std::move(awaited2);
 }
 
 QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
@@ -104,7 +107,8 @@ QCoro::Task<> AccommodationDesk::statement(Json stay)
     const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("accommodation"),
                                         QStringLiteral("stays"), json::textAt(stay, "id"), QStringLiteral("statement")});
     const QString name = QStringLiteral("TAVOLY_") + json::textAt(stay, "reference");
-    co_await pdf(path, name);
+    auto awaited3 = pdf(path, name);
+    co_await std::move(awaited3);
 }
 
 QCoro::Task<> AccommodationDesk::schedule()
@@ -120,16 +124,18 @@ QCoro::Task<> AccommodationDesk::schedule()
         co_return;
     const QString path = QStringLiteral("/api/industry/accommodation/report/?")
                          + form_query::join({{QStringLiteral("branch"), *branch}});
-    co_await pdf(path, QStringLiteral("TAVOLY_Room_Schedule"));
+    auto awaited4 = pdf(path, QStringLiteral("TAVOLY_Room_Schedule"));
+    co_await std::move(awaited4);
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
 {
     QPointer<AccommodationDesk> self(this);
-    co_return co_await listWithin(RequestScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+    auto awaited5 = listWithin(RequestScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
         if (self)
             self->showFailure(failure);
     });
+    co_return co_await std::move(awaited5);
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()
@@ -162,5 +168,6 @@ QCoro::Task<std::optional<Json>> AccommodationDesk::feeServices()
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::guests()
 {
-    co_return co_await listOr(QStringLiteral("/api/customers/"));
+    auto awaited6 = listOr(QStringLiteral("/api/customers/"));
+    co_return co_await std::move(awaited6);
 }

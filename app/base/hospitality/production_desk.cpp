@@ -58,16 +58,20 @@ QCoro::Task<> ProductionDesk::load()
         if (scope.stillSame())
             m_runs.fail(describe(std::current_exception()));
     }
-    if (scope.ownerAlive())
-        co_await settle();
+    if (scope.ownerAlive()) {
+        auto awaited = settle();
+        co_await std::move(awaited);
+    }
 }
 
 QCoro::Task<> ProductionDesk::settle()
 {
     const bool again = m_runs.end();
     redraw();
-    if (again)
-        co_await load();
+    if (again) {
+        auto awaited2 = load();
+        co_await std::move(awaited2);
+    }
 }
 
 QCoro::Task<> ProductionDesk::olderBatches()
@@ -90,8 +94,10 @@ QCoro::Task<> ProductionDesk::olderBatches()
         if (scope.stillSame())
             m_runs.fail(describe(std::current_exception()));
     }
-    if (scope.ownerAlive())
-        co_await settle();
+    if (scope.ownerAlive()) {
+        auto awaited3 = settle();
+        co_await std::move(awaited3);
+    }
 }
 
 QCoro::Task<> ProductionDesk::document(Json run)
@@ -128,7 +134,8 @@ QCoro::Task<> ProductionDesk::recorded()
     }
     if (!scope.stillSame())
         co_return;
-    co_await load();
+    auto awaited4 = load();
+    co_await std::move(awaited4);
     if (kept && scope.stillSame()) {
         m_runs.setError(kept);
         redraw();

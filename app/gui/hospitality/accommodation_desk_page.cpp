@@ -29,8 +29,10 @@ QCoro::Task<> settle(QCoro::Task<> task)
 
 QCoro::Task<> printFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
 {
-    if (page)
-        co_await printDocument(page, std::move(pdf), std::move(name));
+    if (page) {
+        auto awaited = printDocument(page, std::move(pdf), std::move(name));
+        co_await std::move(awaited);
+    }
 }
 
 QPushButton *headerButton(const QString &text, QWidget *parent, const char *variant)
@@ -210,17 +212,23 @@ void AccommodationDeskPage::takePayment(const Json &stay)
 QCoro::Task<> AccommodationDeskPage::stayAction(Json stay, QString name)
 {
     QPointer<AccommodationDeskPage> self(this);
-    co_await accommodation_forms::stayAction(this, m_context.api, std::move(stay), std::move(name));
-    if (self)
-        co_await m_desk->load();
+    auto awaited2 = accommodation_forms::stayAction(this, m_context.api, std::move(stay), std::move(name));
+    co_await std::move(awaited2);
+    if (self) {
+        auto awaited3 = m_desk->load();
+        co_await std::move(awaited3);
+    }
 }
 
 QCoro::Task<> AccommodationDeskPage::housekeeping(Json room)
 {
     QPointer<AccommodationDeskPage> self(this);
-    co_await accommodation_forms::housekeeping(this, m_context.api, std::move(room));
-    if (self)
-        co_await m_desk->load();
+    auto awaited4 = accommodation_forms::housekeeping(this, m_context.api, std::move(room));
+    co_await std::move(awaited4);
+    if (self) {
+        auto awaited5 = m_desk->load();
+        co_await std::move(awaited5);
+    }
 }
 
 QCoro::Task<> AccommodationDeskPage::roomForm(std::optional<Json> room)
@@ -234,9 +242,12 @@ QCoro::Task<> AccommodationDeskPage::roomForm(std::optional<Json> room)
     const std::optional<Json> services = co_await std::move(servicesTask);
     if (!self || !services)
         co_return;
-    co_await accommodation_forms::room(this, m_context.api, std::move(room), *branches, *services);
-    if (self)
-        co_await m_desk->load();
+    auto awaited6 = accommodation_forms::room(this, m_context.api, std::move(room), *branches, *services);
+    co_await std::move(awaited6);
+    if (self) {
+        auto awaited7 = m_desk->load();
+        co_await std::move(awaited7);
+    }
 }
 
 QCoro::Task<> AccommodationDeskPage::reserve()
@@ -250,7 +261,10 @@ QCoro::Task<> AccommodationDeskPage::reserve()
     const std::optional<Json> guests = co_await std::move(guestsTask);
     if (!self || !guests)
         co_return;
-    co_await accommodation_forms::reserve(this, m_context.api, *branches, *guests);
-    if (self)
-        co_await m_desk->load();
+    auto awaited8 = accommodation_forms::reserve(this, m_context.api, *branches, *guests);
+    co_await std::move(awaited8);
+    if (self) {
+        auto awaited9 = m_desk->load();
+        co_await std::move(awaited9);
+    }
 }

@@ -72,10 +72,12 @@ QCoro::Task<> housekeeping(QWidget *context, std::shared_ptr<Api> api, Json room
 {
     const stay_rules::ActionForm form = stay_rules::housekeepingForm(room);
     const std::shared_ptr<DeskWrite> write = formWrite();
-    co_await open(
-        context, std::move(api), form.title, form.path, false, write,
-        [form](DeskWriteDialog *dialog) { dialog->addText(form.shown); },
-        [room, write] { return stay_rules::housekeepingBody(room, write->clientId()); });
+    // Named, not made inside the co_await: GCC 12 destroys lambda temporaries of a co_await
+    // operand twice.
+    const std::function<void(DeskWriteDialog *)> fill = [form](DeskWriteDialog *dialog) { dialog->addText(form.shown); };
+    const std::function<Json()> body = [room, write] { return stay_rules::housekeepingBody(room, write->clientId()); };
+    QCoro::Task<> opening = open(context, std::move(api), form.title, form.path, false, write, fill, body);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> stayAction(QWidget *context, std::shared_ptr<Api> api, Json stay, QString name)
@@ -83,19 +85,19 @@ QCoro::Task<> stayAction(QWidget *context, std::shared_ptr<Api> api, Json stay, 
     const stay_rules::ActionForm form = stay_rules::stayForm(stay, name);
     const std::shared_ptr<DeskWrite> write = formWrite();
     auto reason = std::make_shared<QPointer<QLineEdit>>();
-    co_await open(
-        context, std::move(api), form.title, form.path, false, write,
-        [form, reason](DeskWriteDialog *dialog) {
+    const std::function<void(DeskWriteDialog *)> fill = [form, reason](DeskWriteDialog *dialog) {
             dialog->addText(form.shown);
             if (!form.note.isEmpty())
                 dialog->addText(form.note);
             QLineEdit *field = hospitality_widgets::field(dialog->fields(), form.fieldLabel, QString(), 0, dialog);
             dialog->addLockable(field);
             *reason = field;
-        },
-        [stay, write, reason] {
-            return stay_rules::stayActionBody(stay, write->clientId(), *reason ? (*reason)->text() : QString());
-        });
+        };
+    const std::function<Json()> body = [stay, write, reason] {
+        return stay_rules::stayActionBody(stay, write->clientId(), *reason ? (*reason)->text() : QString());
+    };
+    QCoro::Task<> opening = open(context, std::move(api), form.title, form.path, false, write, fill, body);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> room(QWidget *context, std::shared_ptr<Api> api, std::optional<Json> room, Json branches, Json services)
@@ -112,10 +114,7 @@ QCoro::Task<> room(QWidget *context, std::shared_ptr<Api> api, std::optional<Jso
         QPointer<QCheckBox> available;
     };
     auto inputs = std::make_shared<Inputs>();
-    co_await open(
-        context, std::move(api), existing ? QStringLiteral("Room settings / future rate") : QStringLiteral("Register room"),
-        QString::fromLatin1(stay_rules::RoomsPath), existing, write,
-        [=](DeskWriteDialog *dialog) {
+    const std::function<void(DeskWriteDialog *)> fill = [=](DeskWriteDialog *dialog) {
             dialog->addText(QStringLiteral("First create a dedicated accommodation fee service in Catalogue studio: "
                                            "negotiated price, zero minimum, no consumables or commissions."));
             const auto initial = [&](const char *key) {
@@ -149,8 +148,8 @@ QCoro::Task<> room(QWidget *context, std::shared_ptr<Api> api, std::optional<Jso
                 inputs->branch->setEnabled(false);
             else
                 dialog->addLockable(inputs->branch);
-        },
-        [=] {
+        };
+    const std::function<Json()> body = [=] {
             const auto chosen = [](const QPointer<QComboBox> &box) {
                 return box && box->currentIndex() >= 0 ? box->currentData().toString() : QString();
             };
@@ -162,7 +161,11 @@ QCoro::Task<> room(QWidget *context, std::shared_ptr<Api> api, std::optional<Jso
             values.rate = inputs->rate ? inputs->rate->text() : QString();
             values.active = inputs->available && inputs->available->isChecked();
             return stay_rules::roomBody(record, roomId, operationId, values);
-        });
+        };
+    QCoro::Task<> opening =
+        open(context, std::move(api), existing ? QStringLiteral("Room settings / future rate") : QStringLiteral("Register room"),
+             QString::fromLatin1(stay_rules::RoomsPath), existing, write, fill, body);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches, Json guests)
@@ -213,10 +216,7 @@ QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches,
         (*show)();
     };
 
-    co_await open(
-        context, api, QStringLiteral("Find room & reserve"), QStringLiteral("/api/industry/accommodation/stays/"), false,
-        write,
-        [=](DeskWriteDialog *dialog) {
+    const std::function<void(DeskWriteDialog *)> fill = [=](DeskWriteDialog *dialog) {
             inputs->branch = hospitality_widgets::choice(dialog->fields(), QStringLiteral("Branch"), branches, std::nullopt, dialog);
             QObject::connect(inputs->branch, &QComboBox::activated, dialog, [=](int index) {
                 state->branch = inputs->branch->itemData(index).toString();
@@ -302,12 +302,15 @@ QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches,
                                            "separately through POS checkout. Availability is checked again when saving."));
             dialog->setOnRedraw([show] { (*show)(); });
             (*show)();
-        },
-        [=] {
-            return stay_rules::reservationBody(write->clientId(), state->room.value_or(QString()),
-                                               state->guest.value_or(QString()), state->dates,
-                                               inputs->guests ? inputs->guests->text() : QString(), state->checking);
-        });
+        };
+    const std::function<Json()> body = [=] {
+        return stay_rules::reservationBody(write->clientId(), state->room.value_or(QString()),
+                                           state->guest.value_or(QString()), state->dates,
+                                           inputs->guests ? inputs->guests->text() : QString(), state->checking);
+    };
+    QCoro::Task<> opening = open(context, api, QStringLiteral("Find room & reserve"),
+                                 QStringLiteral("/api/industry/accommodation/stays/"), false, write, fill, body);
+    co_await std::move(opening);
 }
 
 QCoro::Task<std::optional<QString>> chooseBranch(QWidget *context, Json branches)

@@ -104,6 +104,8 @@ QCoro::Task<> DiningChoicesPage::edit(std::optional<Json> group)
     QPointer<DiningChoicesPage> self(this);
     QCoro::Task<bool> editing = openChoiceGroupDialog(this, m_choices->api(), m_choices->editorProducts(), std::move(group));
     co_await std::move(editing);
-    if (self)
-        co_await m_choices->load();
+    if (self) {
+        auto awaited = m_choices->load();
+        co_await std::move(awaited);
+        }
 }

@@ -31,8 +31,10 @@ namespace {
 // Hands a PDF to the share operation while the page is still there.
 QCoro::Task<> shareFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
 {
-    if (page)
-        co_await shareDocument(page, std::move(pdf), std::move(name));
+    if (page) {
+        auto awaited = shareDocument(page, std::move(pdf), std::move(name));
+        co_await std::move(awaited);
+    }
 }
 
 // Runs a task of the page to its end; failures were already shown by the desk or its dialogs.
@@ -309,7 +311,8 @@ QCoro::Task<> HospitalityDeskPage::changeStatus(Json order, QString status)
     const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;
-    co_await m_desk->changeStatus(std::move(order), std::move(status), *reason);
+    auto awaited2 = m_desk->changeStatus(std::move(order), std::move(status), *reason);
+    co_await std::move(awaited2);
 }
 
 QCoro::Task<> HospitalityDeskPage::bill(Json order)
@@ -337,8 +340,10 @@ QCoro::Task<> HospitalityDeskPage::moveTable(Json order)
          QStringLiteral("Destination table"), QStringLiteral("Move table")},
         *tables);
     const auto chosen = co_await std::move(choosing);
-    if (self && chosen)
-        co_await m_desk->moveTable(std::move(order), chosen->first, chosen->second);
+    if (self && chosen) {
+        auto awaited3 = m_desk->moveTable(std::move(order), chosen->first, chosen->second);
+        co_await std::move(awaited3);
+    }
 }
 
 QCoro::Task<> HospitalityDeskPage::assignWaiter(Json order)
@@ -355,8 +360,10 @@ QCoro::Task<> HospitalityDeskPage::assignWaiter(Json order)
          QStringLiteral("New waiter"), QStringLiteral("Assign waiter")},
         *waiters);
     const auto chosen = co_await std::move(choosing);
-    if (self && chosen)
-        co_await m_desk->reassign(std::move(order), chosen->first, chosen->second);
+    if (self && chosen) {
+        auto awaited4 = m_desk->reassign(std::move(order), chosen->first, chosen->second);
+        co_await std::move(awaited4);
+    }
 }
 
 QCoro::Task<> HospitalityDeskPage::closeRemainder(Json order, bool releaseOnly)
@@ -365,8 +372,10 @@ QCoro::Task<> HospitalityDeskPage::closeRemainder(Json order, bool releaseOnly)
     QCoro::Task<bool> closing = dining_dialogs::closeRemainder(this, m_context.api, std::move(order), releaseOnly);
     co_await std::move(closing);
     // Whatever happened in the dialog, the page shows the order as it now is.
-    if (self)
-        co_await m_desk->load();
+    if (self) {
+        auto awaited5 = m_desk->load();
+        co_await std::move(awaited5);
+    }
 }
 
 QCoro::Task<> HospitalityDeskPage::openReceipt(Json bill)
@@ -374,7 +383,8 @@ QCoro::Task<> HospitalityDeskPage::openReceipt(Json bill)
     ReceiptRequest request;
     request.saleId = json::textAt(bill, "sale");
     request.userId = m_context.userId;
-    co_await openCheckoutReceipt(this, m_context.api, std::move(request));
+    auto awaited6 = openCheckoutReceipt(this, m_context.api, std::move(request));
+    co_await std::move(awaited6);
 }
 
 QCoro::Task<> HospitalityDeskPage::newOrder()
@@ -382,8 +392,10 @@ QCoro::Task<> HospitalityDeskPage::newOrder()
     QPointer<HospitalityDeskPage> self(this);
     QCoro::Task<bool> creating = openDiningCreateDialog(this, m_context.api, m_context.session);
     const bool created = co_await std::move(creating);
-    if (self && created)
-        co_await m_desk->load();
+    if (self && created) {
+        auto awaited7 = m_desk->load();
+        co_await std::move(awaited7);
+    }
 }
 
 QCoro::Task<> HospitalityDeskPage::addTable()
@@ -395,8 +407,10 @@ QCoro::Task<> HospitalityDeskPage::addTable()
         co_return;
     QCoro::Task<bool> adding = dining_dialogs::addTable(this, m_context.api, *branches);
     const bool added = co_await std::move(adding);
-    if (self && added)
-        co_await m_desk->load();
+    if (self && added) {
+        auto awaited8 = m_desk->load();
+        co_await std::move(awaited8);
+    }
 }
 
 void HospitalityDeskPage::showChoices()

@@ -28,8 +28,10 @@ QCoro::Task<> settle(QCoro::Task<> task)
 
 QCoro::Task<> shareFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
 {
-    if (page)
-        co_await shareDocument(page, std::move(pdf), std::move(name));
+    if (page) {
+        auto awaited = shareDocument(page, std::move(pdf), std::move(name));
+        co_await std::move(awaited);
+    }
 }
 
 const QString RecipesNotice = QStringLiteral(
@@ -180,8 +182,10 @@ QCoro::Task<> ProductionDeskPage::recipe(std::optional<Json> recipe)
     QPointer<ProductionDeskPage> self(this);
     QCoro::Task<bool> saving = openRecipeDialog(this, m_context.api, std::move(recipe));
     const bool saved = co_await std::move(saving);
-    if (self && saved)
-        co_await m_desk->load();
+    if (self && saved) {
+        auto awaited2 = m_desk->load();
+        co_await std::move(awaited2);
+    }
 }
 
 QCoro::Task<> ProductionDeskPage::produce(Json recipe)
@@ -190,6 +194,8 @@ QCoro::Task<> ProductionDeskPage::produce(Json recipe)
     QCoro::Task<bool> recording = openProductionRunDialog(this, m_context.api, std::move(recipe));
     const bool recorded = co_await std::move(recording);
     // A cancelled dialog neither refreshes the Session nor reloads the desk.
-    if (self && recorded)
-        co_await m_desk->recorded();
+    if (self && recorded) {
+        auto awaited3 = m_desk->recorded();
+        co_await std::move(awaited3);
+    }
 }

@@ -92,7 +92,8 @@ RecipeDialog::RecipeDialog(QWidget *context, std::shared_ptr<RecipeForm> form)
     setSubmit([form = m_form] { return form->save(); });
     redraw();
     [](QPointer<RecipeDialog> dialog, std::shared_ptr<RecipeForm> form) -> QCoro::Task<> {
-        co_await form->load();
+        auto awaited = form->load();
+        co_await std::move(awaited);
         if (dialog)
             dialog->loaded();
     }(this, m_form);
@@ -257,7 +258,8 @@ ProductionRunDialog::ProductionRunDialog(QWidget *context, std::shared_ptr<RunFo
     showExpiry();
     redraw();
     [](QPointer<ProductionRunDialog> dialog, std::shared_ptr<RunForm> form) -> QCoro::Task<> {
-        co_await form->load();
+        auto awaited2 = form->load();
+        co_await std::move(awaited2);
         if (dialog)
             dialog->loaded();
     }(this, m_form);
