@@ -31,8 +31,10 @@
 #include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
+#include "service/service_endpoints.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
+#include "memberships/membership_desks.h"
 
 namespace {
 
@@ -87,6 +89,9 @@ int run(const PlatformOptions &options)
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
                                     request);
     });
+    MembershipDesks membershipDesks(db, records, collections, server,
+                                    [&api](const HttpRequest &request) { return api.businessScope(request); });
+    membershipDesks.install(server.router());
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
     native.install();
@@ -99,6 +104,8 @@ int run(const PlatformOptions &options)
     rentals.install();
     ReturnableEndpoints returnables(desks);
     returnables.install();
+    ServiceEndpoints service(desks);
+    service.install();
     HospitalityEndpoints hospitality(desks);
     hospitality.install();
     BrandingStore branding(db);

@@ -5,6 +5,8 @@
 #include "hospitality/hospitality_seed.h"
 #include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
+#include "service/service_seed.h"
+#include "memberships/membership_seed.h"
 
 namespace {
 
@@ -380,6 +382,8 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addCustomers(shop, QStringLiteral("sample"), 40);
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
     RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
+    ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

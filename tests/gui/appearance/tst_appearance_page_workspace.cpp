@@ -54,9 +54,14 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"loyalty", "pricing", "quotations", "rentals", "returnables", "serials"}
-                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations", "rentals"},
-                                                    {"serials", "pricing", "loyalty", "quotations", "rentals"}}
+                              << QStringList{"appointments", "distribution", "job_cards", "loyalty", "memberships",
+                                             "prepaid", "pricing", "quotations", "rentals", "returnables", "serials",
+                                             "warranties"}
+                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
+                                                     "rentals", "appointments", "job_cards", "warranties", "distribution",
+                                                     "memberships", "prepaid"},
+                                                    {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
+                                                     "warranties", "distribution", "memberships", "prepaid"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe"
                               << QStringList{"accommodation", "hospitality", "liquor", "loyalty", "production"}

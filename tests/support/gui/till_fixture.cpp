@@ -71,6 +71,9 @@ bool TillFixture::signInToPlatform(const QString &username, const QString &passw
     const Json tokens = platform().signIn(username, password);
     m_access = json::textAt(tokens, "access");
     m_businessId = platform().businessId(m_access, business);
+    // The sample business comes with sales of its own; tests look at the ones made since.
+    for (const Json &sale : cloudList(QStringLiteral("/api/sales/")))
+        m_seededSales.insert(json::textAt(sale, "id"));
     return !m_businessId.isEmpty();
 }
 
@@ -142,7 +145,12 @@ QString TillFixture::cloudStock(const QString &productId, const QString &branchI
 
 Json TillFixture::cloudSales()
 {
-    return cloudList(QStringLiteral("/api/sales/"));
+    Json made = Json::array();
+    for (const Json &sale : cloudList(QStringLiteral("/api/sales/"))) {
+        if (!m_seededSales.contains(json::textAt(sale, "id")))
+            made.push_back(sale);
+    }
+    return made;
 }
 
 bool TillFixture::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -65,7 +66,7 @@ public:
     Json cloudList(const QString &path);
     // The quantity text of the first stock row of the product in the branch, on the platform.
     QString cloudStock(const QString &productId, const QString &branchId);
-    // The sales recorded on the platform.
+    // The sales recorded on the platform since the fixture started (the sample's own left out).
     Json cloudSales();
 
     // A goods product of the Session's catalogue with at least minimum units of stock in the
@@ -87,6 +88,7 @@ private:
     QString m_failure;
     QString m_access;
     QString m_businessId;
+    QSet<QString> m_seededSales;
     std::unique_ptr<QWidget> m_window;
     CheckoutPage *m_page = nullptr;
 };
