@@ -10,42 +10,13 @@
 #include "base/hospitality/accommodation_desk.h"
 #include "base/hospitality/stay_rules.h"
 #include "gui/hospitality/accommodation_forms.h"
+#include "gui/hospitality/hospitality_widgets.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_icons.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/document_output.h"
 #include "gui/kit/flow_layout.h"
-
-namespace {
-
-QCoro::Task<> settle(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-QCoro::Task<> printFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
-{
-    if (page) {
-        auto awaited = printDocument(page, std::move(pdf), std::move(name));
-        co_await std::move(awaited);
-    }
-}
-
-QPushButton *headerButton(const QString &text, QWidget *parent, const char *variant)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    if (qstrcmp(variant, "filled") != 0)
-        button->setProperty(ThemeRole::ButtonVariant, variant);
-    return button;
-}
-
-}  // namespace
 
 AccommodationDeskPage::AccommodationDeskPage(const PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context)
@@ -58,7 +29,7 @@ AccommodationDeskPage::AccommodationDeskPage(const PageContext &context, QWidget
             self->redraw();
     };
     hooks.print = [self](QByteArray pdf, QString name) {
-        return printFrom(QPointer<QWidget>(self.data()), std::move(pdf), std::move(name));
+        return hospitality_widgets::printFrom(QPointer<QWidget>(self.data()), std::move(pdf), std::move(name));
     };
     hooks.chooseBranch = [self](Json branches) {
         return accommodation_forms::chooseBranch(self.data(), std::move(branches));
@@ -76,8 +47,8 @@ AccommodationDeskPage::AccommodationDeskPage(const PageContext &context, QWidget
     title->setFont(large);
     title->setAccessibleName(title->text());
     row->addWidget(title);
-    m_reservations = headerButton(QStringLiteral("Reservations"), header, "outlined");
-    m_rooms = headerButton(QStringLiteral("Rooms / housekeeping"), header, "outlined");
+    m_reservations = hospitality_widgets::headerButton(QStringLiteral("Reservations"), header, "outlined");
+    m_rooms = hospitality_widgets::headerButton(QStringLiteral("Rooms / housekeeping"), header, "outlined");
     auto *segments = new QButtonGroup(this);
     for (QPushButton *segment : {m_reservations, m_rooms}) {
         segment->setCheckable(true);
@@ -88,19 +59,16 @@ AccommodationDeskPage::AccommodationDeskPage(const PageContext &context, QWidget
     connect(m_reservations, &QPushButton::clicked, this, [this] { run(m_desk->chooseTab(0)); });
     connect(m_rooms, &QPushButton::clicked, this, [this] { run(m_desk->chooseTab(1)); });
     const QColor iconColor = themeOf(this).scheme.primary;
-    m_refresh = new QToolButton(header);
-    m_refresh->setIcon(deskIcon(DeskIcon::Refresh, iconColor));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
+    m_refresh = hospitality_widgets::refreshButton(header);
     connect(m_refresh, &QToolButton::clicked, this, [this] { run(m_desk->load()); });
     row->addWidget(m_refresh);
-    m_reserve = headerButton(QStringLiteral("Find room & reserve"), header, "filled");
+    m_reserve = hospitality_widgets::headerButton(QStringLiteral("Find room & reserve"), header, "filled");
     connect(m_reserve, &QPushButton::clicked, this, [this] { run(reserve()); });
     row->addWidget(m_reserve);
-    m_register = headerButton(QStringLiteral("Register room"), header, "filled");
+    m_register = hospitality_widgets::headerButton(QStringLiteral("Register room"), header, "filled");
     connect(m_register, &QPushButton::clicked, this, [this] { run(roomForm(std::nullopt)); });
     row->addWidget(m_register);
-    m_schedule = headerButton(QStringLiteral("Daily schedule PDF"), header, "outlined");
+    m_schedule = hospitality_widgets::headerButton(QStringLiteral("Daily schedule PDF"), header, "outlined");
     m_schedule->setIcon(deskIcon(DeskIcon::Pdf, iconColor));
     connect(m_schedule, &QPushButton::clicked, this, [this] { run(m_desk->schedule()); });
     row->addWidget(m_schedule);
@@ -126,7 +94,7 @@ AccommodationDeskPage::AccommodationDeskPage(const PageContext &context, QWidget
 
 void AccommodationDeskPage::run(QCoro::Task<> task)
 {
-    settle(std::move(task));
+    hospitality_widgets::settle(std::move(task));
 }
 
 void AccommodationDeskPage::redraw()

@@ -8,23 +8,12 @@
 #include <QVBoxLayout>
 
 #include "base/hospitality/dining_choices.h"
+#include "gui/hospitality/hospitality_widgets.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/hospitality/choice_group_dialog.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_icons.h"
 #include "gui/kit/desk_list_view.h"
-
-namespace {
-
-QCoro::Task<> settle(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 DiningChoicesPage::DiningChoicesPage(std::shared_ptr<Api> api, Session *session, QWidget *parent) : QWidget(parent)
 {
@@ -61,13 +50,10 @@ DiningChoicesPage::DiningChoicesPage(std::shared_ptr<Api> api, Session *session,
     m_add->setAccessibleName(m_add->text());
     m_add->setIcon(deskIcon(DeskIcon::Add, themeOf(this).scheme.onPrimary));
     m_add->setAutoDefault(false);
-    connect(m_add, &QPushButton::clicked, this, [this] { settle(edit(std::nullopt)); });
+    connect(m_add, &QPushButton::clicked, this, [this] { hospitality_widgets::settle(edit(std::nullopt)); });
     actions->addWidget(m_add);
-    m_refresh = new QToolButton(this);
-    m_refresh->setIcon(deskIcon(DeskIcon::Refresh, iconColor));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
-    connect(m_refresh, &QToolButton::clicked, this, [this] { settle(m_choices->load()); });
+    m_refresh = hospitality_widgets::refreshButton(this);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { hospitality_widgets::settle(m_choices->load()); });
     actions->addWidget(m_refresh);
     actions->addStretch(1);
     column->addLayout(actions);
@@ -75,7 +61,7 @@ DiningChoicesPage::DiningChoicesPage(std::shared_ptr<Api> api, Session *session,
     m_list = new DeskListView(this);
     column->addWidget(m_list, 1);
     redraw();
-    settle(m_choices->load());
+    hospitality_widgets::settle(m_choices->load());
 }
 
 void DiningChoicesPage::redraw()
@@ -93,7 +79,7 @@ void DiningChoicesPage::redraw()
             card->addLine(line);
         QPushButton *editButton = card->addAction(QStringLiteral("Edit / disable"));
         editButton->setEnabled(!loading);
-        connect(editButton, &QPushButton::clicked, this, [this, group] { settle(edit(group)); });
+        connect(editButton, &QPushButton::clicked, this, [this, group] { hospitality_widgets::settle(edit(group)); });
         cards.append(card);
     }
     m_list->setCards(cards);

@@ -28,34 +28,6 @@
 
 namespace {
 
-// Hands a PDF to the share operation while the page is still there.
-QCoro::Task<> shareFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
-{
-    if (page) {
-        auto awaited = shareDocument(page, std::move(pdf), std::move(name));
-        co_await std::move(awaited);
-    }
-}
-
-// Runs a task of the page to its end; failures were already shown by the desk or its dialogs.
-QCoro::Task<> guarded(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-QPushButton *headerButton(const QString &text, QWidget *parent, const char *variant = "outlined")
-{
-    auto *button = new QPushButton(text, parent);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    if (qstrcmp(variant, "filled") != 0)
-        button->setProperty(ThemeRole::ButtonVariant, variant);
-    return button;
-}
-
 // About how wide a card's action button is: enough to wrap the estimate like the card does.
 constexpr int ActionWidth = 150;
 
@@ -72,7 +44,7 @@ HospitalityDeskPage::HospitalityDeskPage(const PageContext &context, QWidget *pa
             self->redraw();
     };
     hooks.share = [self](QByteArray pdf, QString name) {
-        return shareFrom(QPointer<QWidget>(self.data()), std::move(pdf), std::move(name));
+        return hospitality_widgets::shareFrom(QPointer<QWidget>(self.data()), std::move(pdf), std::move(name));
     };
     m_desk = new DiningDesk(context.api, context.session, context.role, std::move(hooks), this);
 
@@ -125,36 +97,31 @@ void HospitalityDeskPage::buildHeader(QWidget *desk, QVBoxLayout *column)
 {
     auto *header = new QWidget(desk);
     auto *row = new FlowLayout(header, 8);
-    m_title = new QLabel(QStringLiteral("Tables & kitchen"), header);
-    QFont large = m_title->font();
-    large.setBold(true);
-    large.setPointSizeF(large.pointSizeF() * 1.6);
-    m_title->setFont(large);
-    m_title->setAccessibleName(m_title->text());
+    m_title = hospitality_widgets::pageTitle(QStringLiteral("Tables & kitchen"), 1.6, header);
     row->addWidget(m_title);
 
     const QColor iconColor = themeOf(desk).scheme.primary;
-    m_toggle = headerButton(QString(), header);
+    m_toggle = hospitality_widgets::headerButton(QString(), header);
     connect(m_toggle, &QPushButton::clicked, this, [this] { m_desk->toggleTablesView(); });
     row->addWidget(m_toggle);
 
     const dining_rules::HeaderActions shown = dining_rules::headerActions(m_context.role, BranchAccess());
-    m_menuChoices = headerButton(QStringLiteral("Menu choices & extras"), header);
+    m_menuChoices = hospitality_widgets::headerButton(QStringLiteral("Menu choices & extras"), header);
     m_menuChoices->setVisible(shown.menuChoices);
     connect(m_menuChoices, &QPushButton::clicked, this, [this] { showChoices(); });
     row->addWidget(m_menuChoices);
 
-    m_newOrder = headerButton(QStringLiteral("New order"), header, "filled");
+    m_newOrder = hospitality_widgets::headerButton(QStringLiteral("New order"), header, "filled");
     m_newOrder->setIcon(deskIcon(DeskIcon::Menu, themeOf(desk).scheme.onPrimary));
     connect(m_newOrder, &QPushButton::clicked, this, [this] { run(newOrder()); });
     row->addWidget(m_newOrder);
 
-    m_addTable = headerButton(QStringLiteral("Add table"), header);
+    m_addTable = hospitality_widgets::headerButton(QStringLiteral("Add table"), header);
     m_addTable->setVisible(shown.addTable);
     connect(m_addTable, &QPushButton::clicked, this, [this] { run(addTable()); });
     row->addWidget(m_addTable);
 
-    m_report = headerButton(QStringLiteral("Today’s dining report"), header);
+    m_report = hospitality_widgets::headerButton(QStringLiteral("Today’s dining report"), header);
     m_report->setIcon(deskIcon(DeskIcon::Pdf, iconColor));
     m_report->setVisible(shown.report);
     connect(m_report, &QPushButton::clicked, this, [this] { run(m_desk->report()); });
@@ -172,10 +139,7 @@ void HospitalityDeskPage::buildHeader(QWidget *desk, QVBoxLayout *column)
     row->addWidget(statusLabel);
     row->addWidget(m_status);
 
-    m_refresh = new QToolButton(header);
-    m_refresh->setIcon(deskIcon(DeskIcon::Refresh, iconColor));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
+    m_refresh = hospitality_widgets::refreshButton(header);
     connect(m_refresh, &QToolButton::clicked, this, [this] { run(m_desk->load()); });
     row->addWidget(m_refresh);
     column->addWidget(header);
@@ -183,7 +147,7 @@ void HospitalityDeskPage::buildHeader(QWidget *desk, QVBoxLayout *column)
 
 void HospitalityDeskPage::run(QCoro::Task<> task)
 {
-    guarded(std::move(task));
+    hospitality_widgets::settle(std::move(task));
 }
 
 QWidget *HospitalityDeskPage::choicesPage() const

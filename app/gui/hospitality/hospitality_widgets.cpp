@@ -4,8 +4,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 #include "gui/kit/apply_theme.h"
+#include "gui/kit/desk_icons.h"
+#include "gui/kit/document_output.h"
 
 namespace hospitality_widgets {
 
@@ -67,6 +71,60 @@ void showError(QLabel *line, const QString &text)
     line->setText(text);
     line->setAccessibleName(text);
     line->setVisible(!text.isEmpty());
+}
+
+QLabel *pageTitle(const QString &text, double scale, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    QFont large = title->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * scale);
+    title->setFont(large);
+    title->setAccessibleName(text);
+    return title;
+}
+
+QPushButton *headerButton(const QString &text, QWidget *parent, const char *variant)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAccessibleName(text);
+    button->setAutoDefault(false);
+    if (qstrcmp(variant, "filled") != 0)
+        button->setProperty(ThemeRole::ButtonVariant, variant);
+    return button;
+}
+
+QToolButton *refreshButton(QWidget *parent)
+{
+    auto *refresh = new QToolButton(parent);
+    refresh->setIcon(deskIcon(DeskIcon::Refresh, themeOf(parent).scheme.primary));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    return refresh;
+}
+
+QCoro::Task<> settle(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> printFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
+{
+    if (page) {
+        QCoro::Task<bool> printing = printDocument(page, std::move(pdf), std::move(name));
+        co_await std::move(printing);
+    }
+}
+
+QCoro::Task<> shareFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
+{
+    if (page) {
+        QCoro::Task<bool> sharing = shareDocument(page, std::move(pdf), std::move(name));
+        co_await std::move(sharing);
+    }
 }
 
 }  // namespace hospitality_widgets

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QPointer>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -10,6 +14,8 @@ class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QToolButton;
 class QWidget;
 
 // The small building blocks of the hospitality desks' pages and dialogs. Every input comes with
@@ -27,5 +33,18 @@ QComboBox *choice(QBoxLayout *layout, const QString &label, const Json &records,
 // The error line: the theme's error colour, selectable, hidden while empty.
 QLabel *errorLine(QWidget *parent);
 void showError(QLabel *line, const QString &text);
+
+// A page's large bold title, scale times the normal size.
+QLabel *pageTitle(const QString &text, double scale, QWidget *parent);
+// A header button: "filled", "outlined" or "text".
+QPushButton *headerButton(const QString &text, QWidget *parent, const char *variant = "outlined");
+// The refresh control of a desk's header, named "Refresh".
+QToolButton *refreshButton(QWidget *parent);
+
+// Runs a page's task to its end; its failures were already shown by the desk or its dialogs.
+QCoro::Task<> settle(QCoro::Task<> task);
+// A desk's PDF to the print dialog or the share operation, while the page is still there.
+QCoro::Task<> printFrom(QPointer<QWidget> page, QByteArray pdf, QString name);
+QCoro::Task<> shareFrom(QPointer<QWidget> page, QByteArray pdf, QString name);
 
 }  // namespace hospitality_widgets

@@ -9,6 +9,7 @@
 #include "base/hospitality/production_desk.h"
 #include "base/hospitality/production_rules.h"
 #include "gui/hospitality/production_dialogs.h"
+#include "gui/hospitality/hospitality_widgets.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_icons.h"
@@ -17,22 +18,6 @@
 #include "gui/kit/flow_layout.h"
 
 namespace {
-
-QCoro::Task<> settle(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-QCoro::Task<> shareFrom(QPointer<QWidget> page, QByteArray pdf, QString name)
-{
-    if (page) {
-        auto awaited = shareDocument(page, std::move(pdf), std::move(name));
-        co_await std::move(awaited);
-    }
-}
 
 const QString RecipesNotice = QStringLiteral(
     "A recipe defines the raw materials for one batch. Record production only after measuring the finished output.");
@@ -52,7 +37,7 @@ ProductionDeskPage::ProductionDeskPage(const PageContext &context, QWidget *pare
             self->redraw();
     };
     hooks.share = [self](QByteArray pdf, QString name) {
-        return shareFrom(QPointer<QWidget>(self.data()), std::move(pdf), std::move(name));
+        return hospitality_widgets::shareFrom(QPointer<QWidget>(self.data()), std::move(pdf), std::move(name));
     };
     m_desk = new ProductionDesk(context.api, context.session, context.role, context.refreshSession, std::move(hooks), this);
 
@@ -87,10 +72,7 @@ ProductionDeskPage::ProductionDeskPage(const PageContext &context, QWidget *pare
     m_newRecipe->setVisible(context.role == QLatin1String("administrator"));
     connect(m_newRecipe, &QPushButton::clicked, this, [this] { run(recipe(std::nullopt)); });
     row->addWidget(m_newRecipe);
-    m_refresh = new QToolButton(header);
-    m_refresh->setIcon(deskIcon(DeskIcon::Refresh, themeOf(this).scheme.primary));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
+    m_refresh = hospitality_widgets::refreshButton(header);
     connect(m_refresh, &QToolButton::clicked, this, [this] { run(m_desk->load()); });
     row->addWidget(m_refresh);
     column->addWidget(header);
@@ -106,7 +88,7 @@ ProductionDeskPage::ProductionDeskPage(const PageContext &context, QWidget *pare
 
 void ProductionDeskPage::run(QCoro::Task<> task)
 {
-    settle(std::move(task));
+    hospitality_widgets::settle(std::move(task));
 }
 
 void ProductionDeskPage::redraw()

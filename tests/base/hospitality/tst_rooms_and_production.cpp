@@ -23,15 +23,6 @@ class RoomsAndProductionTest : public QObject {
     StandinPlatform &platform() { return m_fixture->platform(); }
     std::shared_ptr<Api> api() { return session().api(); }
 
-    QStringList postedBodies(const QString &path)
-    {
-        QStringList bodies;
-        for (const Json &entry : platform().requests(path)) {
-            if (json::textAt(entry, "method") == QLatin1String("POST"))
-                bodies << json::toText(entry.at("body"));
-        }
-        return bodies;
-    }
     Json recipeNamed(const QString &name)
     {
         const Json recipes = outcomeOf(api()->list(QStringLiteral("/api/industry/production/recipes/"))).value.value_or(Json());
@@ -125,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(form.saveText(), QStringLiteral("Retry same request"));
         QVERIFY(platform().clearFaults());
         QVERIFY(outcomeOf(form.save()).value.value_or(false));
-        const QStringList bodies = postedBodies(QStringLiteral("/api/industry/production/recipes/"));
+        const QStringList bodies = platform().postedBodies(QStringLiteral("/api/industry/production/recipes/"));
         QCOMPARE(bodies.last(), bodies.at(bodies.size() - 2));
         QVERIFY(bodies.last().contains(form.recipeId()));
         QCOMPARE(json::textAt(recipeNamed(QStringLiteral("Chapati")), "revision"), QStringLiteral("1"));  // the first listed
@@ -150,7 +141,7 @@ private Q_SLOTS:
         form.notes = QStringLiteral("changed while locked");
         QVERIFY(outcomeOf(form.save()).value.value_or(false));
         QCOMPARE(form.runId(), id);
-        const QStringList bodies = postedBodies(QStringLiteral("/api/industry/production/runs/"));
+        const QStringList bodies = platform().postedBodies(QStringLiteral("/api/industry/production/runs/"));
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(bodies.at(1), bodies.at(0));
     }
