@@ -10,6 +10,7 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
+#include "gui/hospitality/hospitality_pages.h"
 #include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/records/records_pages.h"
@@ -28,6 +29,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerAccountPages(registry);
     registerAppearancePages(registry);
     registerRecordsPages(registry);
+    registerHospitalityPages(registry);
     registerMembershipsPages(registry);
     registerServicePages(registry);
 }
