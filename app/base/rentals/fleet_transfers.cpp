@@ -1,0 +1,66 @@
+#include "base/rentals/fleet_transfers.h"
+
+#include "base/rentals/fleet_transfer_card.h"
+#include "base/rentals/rental_desk_rules.h"
+#include "core/api.h"
+
+FleetTransfers::FleetTransfers(Inputs inputs, QObject *parent) : QObject(parent), m_inputs(std::move(inputs)) {}
+
+QCoro::Task<> FleetTransfers::load(bool more)
+{
+    if (busy())
+        co_return;
+    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this),
+                                            fleet_transfers::firstPageAddress(m_inTransitOnly), more,
+                                            rental_desk::InvalidPage, m_inputs.describe, [this] { emit changed(); });
+    co_await std::move(loading);
+}
+
+QCoro::Task<> FleetTransfers::setInTransitOnly(bool inTransitOnly)
+{
+    if (busy())
+        co_return;
+    m_inTransitOnly = inTransitOnly;
+    emit changed();
+    co_await load();
+}
+
+QCoro::Task<> FleetTransfers::complete(Json transfer, bool returnSource)
+{
+    if (busy())
+        co_return;
+    const QPointer<FleetTransfers> self(this);
+    m_confirming = true;
+    emit changed();
+    try {
+        QCoro::Task<> confirming = m_inputs.completeFleet(std::move(transfer), returnSource);
+        co_await std::move(confirming);
+    } catch (...) {
+        if (self)
+            m_list.setErrorText(m_inputs.describe(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    m_confirming = false;
+    emit changed();
+    co_await load();
+}
+
+QCoro::Task<> FleetTransfers::document(Json transfer)
+{
+    const RequestScope scope(m_inputs.api, m_inputs.session, this);
+    try {
+        QCoro::Task<HttpReply> fetching =
+            scope.api()->client().get(rental_desk::transferAddress(transfer, QStringLiteral("document")), HttpReplyType::Bytes);
+        const HttpReply reply = co_await std::move(fetching);
+        if (!scope.stillSame())
+            co_return;
+        QCoro::Task<> printing = m_inputs.print(reply.bytes(), fleet_transfers::documentName(transfer));
+        co_await std::move(printing);
+    } catch (...) {
+        if (scope.stillSame()) {
+            m_list.setErrorText(m_inputs.describe(std::current_exception()));
+            emit changed();
+        }
+    }
+}

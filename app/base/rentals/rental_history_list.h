@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+#include "base/util/desk_list.h"
+#include "core/describe.h"
+#include "core/json.h"
+
+class Api;
+class Session;
+
+// The change history of one hire agreement without its widgets: the amendments newest first,
+// page by page ("Load older changes"). Replies that come after the dialog closed are dropped.
+class RentalHistoryList : public QObject {
+    Q_OBJECT
+public:
+    RentalHistoryList(Session *session, std::shared_ptr<Api> api, Json agreement, DescribeFunction describe,
+                      QObject *parent = nullptr);
+
+    const DeskList &list() const { return m_list; }
+    QCoro::Task<> load(bool more = false);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Session *m_session;
+    std::shared_ptr<Api> m_api;
+    Json m_agreement;
+    DescribeFunction m_describe;
+    DeskList m_list;
+};

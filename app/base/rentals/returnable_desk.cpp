@@ -1,0 +1,133 @@
+#include "base/rentals/returnable_desk.h"
+
+#include <QUuid>
+
+#include "base/rentals/returnable_desk_rules.h"
+#include "core/api.h"
+
+namespace {
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+}  // namespace
+
+ReturnableDesk::ReturnableDesk(Inputs inputs, Hooks hooks, QObject *parent)
+    : QObject(parent), m_inputs(std::move(inputs)), m_hooks(std::move(hooks))
+{
+}
+
+void ReturnableDesk::fail(const std::exception_ptr &error)
+{
+    m_list.setErrorText(m_inputs.describe(error));
+    emit changed();
+}
+
+QCoro::Task<> ReturnableDesk::load(bool more)
+{
+    const QString first = m_view == View::Custody ? returnable_desk::custodyAddress(m_search) : returnable_desk::poolsAddress();
+    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this), first, more,
+                                            returnable_desk::InvalidPage, m_inputs.describe, [this] { emit changed(); });
+    co_await std::move(loading);
+}
+
+QCoro::Task<> ReturnableDesk::showView(View view)
+{
+    if (busy() || view == m_view)
+        co_return;
+    m_view = view;
+    m_list.clear();
+    emit changed();
+    co_await load();
+}
+
+QCoro::Task<> ReturnableDesk::statement(Json loan)
+{
+    const RequestScope scope(m_inputs.api, m_inputs.session, this);
+    try {
+        QCoro::Task<HttpReply> fetching =
+            scope.api()->client().get(returnable_desk::loanAddress(loan, QStringLiteral("statement")), HttpReplyType::Bytes);
+        const HttpReply reply = co_await std::move(fetching);
+        if (!scope.stillSame())
+            co_return;
+        QCoro::Task<> printing = m_hooks.print(reply.bytes(), returnable_desk::statementName(loan));
+        co_await std::move(printing);
+    } catch (...) {
+        if (scope.stillSame())
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<> ReturnableDesk::run(returnable_actions::ActionForm form)
+{
+    const QPointer<ReturnableDesk> self(this);
+    bool saved = false;
+    try {
+        QCoro::Task<bool> showing = m_hooks.form(std::move(form));
+        saved = co_await std::move(showing);
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+        co_return;
+    }
+    if (self && saved)
+        co_await load();
+}
+
+QCoro::Task<> ReturnableDesk::reserve()
+{
+    const RequestScope scope(m_inputs.api, m_inputs.session, this);
+    Json pools;
+    Json customers;
+    try {
+        QCoro::Task<Json> readingPools = scope.api()->list(returnable_desk::poolsAddress());
+        pools = co_await std::move(readingPools);
+        QCoro::Task<Json> readingCustomers = scope.api()->list(QStringLiteral("/api/customers/"));
+        customers = co_await std::move(readingCustomers);
+    } catch (...) {
+        if (scope.stillSame())
+            fail(std::current_exception());
+        co_return;
+    }
+    if (!scope.stillSame())
+        co_return;
+    co_await run(returnable_actions::reserve(pools, customers, newId()));
+}
+
+QCoro::Task<> ReturnableDesk::createPool()
+{
+    const RequestScope scope(m_inputs.api, m_inputs.session, this);
+    Json branches = Json::array();
+    try {
+        QCoro::Task<Json> reading = scope.api()->list(QStringLiteral("/api/branches/"));
+        const Json all = co_await std::move(reading);
+        if (!scope.stillSame())
+            co_return;
+        for (const Json &branch : all) {
+            if (m_list.access().allows(json::at(branch, "id"), QStringLiteral("returnables")))
+                branches.push_back(branch);
+        }
+    } catch (...) {
+        if (scope.stillSame())
+            fail(std::current_exception());
+        co_return;
+    }
+    co_await run(returnable_actions::createPool(branches, newId()));
+}
+
+QCoro::Task<> ReturnableDesk::poolAction(Json pool)
+{
+    co_await run(returnable_actions::poolAction(pool, newId()));
+}
+
+QCoro::Task<> ReturnableDesk::custody(Json loan, QString action)
+{
+    co_await run(returnable_actions::custody(loan, action, newId()));
+}
+
+QCoro::Task<> ReturnableDesk::deposit(Json loan, bool refund)
+{
+    co_await run(returnable_actions::deposit(loan, refund, newId(), m_inputs.shift));
+}
