@@ -1,7 +1,7 @@
 #include "base/rentals/fleet_transfer_card.h"
 
 #include "base/util/document_name.h"
-#include "base/util/utc_instant.h"
+#include "base/util/local_time_text.h"
 
 namespace fleet_transfers {
 
@@ -16,11 +16,11 @@ TransferCard transferCard(const Json &transfer, const BranchAccess &access)
     card.title = json::textAt(transfer, "tag") + QStringLiteral(" · ") + json::textAt(transfer, "description");
     card.route = json::textAt(transfer, "source_name") + QStringLiteral(" → ") + json::textAt(transfer, "destination_name")
                  + QStringLiteral(" · ") + json::textAt(transfer, "status");
-    card.dispatched = QStringLiteral("Dispatched ") + localTimeText(json::at(transfer, "dispatched_at"))
+    card.dispatched = QStringLiteral("Dispatched ") + local_time_text::fromServer(json::at(transfer, "dispatched_at"))
                       + QStringLiteral(" by ") + json::textAt(transfer, "dispatched_by");
     card.dispatchNote = json::textAt(transfer, "dispatch_note");
     if (!json::at(transfer, "completed_at").is_null()) {
-        card.confirmed = QStringLiteral("Confirmed ") + localTimeText(json::at(transfer, "completed_at"))
+        card.confirmed = QStringLiteral("Confirmed ") + local_time_text::fromServer(json::at(transfer, "completed_at"))
                          + QStringLiteral(" by ") + json::textAt(transfer, "completed_by");
         card.completionNote = json::textAt(transfer, "completion_note");
     }

@@ -2,6 +2,7 @@
 
 #include "base/rentals/fleet_transfer_card.h"
 #include "base/rentals/rental_desk_rules.h"
+#include "base/util/document_download.h"
 #include "core/api.h"
 
 FleetTransfers::FleetTransfers(Inputs inputs, QObject *parent) : QObject(parent), m_inputs(std::move(inputs)) {}
@@ -11,8 +12,7 @@ QCoro::Task<> FleetTransfers::load(bool more)
     if (busy())
         co_return;
     QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this),
-                                            fleet_transfers::firstPageAddress(m_inTransitOnly), more,
-                                            rental_desk::InvalidPage, m_inputs.describe, [this] { emit changed(); });
+                                            fleet_transfers::firstPageAddress(m_inTransitOnly), more, m_inputs.describe, [this] { emit changed(); });
     co_await std::move(loading);
 }
 
@@ -37,7 +37,7 @@ QCoro::Task<> FleetTransfers::complete(Json transfer, bool returnSource)
         co_await std::move(confirming);
     } catch (...) {
         if (self)
-            m_list.setErrorText(m_inputs.describe(std::current_exception()));
+            m_list.list().setError(m_inputs.describe(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -50,16 +50,16 @@ QCoro::Task<> FleetTransfers::document(Json transfer)
 {
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
-        QCoro::Task<HttpReply> fetching =
-            scope.api()->client().get(rental_desk::transferAddress(transfer, QStringLiteral("document")), HttpReplyType::Bytes);
-        const HttpReply reply = co_await std::move(fetching);
+        QCoro::Task<QByteArray> fetching =
+            downloadDocument(scope.api(), rental_desk::transferAddress(transfer, QStringLiteral("document")));
+        const QByteArray pdf = co_await std::move(fetching);
         if (!scope.stillSame())
             co_return;
-        QCoro::Task<> printing = m_inputs.print(reply.bytes(), fleet_transfers::documentName(transfer));
+        QCoro::Task<> printing = m_inputs.print(pdf, fleet_transfers::documentName(transfer));
         co_await std::move(printing);
     } catch (...) {
         if (scope.stillSame()) {
-            m_list.setErrorText(m_inputs.describe(std::current_exception()));
+            m_list.list().setError(m_inputs.describe(std::current_exception()));
             emit changed();
         }
     }

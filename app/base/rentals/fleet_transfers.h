@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "base/util/desk_list.h"
+#include "base/rentals/branch_desk_list.h"
+#include "base/rentals/rental_desk_rules.h"
 #include "core/describe.h"
 #include "core/json.h"
 
@@ -35,8 +36,8 @@ public:
     explicit FleetTransfers(Inputs inputs, QObject *parent = nullptr);
 
     bool inTransitOnly() const { return m_inTransitOnly; }
-    bool busy() const { return m_list.loading() || m_confirming; }
-    const DeskList &list() const { return m_list; }
+    bool busy() const { return m_list.busy() || m_confirming; }
+    const BranchDeskList &list() const { return m_list; }
 
     QCoro::Task<> load(bool more = false);
     QCoro::Task<> setInTransitOnly(bool inTransitOnly);
@@ -48,7 +49,7 @@ Q_SIGNALS:
 
 private:
     Inputs m_inputs;
-    DeskList m_list;
+    BranchDeskList m_list{rental_desk::InvalidPage};
     bool m_inTransitOnly = true;
     bool m_confirming = false;
 };

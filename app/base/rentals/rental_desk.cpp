@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "base/rentals/rental_desk_rules.h"
+#include "base/util/document_download.h"
 #include "base/util/document_name.h"
 #include "core/api.h"
 #include "core/clock.h"
@@ -32,13 +33,13 @@ RentalDesk::RentalDesk(Inputs inputs, Hooks hooks, QObject *parent)
 
 void RentalDesk::fail(const std::exception_ptr &error)
 {
-    m_list.setErrorText(m_inputs.describe(error));
+    m_list.list().setError(m_inputs.describe(error));
     emit changed();
 }
 
 QCoro::Task<> RentalDesk::load(bool more)
 {
-    if (m_list.loading()) {
+    if (m_list.busy()) {
         // A dialog that closed while a load runs asks for the first page again: its change
         // must show, so one more load follows this one.
         if (!more)
@@ -47,8 +48,7 @@ QCoro::Task<> RentalDesk::load(bool more)
     }
     const QPointer<RentalDesk> self(this);
     const QString first = rental_desk::firstPageAddress(m_fleetTab, m_activeOnly);
-    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this), first, more,
-                                            rental_desk::InvalidPage, m_inputs.describe, [this] { emit changed(); });
+    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this), first, more, m_inputs.describe, [this] { emit changed(); });
     co_await std::move(loading);
     if (!self || !m_reloadAsked)
         co_return;
@@ -58,17 +58,17 @@ QCoro::Task<> RentalDesk::load(bool more)
 
 QCoro::Task<> RentalDesk::showFleet(bool fleet)
 {
-    if (m_list.loading() || fleet == m_fleetTab)
+    if (m_list.busy() || fleet == m_fleetTab)
         co_return;
     m_fleetTab = fleet;
-    m_list.clear();
+    m_list.list().clear();
     emit changed();
     co_await load();
 }
 
 QCoro::Task<> RentalDesk::setActiveOnly(bool activeOnly)
 {
-    if (m_list.loading())
+    if (m_list.busy())
         co_return;
     m_activeOnly = activeOnly;
     emit changed();
@@ -79,11 +79,11 @@ QCoro::Task<> RentalDesk::printDocument(QString address, QString name)
 {
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
-        QCoro::Task<HttpReply> fetching = scope.api()->client().get(address, HttpReplyType::Bytes);
-        const HttpReply reply = co_await std::move(fetching);
+        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), address);
+        const QByteArray pdf = co_await std::move(fetching);
         if (!scope.stillSame())
             co_return;
-        QCoro::Task<> printing = m_hooks.print(reply.bytes(), name);
+        QCoro::Task<> printing = m_hooks.print(pdf, name);
         co_await std::move(printing);
     } catch (...) {
         if (scope.stillSame())
@@ -194,7 +194,7 @@ QCoro::Task<> RentalDesk::substitute(Json agreement, Json line)
             candidates.push_back(asset);
     }
     if (candidates.empty()) {
-        m_list.setErrorText(NoReplacement);
+        m_list.list().setError(NoReplacement);
         emit changed();
         co_return;
     }
@@ -208,7 +208,7 @@ QCoro::Task<> RentalDesk::changePeriod(Json agreement, bool extend)
 {
     const std::optional<rental_requests::PeriodChange> moments = rental_requests::periodChangeStart(agreement, extend, now());
     if (!moments) {
-        m_list.setErrorText(rental_desk::OverdueExtension);
+        m_list.list().setError(rental_desk::OverdueExtension);
         emit changed();
         co_return;
     }
@@ -324,7 +324,7 @@ QCoro::Task<> RentalDesk::dispatchFleet(Json asset)
     if (!scope.stillSame())
         co_return;
     if (destinations.empty()) {
-        m_list.setErrorText(NoDestination);
+        m_list.list().setError(NoDestination);
         emit changed();
         co_return;
     }

@@ -12,7 +12,8 @@
 
 #include "base/rentals/rental_requests.h"
 #include "base/rentals/rental_settlement.h"
-#include "base/util/desk_list.h"
+#include "base/rentals/branch_desk_list.h"
+#include "base/rentals/rental_desk_rules.h"
 #include "base/util/utc_instant.h"
 #include "core/describe.h"
 #include "core/json.h"
@@ -80,8 +81,8 @@ public:
     const Inputs &inputs() const { return m_inputs; }
     bool fleetTab() const { return m_fleetTab; }
     bool activeOnly() const { return m_activeOnly; }
-    const DeskList &list() const { return m_list; }
-    bool loading() const { return m_list.loading(); }
+    const BranchDeskList &list() const { return m_list; }
+    bool loading() const { return m_list.busy(); }
 
     // Loads the first page of the current tab, or with more the next one. A first-page load asked
     // for while one runs (a dialog closed meanwhile) runs once more when the running one ends.
@@ -126,7 +127,7 @@ private:
 
     Inputs m_inputs;
     Hooks m_hooks;
-    DeskList m_list;
+    BranchDeskList m_list{rental_desk::InvalidPage};
     bool m_fleetTab = false;
     bool m_activeOnly = true;
     bool m_reloadAsked = false;

@@ -1,7 +1,7 @@
 #include "base/rentals/rental_desk_rules.h"
 
 #include "base/rentals/rental_pricing.h"
-#include "base/util/utc_instant.h"
+#include "base/util/local_time_text.h"
 #include "core/decimal.h"
 #include "core/http_address.h"
 
@@ -178,8 +178,8 @@ QStringList agreementCard(const Json &agreement)
     QStringList lines = {
         json::textAt(agreement, "reference") + Dot + json::textAt(agreement, "customer_name"),
         json::textAt(agreement, "branch_name") + Dot + json::textAt(agreement, "status"),
-        QStringLiteral("From ") + localTimeText(json::at(agreement, "starts_at")) + QStringLiteral("\nDue ")
-            + localTimeText(json::at(agreement, "due_at")) + QStringLiteral("\nFee total ")
+        QStringLiteral("From ") + local_time_text::fromServer(json::at(agreement, "starts_at")) + QStringLiteral("\nDue ")
+            + local_time_text::fromServer(json::at(agreement, "due_at")) + QStringLiteral("\nFee total ")
             + json::textAt(json::at(agreement, "quote"), "total") + QStringLiteral(" · Security held ")
             + json::textAt(agreement, "deposit_balance"),
     };

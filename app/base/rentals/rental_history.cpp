@@ -3,7 +3,7 @@
 #include <QHash>
 
 #include "base/rentals/rental_pricing.h"
-#include "base/util/utc_instant.h"
+#include "base/util/local_time_text.h"
 
 namespace {
 
@@ -43,15 +43,15 @@ QStringList entryCard(const Json &amendment)
     const Json &after = json::at(amendment, "after");
     const QString kind = json::textAt(amendment, "kind");
     QStringList card = {
-        kind + QStringLiteral(" · ") + localTimeText(json::at(amendment, "at")),
+        kind + QStringLiteral(" · ") + local_time_text::fromServer(json::at(amendment, "at")),
         json::textAt(amendment, "actor") + QStringLiteral(" · ") + json::textAt(amendment, "reason"),
         QStringLiteral("Fee total: ") + json::textAt(json::at(before, "fees"), "total") + Arrow
             + json::textAt(json::at(after, "fees"), "total") + QStringLiteral("\nSecurity held: ")
             + json::textAt(before, "security_held") + Arrow + json::textAt(after, "security_held"),
     };
     if (kind != QLatin1String("substitution"))
-        card << QStringLiteral("Due: ") + localTimeText(json::at(before, "due_at")) + Arrow
-                    + localTimeText(json::at(after, "due_at"));
+        card << QStringLiteral("Due: ") + local_time_text::fromServer(json::at(before, "due_at")) + Arrow
+                    + local_time_text::fromServer(json::at(after, "due_at"));
     card << historyLines(amendment);
     if (before.is_object() && before.contains("original_condition"))
         card << QStringLiteral("Original condition: ") + json::textAt(before, "original_condition");

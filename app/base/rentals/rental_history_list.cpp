@@ -14,7 +14,7 @@ QCoro::Task<> RentalHistoryList::load(bool more)
 {
     QCoro::Task<bool> loading = m_list.load(RequestScope(m_api, m_session, this),
                                             rental_desk::agreementAddress(m_agreement, QStringLiteral("amendments")),
-                                            more, rental_history::InvalidAddress, m_describe, [this] { emit changed(); },
+                                            more, m_describe, [this] { emit changed(); },
                                             false);
     co_await std::move(loading);
 }

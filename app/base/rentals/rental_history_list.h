@@ -6,7 +6,8 @@
 
 #include <memory>
 
-#include "base/util/desk_list.h"
+#include "base/rentals/branch_desk_list.h"
+#include "base/rentals/rental_history.h"
 #include "core/describe.h"
 #include "core/json.h"
 
@@ -21,7 +22,7 @@ public:
     RentalHistoryList(Session *session, std::shared_ptr<Api> api, Json agreement, DescribeFunction describe,
                       QObject *parent = nullptr);
 
-    const DeskList &list() const { return m_list; }
+    const BranchDeskList &list() const { return m_list; }
     QCoro::Task<> load(bool more = false);
 
 Q_SIGNALS:
@@ -32,5 +33,5 @@ private:
     std::shared_ptr<Api> m_api;
     Json m_agreement;
     DescribeFunction m_describe;
-    DeskList m_list;
+    BranchDeskList m_list{rental_history::InvalidAddress};
 };

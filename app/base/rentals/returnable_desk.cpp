@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "base/rentals/returnable_desk_rules.h"
+#include "base/util/document_download.h"
 #include "core/api.h"
 
 namespace {
@@ -21,15 +22,14 @@ ReturnableDesk::ReturnableDesk(Inputs inputs, Hooks hooks, QObject *parent)
 
 void ReturnableDesk::fail(const std::exception_ptr &error)
 {
-    m_list.setErrorText(m_inputs.describe(error));
+    m_list.list().setError(m_inputs.describe(error));
     emit changed();
 }
 
 QCoro::Task<> ReturnableDesk::load(bool more)
 {
     const QString first = m_view == View::Custody ? returnable_desk::custodyAddress(m_search) : returnable_desk::poolsAddress();
-    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this), first, more,
-                                            returnable_desk::InvalidPage, m_inputs.describe, [this] { emit changed(); });
+    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this), first, more, m_inputs.describe, [this] { emit changed(); });
     co_await std::move(loading);
 }
 
@@ -38,7 +38,7 @@ QCoro::Task<> ReturnableDesk::showView(View view)
     if (busy() || view == m_view)
         co_return;
     m_view = view;
-    m_list.clear();
+    m_list.list().clear();
     emit changed();
     co_await load();
 }
@@ -47,12 +47,12 @@ QCoro::Task<> ReturnableDesk::statement(Json loan)
 {
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
-        QCoro::Task<HttpReply> fetching =
-            scope.api()->client().get(returnable_desk::loanAddress(loan, QStringLiteral("statement")), HttpReplyType::Bytes);
-        const HttpReply reply = co_await std::move(fetching);
+        QCoro::Task<QByteArray> fetching =
+            downloadDocument(scope.api(), returnable_desk::loanAddress(loan, QStringLiteral("statement")));
+        const QByteArray pdf = co_await std::move(fetching);
         if (!scope.stillSame())
             co_return;
-        QCoro::Task<> printing = m_hooks.print(reply.bytes(), returnable_desk::statementName(loan));
+        QCoro::Task<> printing = m_hooks.print(pdf, returnable_desk::statementName(loan));
         co_await std::move(printing);
     } catch (...) {
         if (scope.stillSame())

@@ -11,7 +11,8 @@
 #include <optional>
 
 #include "base/rentals/returnable_actions.h"
-#include "base/util/desk_list.h"
+#include "base/rentals/branch_desk_list.h"
+#include "base/rentals/returnable_desk_rules.h"
 #include "core/describe.h"
 #include "core/json.h"
 
@@ -45,8 +46,8 @@ public:
     const Inputs &inputs() const { return m_inputs; }
     View view() const { return m_view; }
     const QString &search() const { return m_search; }
-    bool busy() const { return m_list.loading(); }
-    const DeskList &list() const { return m_list; }
+    bool busy() const { return m_list.busy(); }
+    const BranchDeskList &list() const { return m_list; }
 
     QCoro::Task<> load(bool more = false);
     // The view switch empties the list before loading.
@@ -69,7 +70,7 @@ private:
 
     Inputs m_inputs;
     Hooks m_hooks;
-    DeskList m_list;
+    BranchDeskList m_list{returnable_desk::InvalidPage};
     View m_view = View::Custody;
     QString m_search;
 };

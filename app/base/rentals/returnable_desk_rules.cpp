@@ -14,7 +14,7 @@ namespace returnable_desk {
 
 QString custodyAddress(const QString &search)
 {
-    return QStringLiteral("/api/industry/returnables/loans/?q=") + formQueryComponent(search.trimmed());
+    return QStringLiteral("/api/industry/returnables/loans/?q=") + form_query::encode(search.trimmed());
 }
 
 QString poolsAddress()

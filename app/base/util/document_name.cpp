@@ -1,16 +1,31 @@
 #include "base/util/document_name.h"
 
-QString safeDocumentName(const QString &name)
+namespace {
+
+constexpr qsizetype MaximumLength = 120;
+
+bool refused(QChar c)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || forbidden.contains(c);
+}
+
+}  // namespace
+
+QString safeDocumentName(const QString &name, const QString &fallback)
 {
     QString safe;
     safe.reserve(name.size());
-    for (const QChar c : name) {
-        const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                          || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')
-                          || c == QLatin1Char('_') || c == QLatin1Char('.');
-        safe += kept ? c : QLatin1Char('_');
-    }
-    if (safe.isEmpty() || safe.count(QLatin1Char('.')) == safe.size())
-        return QStringLiteral("document");
-    return safe;
+    for (const QChar c : name)
+        safe += refused(c) ? QLatin1Char('_') : c;
+    // ".." anywhere reads as a step up a folder to some tools; single dots stay.
+    while (safe.contains(QLatin1String("..")))
+        safe.replace(QLatin1String(".."), QLatin1String("."));
+    while (safe.startsWith(QLatin1Char('.')) || safe.startsWith(QLatin1Char(' ')))
+        safe.remove(0, 1);
+    while (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' ')))
+        safe.chop(1);
+    if (safe.size() > MaximumLength)
+        safe.truncate(MaximumLength);
+    return safe.isEmpty() ? fallback : safe;
 }

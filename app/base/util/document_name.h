@@ -2,8 +2,7 @@
 
 #include <QString>
 
-// A document or file name made from record texts (references, ids) that is safe on every file
-// system and for every print spooler: letters, digits, "-", "_" and "." are kept, anything else
-// (slashes, colons, spaces, quotes, control characters) becomes "_", and a name that would be
-// empty or only dots becomes "document". "TAVOLY_" + "HIRE/2024:7" gives "TAVOLY_HIRE_2024_7".
-QString safeDocumentName(const QString &name);
+// A file name made from text the platform sent (a reference, a serial) that is safe to propose
+// in a save dialog or to write: no folder separators, no "." or ".." of its own, no control
+// characters or characters that file systems refuse, not too long. What stays readable stays.
+QString safeDocumentName(const QString &name, const QString &fallback = QStringLiteral("TAVOLY_document"));

@@ -84,15 +84,3 @@ QString UtcInstant::isoText() const
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(floorDiv(m_micros, MicrosPerMs), Qt::UTC);
     return withMicros(utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), m_micros) + QLatin1Char('Z');
 }
-
-QString UtcInstant::localText() const
-{
-    return withMicros(toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), m_micros);
-}
-
-QString localTimeText(const Json &value)
-{
-    if (const std::optional<UtcInstant> instant = UtcInstant::fromJson(value))
-        return instant->localText();
-    return json::text(value);
-}

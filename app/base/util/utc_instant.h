@@ -15,7 +15,8 @@
 //
 //     const auto start = UtcInstant::fromJson(record["starts_at"]);   // "...T07:30:00.123456Z"
 //     start->isoText();    // "2025-03-01T07:30:00.123456Z", for request bodies
-//     start->localText();  // "2025-03-01 10:30:00.123456" in Nairobi, for display
+//
+// Display goes through local_time_text (local_time_text::of(start->toLocal())).
 class UtcInstant {
 public:
     UtcInstant() = default;
@@ -40,13 +41,7 @@ public:
     // UTC ISO-8601 with milliseconds and "Z", three more digits when there are microseconds:
     // "2025-03-01T07:30:00.000Z".
     QString isoText() const;
-    // Local time as "2025-03-01 10:30:00.000", three more digits when there are microseconds.
-    QString localText() const;
 
 private:
     qint64 m_micros = 0;
 };
-
-// A server time as the desks show it: local date-time text of UtcInstant::localText; the value's
-// own text when it does not read as a time; empty for null.
-QString localTimeText(const Json &value);
