@@ -1,7 +1,5 @@
 #include "base/rentals/rental_desk.h"
 
-#include <QUuid>
-
 #include "base/rentals/rental_desk_rules.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
@@ -10,11 +8,6 @@
 #include "core/http_address.h"
 
 namespace {
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 UtcInstant now()
 {
@@ -152,7 +145,6 @@ QCoro::Task<> RentalDesk::reserve()
     // Now in whole minutes, and the due a day later.
     setup.start = UtcInstant::fromMicros(now().micros() / 60000000 * 60000000);
     setup.due = setup.start.plusSeconds(86400);
-    setup.id = newId();
     const QPointer<RentalDesk> self(this);
     co_await m_hooks.reserve(std::move(setup));
     if (self)
@@ -274,7 +266,6 @@ QCoro::Task<> RentalDesk::addAsset()
     }
     if (!scope.stillSame())
         co_return;
-    setup.id = newId();
     const QPointer<RentalDesk> self(this);
     co_await m_hooks.addAsset(std::move(setup));
     if (self)
@@ -342,10 +333,18 @@ QCoro::Task<> RentalDesk::completeFleet(Json transfer, bool returnSource)
         co_await afterForm();
 }
 
-QCoro::Task<> RentalDesk::fleetTransfers()
+void RentalDesk::fleetTransfers()
 {
-    const QPointer<RentalDesk> self(this);
-    co_await m_hooks.fleetTransfers();
-    if (self)
-        co_await load();
+    m_hooks.fleetTransfers();
+}
+
+QCoro::Task<> RentalDesk::transfersClosed()
+{
+    co_await load();
+}
+
+void RentalDesk::showError(const QString &text)
+{
+    m_list.list().setError(text);
+    emit changed();
 }

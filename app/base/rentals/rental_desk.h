@@ -22,12 +22,11 @@ class Api;
 class Session;
 
 // What a reservation dialog is opened with: the branches running rentals, the customers, every
-// hire asset, the new agreement's id and its first start and due.
+// hire asset, and the first start and due.
 struct ReservationSetup {
     Json branches;
     Json customers;
     Json assets;
-    QString id;
     UtcInstant start;
     UtcInstant due;
 };
@@ -36,7 +35,6 @@ struct ReservationSetup {
 struct AssetSetup {
     Json branches;
     bool serialsOffered = false;
-    QString id;
 };
 
 // The "Rentals & hire" desk without its widgets: the agreements or the fleet loaded page by page,
@@ -72,7 +70,9 @@ public:
         std::function<QCoro::Task<>()> setup;
         std::function<QCoro::Task<>(Json asset, Json destinations)> dispatchFleet;
         std::function<QCoro::Task<>(Json transfer, bool returnSource)> completeFleet;
-        std::function<QCoro::Task<>()> fleetTransfers;
+        // Shows the fleet transfers page over the desk; the page calls transfersClosed() when
+        // it is closed.
+        std::function<void()> fleetTransfers;
         std::function<QCoro::Task<>(QByteArray pdf, QString name)> print;
     };
 
@@ -108,7 +108,11 @@ public:
     QCoro::Task<> setup();
     QCoro::Task<> dispatchFleet(Json asset);
     QCoro::Task<> completeFleet(Json transfer, bool returnSource);
-    QCoro::Task<> fleetTransfers();
+    void fleetTransfers();
+    // The fleet transfers page was closed: the desk reloads.
+    QCoro::Task<> transfersClosed();
+    // A failure shown on the desk's error line (from a dialog open over it).
+    void showError(const QString &text);
 
     // After a form dialog closed, saved or not: the session is refreshed, then the first page
     // reloaded; a failure of either goes to the error line.
