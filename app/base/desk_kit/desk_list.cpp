@@ -4,10 +4,12 @@
 #include "core/format_error.h"
 #include "core/http_address.h"
 
-bool DeskList::begin()
+bool DeskList::begin(bool followUp)
 {
-    if (m_busy)
+    if (m_busy) {
+        m_followUp = m_followUp || followUp;
         return false;
+    }
     m_busy = true;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/json.h"
 
@@ -26,9 +27,13 @@ public:
     const std::optional<QString> &next() const { return m_next; }
     const QString &paginationRefusal() const { return m_refusal; }
 
-    // Starts a load; false while one runs (a load asked for meanwhile is ignored).
-    bool begin();
+    // Starts a load; false while one runs (a load asked for meanwhile is ignored). With
+    // followUp, a load asked for meanwhile is not lost: takeFollowUp() then answers true once,
+    // after the running load, so the desk reads its first page once more (a dialog that closed
+    // while the list was loading saved a change the list must show).
+    bool begin(bool followUp = false);
     void end() { m_busy = false; }
+    bool takeFollowUp() { return std::exchange(m_followUp, false); }
 
     // The address to read: firstPage, or the held next address for "Load more" (nothing when
     // there is none: the load ends without a request).
@@ -53,6 +58,7 @@ public:
 private:
     QString m_refusal;
     bool m_busy = false;
+    bool m_followUp = false;
     std::optional<QString> m_error;
     Json m_records = Json::array();
     std::optional<QString> m_next;

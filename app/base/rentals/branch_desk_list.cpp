@@ -3,9 +3,9 @@
 #include "core/api.h"
 
 QCoro::Task<bool> BranchDeskList::load(RequestScope scope, QString firstPage, bool more, DescribeFunction describe,
-                                       std::function<void()> changed, bool readsWorkspace)
+                                       std::function<void()> changed, bool readsWorkspace, bool followUp)
 {
-    if (!m_list.begin())
+    if (!m_list.begin(followUp))
         co_return false;
     changed();
     bool applied = false;
@@ -35,5 +35,10 @@ QCoro::Task<bool> BranchDeskList::load(RequestScope scope, QString firstPage, bo
         co_return false;
     m_list.end();
     changed();
+    if (m_list.takeFollowUp()) {
+        auto pending = load(std::move(scope), std::move(firstPage), false, std::move(describe), std::move(changed),
+                            readsWorkspace, true);
+        co_return co_await std::move(pending);
+    }
     co_return applied;
 }

@@ -25,11 +25,12 @@ public:
     bool busy() const { return m_list.busy(); }
     const BranchAccess &access() const { return m_access; }
 
-    // Ignored (false) while a load runs. changed is called when the busy flag is set and again
-    // when the load ended; the scope's owner must own this list. readsWorkspace false: a list
+    // Ignored (false) while a load runs, unless followUp: the first page is then read once more
+    // when the running load ends. changed is called when the busy flag is set and again when
+    // the load ended; the scope's owner must own this list. readsWorkspace false: a list
     // without branch rules (a record's history).
     QCoro::Task<bool> load(RequestScope scope, QString firstPage, bool more, DescribeFunction describe,
-                           std::function<void()> changed, bool readsWorkspace = true);
+                           std::function<void()> changed, bool readsWorkspace = true, bool followUp = false);
 
 private:
     DeskList m_list;

@@ -32,21 +32,12 @@ void RentalDesk::fail(const std::exception_ptr &error)
 
 QCoro::Task<> RentalDesk::load(bool more)
 {
-    if (m_list.busy()) {
-        // A dialog that closed while a load runs asks for the first page again: its change
-        // must show, so one more load follows this one.
-        if (!more)
-            m_reloadAsked = true;
-        co_return;
-    }
-    const QPointer<RentalDesk> self(this);
+    // A dialog that closed while a load runs asks for the first page again: its change must
+    // show, so that load follows the running one instead of being dropped.
     const QString first = rental_desk::firstPageAddress(m_fleetTab, m_activeOnly);
-    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this), first, more, m_inputs.describe, [this] { emit changed(); });
+    QCoro::Task<bool> loading = m_list.load(RequestScope(m_inputs.api, m_inputs.session, this), first, more,
+                                            m_inputs.describe, [this] { emit changed(); }, true, !more);
     co_await std::move(loading);
-    if (!self || !m_reloadAsked)
-        co_return;
-    m_reloadAsked = false;
-    co_await load();
 }
 
 QCoro::Task<> RentalDesk::showFleet(bool fleet)
@@ -86,14 +77,16 @@ QCoro::Task<> RentalDesk::printDocument(QString address, QString name)
 
 QCoro::Task<> RentalDesk::printAgreement(Json agreement)
 {
-    co_await printDocument(rental_desk::agreementAddress(agreement, QStringLiteral("document")),
+    auto pending = printDocument(rental_desk::agreementAddress(agreement, QStringLiteral("document")),
                            safeDocumentName(QStringLiteral("TAVOLY_") + json::textAt(agreement, "reference")));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> RentalDesk::printSecuritySummary()
 {
-    co_await printDocument(QStringLiteral("/api/industry/rentals/deposit-summary/?download=pdf"),
+    auto pending = printDocument(QStringLiteral("/api/industry/rentals/deposit-summary/?download=pdf"),
                            QStringLiteral("Rental_security_balances"));
+    co_await std::move(pending);
 }
 
 QCoro::Task<Json> RentalDesk::rentalBranches(const RequestScope &scope)
@@ -146,7 +139,8 @@ QCoro::Task<> RentalDesk::reserve()
     setup.start = UtcInstant::fromMicros(now().micros() / 60000000 * 60000000);
     setup.due = setup.start.plusSeconds(86400);
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.reserve(std::move(setup));
+    auto pending = m_hooks.reserve(std::move(setup));
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -154,7 +148,8 @@ QCoro::Task<> RentalDesk::reserve()
 QCoro::Task<> RentalDesk::contractAction(Json agreement, QString action, Json line)
 {
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.contractAction(std::move(agreement), std::move(action), std::move(line));
+    auto pending = m_hooks.contractAction(std::move(agreement), std::move(action), std::move(line));
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -191,7 +186,8 @@ QCoro::Task<> RentalDesk::substitute(Json agreement, Json line)
         co_return;
     }
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.substitute(std::move(agreement), std::move(line), std::move(candidates));
+    auto pending = m_hooks.substitute(std::move(agreement), std::move(line), std::move(candidates));
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -205,20 +201,23 @@ QCoro::Task<> RentalDesk::changePeriod(Json agreement, bool extend)
         co_return;
     }
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.changePeriod(std::move(agreement), extend, *moments);
+    auto pending = m_hooks.changePeriod(std::move(agreement), extend, *moments);
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::history(Json agreement)
 {
-    co_await m_hooks.history(std::move(agreement));
+    auto pending = m_hooks.history(std::move(agreement));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> RentalDesk::deposit(Json agreement, bool refund)
 {
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.deposit(std::move(agreement), refund);
+    auto pending = m_hooks.deposit(std::move(agreement), refund);
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -267,7 +266,8 @@ QCoro::Task<> RentalDesk::addAsset()
     if (!scope.stillSame())
         co_return;
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.addAsset(std::move(setup));
+    auto pending = m_hooks.addAsset(std::move(setup));
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -275,7 +275,8 @@ QCoro::Task<> RentalDesk::addAsset()
 QCoro::Task<> RentalDesk::rates(Json asset)
 {
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.rates(std::move(asset));
+    auto pending = m_hooks.rates(std::move(asset));
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -283,7 +284,8 @@ QCoro::Task<> RentalDesk::rates(Json asset)
 QCoro::Task<> RentalDesk::assetAction(Json asset, QString status)
 {
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.assetAction(std::move(asset), std::move(status));
+    auto pending = m_hooks.assetAction(std::move(asset), std::move(status));
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -320,7 +322,8 @@ QCoro::Task<> RentalDesk::dispatchFleet(Json asset)
         co_return;
     }
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.dispatchFleet(std::move(asset), std::move(destinations));
+    auto pending = m_hooks.dispatchFleet(std::move(asset), std::move(destinations));
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }
@@ -328,7 +331,8 @@ QCoro::Task<> RentalDesk::dispatchFleet(Json asset)
 QCoro::Task<> RentalDesk::completeFleet(Json transfer, bool returnSource)
 {
     const QPointer<RentalDesk> self(this);
-    co_await m_hooks.completeFleet(std::move(transfer), returnSource);
+    auto pending = m_hooks.completeFleet(std::move(transfer), returnSource);
+    co_await std::move(pending);
     if (self)
         co_await afterForm();
 }

@@ -134,5 +134,4 @@ private:
     BranchDeskList m_list{rental_desk::InvalidPage};
     bool m_fleetTab = false;
     bool m_activeOnly = true;
-    bool m_reloadAsked = false;
 };

@@ -93,7 +93,8 @@ QCoro::Task<> ReturnableDesk::reserve()
     }
     if (!scope.stillSame())
         co_return;
-    co_await run(returnable_actions::reserve(pools, customers, newId()));
+    auto pending = run(returnable_actions::reserve(pools, customers, newId()));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> ReturnableDesk::createPool()
@@ -114,20 +115,24 @@ QCoro::Task<> ReturnableDesk::createPool()
             fail(std::current_exception());
         co_return;
     }
-    co_await run(returnable_actions::createPool(branches, newId()));
+    auto pending = run(returnable_actions::createPool(branches, newId()));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> ReturnableDesk::poolAction(Json pool)
 {
-    co_await run(returnable_actions::poolAction(pool, newId()));
+    auto pending = run(returnable_actions::poolAction(pool, newId()));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> ReturnableDesk::custody(Json loan, QString action)
 {
-    co_await run(returnable_actions::custody(loan, action, newId()));
+    auto pending = run(returnable_actions::custody(loan, action, newId()));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> ReturnableDesk::deposit(Json loan, bool refund)
 {
-    co_await run(returnable_actions::deposit(loan, refund, newId(), m_inputs.shift));
+    auto pending = run(returnable_actions::deposit(loan, refund, newId(), m_inputs.shift));
+    co_await std::move(pending);
 }

@@ -39,12 +39,16 @@ QCoro::Task<bool> contractAction(QWidget *page, std::shared_ptr<Api> api, Json a
     }
     QPlainTextEdit *note = rental_inputs::lines(dialog, QStringLiteral("Required custody / condition note"), 3);
     const QString address = rental_desk::agreementAddress(agreement, action);
-    co_return co_await dialog->run(std::move(api), address, [=] {
+    // Coroutine parameters are copied into the body function explicitly: GCC 12 lets a [=]
+    // capture of one alias the coroutine's own copy, which is gone when the coroutine ends.
+    auto pending = dialog->run(std::move(api), address, [dialog, returning, note, damage, maintenance,
+                                                             agreement = Json(agreement), line = Json(line)] {
         if (returning)
             return rental_requests::lineReturn(dialog->clientId(), agreement, line, note->toPlainText(), damage->text(),
                                                maintenance->isChecked());
         return rental_requests::custodyChange(dialog->clientId(), agreement, note->toPlainText());
     });
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> substitute(QWidget *page, std::shared_ptr<Api> api, Json agreement, Json line, Json candidates)
@@ -72,10 +76,12 @@ QCoro::Task<bool> substitute(QWidget *page, std::shared_ptr<Api> api, Json agree
     QCheckBox *maintenance = rental_inputs::box(dialog, QStringLiteral("Hold original unit in maintenance"));
     QPlainTextEdit *reason = rental_inputs::lines(dialog, QStringLiteral("Required reason / customer agreement"), 2);
     const QString address = rental_desk::agreementAddress(agreement, QStringLiteral("substitute"));
-    co_return co_await dialog->run(std::move(api), address, [=] {
+    auto pending = dialog->run(std::move(api), address, [dialog, replacement, condition, maintenance, reason,
+                                                             agreement = Json(agreement), line = Json(line)] {
         return rental_requests::substitution(dialog->clientId(), agreement, line, *replacement, condition->toPlainText(),
                                              maintenance->isChecked(), reason->toPlainText());
     });
+    co_return co_await std::move(pending);
 }
 
 }  // namespace agreement_dialogs
@@ -117,9 +123,10 @@ QCoro::Task<bool> PeriodChangeDialog::run(std::shared_ptr<Api> api)
 {
     const QString address =
         rental_desk::agreementAddress(m_agreement, m_extend ? QStringLiteral("extend") : QStringLiteral("reschedule"));
-    co_return co_await RentalFormDialog::run(std::move(api), address, [this] {
+    auto pending = RentalFormDialog::run(std::move(api), address, [this] {
         return rental_requests::periodChange(clientId(), m_agreement, m_extend, m_moments, m_reason->toPlainText());
     });
+    co_return co_await std::move(pending);
 }
 
 SecurityDialog::SecurityDialog(QWidget *page, Json agreement, bool refund, std::optional<QString> shift)
@@ -157,7 +164,7 @@ void SecurityDialog::chooseMethod(const QString &method)
 
 QCoro::Task<bool> SecurityDialog::run(std::shared_ptr<Api> api)
 {
-    co_return co_await RentalFormDialog::run(std::move(api), rental_desk::agreementAddress(m_agreement, QStringLiteral("deposits")),
+    auto pending = RentalFormDialog::run(std::move(api), rental_desk::agreementAddress(m_agreement, QStringLiteral("deposits")),
                                              [this] {
                                                  const bool cash = m_method == QLatin1String("cash");
                                                  return rental_requests::securityMovement(clientId(), m_refund, m_amount->text(),
@@ -165,4 +172,5 @@ QCoro::Task<bool> SecurityDialog::run(std::shared_ptr<Api> api)
                                                                                           cash ? QString() : m_reference->text(),
                                                                                           m_shift);
                                              });
+    co_return co_await std::move(pending);
 }

@@ -48,13 +48,17 @@ QCoro::Task<bool> futureRates(QWidget *page, std::shared_ptr<Api> api, Json asse
                                                "requirements. Thirty-day billing uses 720 elapsed hours, not a calendar month."));
     const RateInputs rates = addRates(dialog, *inputs);
     QLineEdit *security = rental_inputs::field(dialog, QStringLiteral("Required security"), inputs->security, true);
-    co_return co_await dialog->run(std::move(api), rental_desk::assetAddress(asset, QString()), [=] {
+    // Coroutine parameters are copied into the body functions explicitly: GCC 12 lets a [=]
+    // capture of one alias the coroutine's own copy, which is gone when the coroutine ends.
+    auto pending = dialog->run(std::move(api), rental_desk::assetAddress(asset, QString()),
+                                   [inputs, rates, security, asset = Json(asset)] {
         rental_requests::AssetInputs typed = *inputs;
         typed.charge = rates.charge->text();
         typed.lateCharge = rates.lateCharge->text();
         typed.security = security->text();
         return rental_requests::futureRates(asset, typed);
     }, true);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> assetState(QWidget *page, std::shared_ptr<Api> api, Json asset, QString status)
@@ -62,9 +66,11 @@ QCoro::Task<bool> assetState(QWidget *page, std::shared_ptr<Api> api, Json asset
     auto *dialog = new RentalFormDialog(page, QStringLiteral("Set asset to ") + status);
     dialog->addText(json::textAt(asset, "tag") + QStringLiteral(" · ") + json::textAt(asset, "name"));
     QPlainTextEdit *reason = rental_inputs::lines(dialog, QStringLiteral("Required reason"), 2);
-    co_return co_await dialog->run(std::move(api), rental_desk::assetAddress(asset, QStringLiteral("state")), [=] {
+    auto pending = dialog->run(std::move(api), rental_desk::assetAddress(asset, QStringLiteral("state")),
+                                   [dialog, reason, asset = Json(asset), status = QString(status)] {
         return rental_requests::assetState(dialog->clientId(), asset, status, reason->toPlainText());
     });
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> chargeService(QWidget *page, std::shared_ptr<Api> api)
@@ -75,9 +81,10 @@ QCoro::Task<bool> chargeService(QWidget *page, std::shared_ptr<Api> api)
                                                "contract. Confirm your applicable tax settings."));
     QLineEdit *tax = rental_inputs::field(dialog, QStringLiteral("Tax percentage"), QStringLiteral("0"), true);
     QCheckBox *inclusive = rental_inputs::box(dialog, QStringLiteral("Rates include tax"), true);
-    co_return co_await dialog->run(std::move(api), QStringLiteral("/api/industry/rentals/settings/"), [=] {
+    auto pending = dialog->run(std::move(api), QStringLiteral("/api/industry/rentals/settings/"), [tax, inclusive] {
         return rental_requests::chargeService(tax->text(), inclusive->isChecked());
     }, true);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> dispatch(QWidget *page, std::shared_ptr<Api> api, Json asset, Json destinations)
@@ -93,9 +100,11 @@ QCoro::Task<bool> dispatch(QWidget *page, std::shared_ptr<Api> api, Json asset, 
                           [](const Json &branch) { return json::textAt(branch, "name"); }, std::nullopt,
                           [destination](const QString &id) { *destination = id; });
     QPlainTextEdit *note = rental_inputs::lines(dialog, QStringLiteral("Dispatch inspection and delivery note"), 3);
-    co_return co_await dialog->run(std::move(api), QStringLiteral("/api/industry/rentals/fleet-transfers/"), [=] {
+    auto pending = dialog->run(std::move(api), QStringLiteral("/api/industry/rentals/fleet-transfers/"),
+                                   [dialog, destination, note, asset = Json(asset)] {
         return rental_requests::dispatch(dialog->clientId(), asset, *destination, note->toPlainText());
     });
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> completion(QWidget *page, std::shared_ptr<Api> api, Json transfer, bool returnSource)
@@ -112,10 +121,11 @@ QCoro::Task<bool> completion(QWidget *page, std::shared_ptr<Api> api, Json trans
     QPlainTextEdit *note = rental_inputs::lines(dialog, QStringLiteral("Arrival condition / inspection note"), 3);
     const QString address =
         rental_desk::transferAddress(transfer, returnSource ? QStringLiteral("return-source") : QStringLiteral("receive"));
-    co_return co_await dialog->run(std::move(api), address, [=] {
+    auto pending = dialog->run(std::move(api), address, [dialog, inspected, maintenance, note, transfer = Json(transfer)] {
         return rental_requests::fleetCompletion(dialog->clientId(), transfer, inspected->isChecked(), maintenance->isChecked(),
                                                 note->toPlainText());
     });
+    co_return co_await std::move(pending);
 }
 
 }  // namespace fleet_dialogs
@@ -211,7 +221,7 @@ QCoro::Task<> AssetRegistrationDialog::loadSerials()
 
 QCoro::Task<bool> AssetRegistrationDialog::run()
 {
-    co_return co_await RentalFormDialog::run(m_api, QStringLiteral("/api/industry/rentals/assets/"), [this] {
+    auto pending = RentalFormDialog::run(m_api, QStringLiteral("/api/industry/rentals/assets/"), [this] {
         rental_requests::AssetInputs typed = m_inputs;
         typed.tag = m_tag->text();
         typed.name = m_name->text();
@@ -221,4 +231,5 @@ QCoro::Task<bool> AssetRegistrationDialog::run()
         typed.security = m_security->text();
         return rental_requests::assetRegistration(clientId(), typed);
     });
+    co_return co_await std::move(pending);
 }

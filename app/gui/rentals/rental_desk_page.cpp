@@ -105,17 +105,21 @@ RentalDesk::Hooks RentalDeskPage::hooks()
     RentalDesk::Hooks hooks;
     hooks.reserve = [this, api](ReservationSetup setup) -> QCoro::Task<> {
         auto *dialog = new ReservationDialog(this, std::move(setup));
-        co_await dialog->run(api());
+        auto pending = dialog->run(api());
+        co_await std::move(pending);
     };
     hooks.contractAction = [this, api](Json agreement, QString action, Json line) -> QCoro::Task<> {
-        co_await agreement_dialogs::contractAction(this, api(), std::move(agreement), std::move(action), std::move(line));
+        auto pending = agreement_dialogs::contractAction(this, api(), std::move(agreement), std::move(action), std::move(line));
+        co_await std::move(pending);
     };
     hooks.substitute = [this, api](Json agreement, Json line, Json candidates) -> QCoro::Task<> {
-        co_await agreement_dialogs::substitute(this, api(), std::move(agreement), std::move(line), std::move(candidates));
+        auto pending = agreement_dialogs::substitute(this, api(), std::move(agreement), std::move(line), std::move(candidates));
+        co_await std::move(pending);
     };
     hooks.changePeriod = [this, api](Json agreement, bool extend, rental_requests::PeriodChange moments) -> QCoro::Task<> {
         auto *dialog = new PeriodChangeDialog(this, std::move(agreement), extend, moments);
-        co_await dialog->run(api());
+        auto pending = dialog->run(api());
+        co_await std::move(pending);
     };
     hooks.history = [this, api](Json agreement) -> QCoro::Task<> {
         auto *dialog = new RentalHistoryDialog(this, m_context.session, api(), std::move(agreement), m_desk->inputs().describe);
@@ -123,7 +127,8 @@ RentalDesk::Hooks RentalDeskPage::hooks()
     };
     hooks.deposit = [this, api](Json agreement, bool refund) -> QCoro::Task<> {
         auto *dialog = new SecurityDialog(this, std::move(agreement), refund, m_context.shiftId);
-        co_await dialog->run(api());
+        auto pending = dialog->run(api());
+        co_await std::move(pending);
     };
     hooks.settle = [this](Json, rental_settlement::SettleFigures figures) -> QCoro::Task<std::optional<Decimal>> {
         auto *dialog = new RentalSettleDialog(this, std::move(figures));
@@ -137,19 +142,31 @@ RentalDesk::Hooks RentalDeskPage::hooks()
         });
         co_await dialog->run();
     };
-    hooks.rates = [this, api](Json asset) -> QCoro::Task<> { co_await fleet_dialogs::futureRates(this, api(), std::move(asset)); };
-    hooks.assetAction = [this, api](Json asset, QString status) -> QCoro::Task<> {
-        co_await fleet_dialogs::assetState(this, api(), std::move(asset), std::move(status));
+    hooks.rates = [this, api](Json asset) -> QCoro::Task<> {
+        auto pending = fleet_dialogs::futureRates(this, api(), std::move(asset));
+        co_await std::move(pending);
     };
-    hooks.setup = [this, api]() -> QCoro::Task<> { co_await fleet_dialogs::chargeService(this, api()); };
+    hooks.assetAction = [this, api](Json asset, QString status) -> QCoro::Task<> {
+        auto pending = fleet_dialogs::assetState(this, api(), std::move(asset), std::move(status));
+        co_await std::move(pending);
+    };
+    hooks.setup = [this, api]() -> QCoro::Task<> {
+        auto pending = fleet_dialogs::chargeService(this, api());
+        co_await std::move(pending);
+    };
     hooks.dispatchFleet = [this, api](Json asset, Json destinations) -> QCoro::Task<> {
-        co_await fleet_dialogs::dispatch(this, api(), std::move(asset), std::move(destinations));
+        auto pending = fleet_dialogs::dispatch(this, api(), std::move(asset), std::move(destinations));
+        co_await std::move(pending);
     };
     hooks.completeFleet = [this, api](Json transfer, bool returnSource) -> QCoro::Task<> {
-        co_await fleet_dialogs::completion(this, api(), std::move(transfer), returnSource);
+        auto pending = fleet_dialogs::completion(this, api(), std::move(transfer), returnSource);
+        co_await std::move(pending);
     };
     hooks.fleetTransfers = [this] { openTransfers(); };
-    hooks.print = [this](QByteArray pdf, QString name) -> QCoro::Task<> { co_await printDocument(this, std::move(pdf), std::move(name)); };
+    hooks.print = [this](QByteArray pdf, QString name) -> QCoro::Task<> {
+        auto pending = printDocument(this, std::move(pdf), std::move(name));
+        co_await std::move(pending);
+    };
     return hooks;
 }
 
@@ -163,10 +180,15 @@ void RentalDeskPage::openTransfers()
     inputs.describe = m_desk->inputs().describe;
     const QPointer<RentalDesk> desk(m_desk);
     inputs.completeFleet = [desk](Json transfer, bool returnSource) -> QCoro::Task<> {
-        if (desk)
-            co_await desk->completeFleet(std::move(transfer), returnSource);
+        if (!desk)
+            co_return;
+        auto pending = desk->completeFleet(std::move(transfer), returnSource);
+        co_await std::move(pending);
     };
-    inputs.print = [this](QByteArray pdf, QString name) -> QCoro::Task<> { co_await printDocument(this, std::move(pdf), std::move(name)); };
+    inputs.print = [this](QByteArray pdf, QString name) -> QCoro::Task<> {
+        auto pending = printDocument(this, std::move(pdf), std::move(name));
+        co_await std::move(pending);
+    };
     m_transfers = new RentalFleetTransfersPage(std::move(inputs), m_stack);
     connect(m_transfers, &RentalFleetTransfersPage::closed, this, [this] { closeTransfers(); });
     m_stack->addWidget(m_transfers);

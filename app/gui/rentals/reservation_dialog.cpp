@@ -144,6 +144,7 @@ Json ReservationDialog::body() const
 
 QCoro::Task<bool> ReservationDialog::run(std::shared_ptr<Api> api)
 {
-    co_return co_await RentalFormDialog::run(std::move(api), QStringLiteral("/api/industry/rentals/contracts/"),
+    auto pending = RentalFormDialog::run(std::move(api), QStringLiteral("/api/industry/rentals/contracts/"),
                                              [this] { return body(); });
+    co_return co_await std::move(pending);
 }

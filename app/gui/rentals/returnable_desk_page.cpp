@@ -21,10 +21,14 @@ ReturnableDeskPage::ReturnableDeskPage(ReturnableDesk::Inputs inputs, QWidget *p
     const std::shared_ptr<Api> api = inputs.api;
     ReturnableDesk::Hooks hooks;
     hooks.form = [this, api](returnable_actions::ActionForm form) -> QCoro::Task<bool> {
-        co_return co_await businessActionForm(this, api, std::move(form.fields), std::move(form.endpoint),
+        auto pending = businessActionForm(this, api, std::move(form.fields), std::move(form.endpoint),
                                               std::move(form.build), std::move(form.title), std::move(form.explanation));
+        co_return co_await std::move(pending);
     };
-    hooks.print = [this](QByteArray pdf, QString name) -> QCoro::Task<> { co_await printDocument(this, std::move(pdf), std::move(name)); };
+    hooks.print = [this](QByteArray pdf, QString name) -> QCoro::Task<> {
+        auto pending = printDocument(this, std::move(pdf), std::move(name));
+        co_await std::move(pending);
+    };
     m_desk = new ReturnableDesk(std::move(inputs), std::move(hooks), this);
 
     auto *column = new QVBoxLayout(this);
