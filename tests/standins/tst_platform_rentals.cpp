@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include "core/http_address.h"
+#include "base/net/http_address.h"
 #include "support/standin_platform.h"
 
 // The stand-in platform's hire desk: the sample fleet and agreements, reservations made once per

@@ -1,15 +1,13 @@
 #include "base/desk_kit/desk_list.h"
 
-#include "core/api.h"
-#include "core/format_error.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/format_error.h"
+#include "base/net/http_address.h"
 
-bool DeskList::begin(bool followUp)
+bool DeskList::begin()
 {
-    if (m_busy) {
-        m_followUp = m_followUp || followUp;
+    if (m_busy)
         return false;
-    }
     m_busy = true;
     return true;
 }

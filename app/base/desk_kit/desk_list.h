@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 class Api;
 
@@ -27,13 +27,17 @@ public:
     const std::optional<QString> &next() const { return m_next; }
     const QString &paginationRefusal() const { return m_refusal; }
 
-    // Starts a load; false while one runs (a load asked for meanwhile is ignored). With
-    // followUp, a load asked for meanwhile is not lost: takeFollowUp() then answers true once,
-    // after the running load, so the desk reads its first page once more (a dialog that closed
-    // while the list was loading saved a change the list must show).
-    bool begin(bool followUp = false);
-    void end() { m_busy = false; }
-    bool takeFollowUp() { return std::exchange(m_followUp, false); }
+    // Starts a load; false while one runs (a load asked for meanwhile is ignored).
+    bool begin();
+    // A load that must not be lost although one runs (the view was switched meanwhile): the
+    // running load's end() answers true once, and the desk loads again then.
+    void queueFollowUp() { m_followUp = true; }
+    // Ends the running load; true when a follow-up load was queued meanwhile.
+    bool end()
+    {
+        m_busy = false;
+        return std::exchange(m_followUp, false);
+    }
 
     // The address to read: firstPage, or the held next address for "Load more" (nothing when
     // there is none: the load ends without a request).

@@ -1,12 +1,15 @@
 #include "base/rentals/branch_desk_list.h"
 
-#include "core/api.h"
+#include "base/net/api.h"
 
 QCoro::Task<bool> BranchDeskList::load(RequestScope scope, QString firstPage, bool more, DescribeFunction describe,
                                        std::function<void()> changed, bool readsWorkspace, bool followUp)
 {
-    if (!m_list.begin(followUp))
+    if (!m_list.begin()) {
+        if (followUp)
+            m_list.queueFollowUp();
         co_return false;
+    }
     changed();
     bool applied = false;
     try {
@@ -33,9 +36,9 @@ QCoro::Task<bool> BranchDeskList::load(RequestScope scope, QString firstPage, bo
     // busy.
     if (!scope.ownerAlive())
         co_return false;
-    m_list.end();
+    const bool again = m_list.end();
     changed();
-    if (m_list.takeFollowUp()) {
+    if (again) {
         auto pending = load(std::move(scope), std::move(firstPage), false, std::move(describe), std::move(changed),
                             readsWorkspace, true);
         co_return co_await std::move(pending);

@@ -8,8 +8,8 @@
 
 #include "base/desk_kit/desk_list.h"
 #include "base/session/request_scope.h"
-#include "core/branch_access.h"
-#include "core/describe.h"
+#include "base/session/branch_access.h"
+#include "base/util/describe.h"
 
 // A desk list whose every load also reads the workspace map, so the desk's branch rules
 // (which branch runs rentals or returnable containers) follow the platform: one page, then

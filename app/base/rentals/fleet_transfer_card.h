@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "core/branch_access.h"
-#include "core/json.h"
+#include "base/session/branch_access.h"
+#include "base/util/json.h"
 
 // The hire fleet transfers page's texts and rules: the card of one transfer and which of its
 // two confirmations each end of the move may give.

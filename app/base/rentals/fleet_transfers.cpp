@@ -3,7 +3,7 @@
 #include "base/rentals/fleet_transfer_card.h"
 #include "base/rentals/rental_desk_rules.h"
 #include "base/util/document_download.h"
-#include "core/api.h"
+#include "base/net/api.h"
 
 FleetTransfers::FleetTransfers(Inputs inputs, QObject *parent) : QObject(parent), m_inputs(std::move(inputs)) {}
 

@@ -1,7 +1,7 @@
 #include "base/rentals/rental_amount.h"
 
 #include "base/records/exact_decimal.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 QString rentalAmount(const QString &typed)
 {

@@ -3,9 +3,9 @@
 #include "base/rentals/rental_desk_rules.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
-#include "core/api.h"
-#include "core/clock.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/clock.h"
+#include "base/net/http_address.h"
 
 namespace {
 

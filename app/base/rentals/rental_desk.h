@@ -15,8 +15,8 @@
 #include "base/rentals/branch_desk_list.h"
 #include "base/rentals/rental_desk_rules.h"
 #include "base/util/utc_instant.h"
-#include "core/describe.h"
-#include "core/json.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
 
 class Api;
 class Session;

@@ -2,8 +2,8 @@
 
 #include "base/rentals/rental_pricing.h"
 #include "base/util/local_time_text.h"
-#include "core/decimal.h"
-#include "core/http_address.h"
+#include "base/util/decimal.h"
+#include "base/net/http_address.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // What the rentals desk offers for a record, by its status and the user's role, and the texts of
 // its cards. Pure functions of the loaded record, so every rule is testable without a page.

@@ -1,7 +1,7 @@
 #include "base/rentals/rental_form_request.h"
 
-#include "core/api.h"
-#include "core/format_error.h"
+#include "base/net/api.h"
+#include "base/util/format_error.h"
 
 namespace {
 

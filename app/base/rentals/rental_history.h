@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The change history of a hire agreement as the desk reads it: each amendment with the fees,
 // security, due time and lines before and after it.

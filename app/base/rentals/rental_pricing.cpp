@@ -1,6 +1,6 @@
 #include "base/rentals/rental_pricing.h"
 
-#include "core/describe.h"
+#include "base/util/describe.h"
 
 namespace {
 

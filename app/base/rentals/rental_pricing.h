@@ -6,9 +6,9 @@
 #include <QStringList>
 
 #include "base/util/utc_instant.h"
-#include "core/app_error.h"
-#include "core/decimal.h"
-#include "core/json.h"
+#include "base/util/app_error.h"
+#include "base/util/decimal.h"
+#include "base/util/json.h"
 
 // Hire is charged per commenced billing period. The four periods, their labels and exact
 // lengths, the count of started periods between two moments, the rate text of an asset or an

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/rentals/rental_amount.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/util/utc_instant.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The request bodies of the rentals desk, keys in the order the platform documents them, and the
 // refusals of incomplete inputs (thrown as AppError in the user's words; a refusal freezes

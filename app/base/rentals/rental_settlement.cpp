@@ -1,7 +1,7 @@
 #include "base/rentals/rental_settlement.h"
 
 #include "base/records/exact_decimal.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "core/decimal.h"
-#include "core/json.h"
+#include "base/util/decimal.h"
+#include "base/util/json.h"
 
 // Security of a hire agreement and the settlement of a returned hire at the till: the amounts a
 // deposit dialog starts at, the figures and the accepted amount of the settle dialog, and the

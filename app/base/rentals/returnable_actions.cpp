@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "base/rentals/returnable_desk_rules.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 namespace {
 

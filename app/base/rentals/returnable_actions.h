@@ -7,7 +7,7 @@
 
 #include "base/records/action_field.h"
 #include "base/records/business_action_form_state.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 // The action forms of the returnable containers desk, each one business action form posting one
 // request: its title, endpoint, explanation, fields (key, label, kind, initial, options) and the

@@ -4,7 +4,7 @@
 
 #include "base/rentals/returnable_desk_rules.h"
 #include "base/util/document_download.h"
-#include "core/api.h"
+#include "base/net/api.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "base/rentals/returnable_actions.h"
 #include "base/rentals/branch_desk_list.h"
 #include "base/rentals/returnable_desk_rules.h"
-#include "core/describe.h"
-#include "core/json.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
 
 class Api;
 class Session;

@@ -2,7 +2,7 @@
 
 #include "base/util/document_name.h"
 #include "base/util/form_query.h"
-#include "core/http_address.h"
+#include "base/net/http_address.h"
 
 namespace {
 

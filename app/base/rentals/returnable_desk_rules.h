@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // What the returnable containers desk shows and offers: its list addresses, the cards of pools
 // and custody loans, and which actions a loan's status and the user's role allow.

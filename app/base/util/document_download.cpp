@@ -1,6 +1,6 @@
 #include "base/util/document_download.h"
 
-#include "core/api.h"
+#include "base/net/api.h"
 
 QCoro::Task<QByteArray> downloadDocument(std::shared_ptr<Api> api, QString path)
 {

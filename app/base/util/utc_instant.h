@@ -7,7 +7,7 @@
 #include <compare>
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // A moment in whole microseconds since the epoch, in UTC. The platform's times may carry
 // microseconds, which QDateTime drops, and counts of elapsed time (billing periods) must not

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 
 DeskListView::DeskListView(QWidget *parent) : QWidget(parent)
 {

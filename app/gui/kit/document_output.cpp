@@ -3,9 +3,9 @@
 #include <QSizeF>
 
 #include "base/util/document_name.h"
-#include "platform/platform.h"
-#include "platform/print_service.h"
-#include "print/documents/pdf_page_size.h"
+#include "base/platform/platform.h"
+#include "base/platform/print_service.h"
+#include "gui/kit/pdf_page_size.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace reason_dialog_seam {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/rentals/rental_requests.h"
-#include "core/json.h"
+#include "base/util/json.h"
 #include "gui/rentals/rental_form_dialog.h"
 
 class Api;

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_icons.h"
 #include "gui/kit/flow_layout.h"
 

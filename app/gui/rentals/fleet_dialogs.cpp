@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "base/rentals/rental_desk_rules.h"
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/http_address.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
 #include "gui/rentals/rental_inputs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/rentals/rental_desk.h"
 #include "base/rentals/rental_requests.h"
-#include "core/json.h"
+#include "base/util/json.h"
 #include "gui/rentals/rental_form_dialog.h"
 
 class Api;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/rentals/rental_desk_rules.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/document_output.h"

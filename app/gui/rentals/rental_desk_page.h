@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "base/rentals/rental_desk.h"
-#include "core/page_context.h"
+#include "gui/shell/page_context.h"
 
 class DeskCard;
 class DeskHeader;

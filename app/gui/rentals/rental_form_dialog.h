@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/json.h"
+#include "base/util/json.h"
 #include "gui/kit/desk_write_dialog.h"
 
 class Api;

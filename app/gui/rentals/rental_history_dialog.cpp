@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/rentals/rental_history.h"
-#include "core/describe.h"
+#include "base/util/describe.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 

@@ -14,7 +14,7 @@
 
 #include "base/rentals/rental_pricing.h"
 #include "base/util/local_time_text.h"
-#include "core/clock.h"
+#include "base/util/clock.h"
 #include "gui/kit/desk_write_dialog.h"
 #include "gui/records/date_pickers.h"
 

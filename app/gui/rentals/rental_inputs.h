@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/util/utc_instant.h"
-#include "core/json.h"
+#include "base/util/json.h"
 
 class DeskWriteDialog;
 class QCheckBox;

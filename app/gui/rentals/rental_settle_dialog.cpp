@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 
 RentalSettleDialog::RentalSettleDialog(QWidget *page, rental_settlement::SettleFigures figures)
     : SheetDialog(page), m_figures(std::move(figures))

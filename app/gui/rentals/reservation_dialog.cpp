@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/rentals/rental_requests.h"
-#include "core/describe.h"
+#include "base/util/describe.h"
 #include "gui/rentals/rental_inputs.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "base/desk_kit/desk_write.h"
-#include "core/api.h"
-#include "core/app_error.h"
+#include "base/net/api.h"
+#include "base/util/app_error.h"
 #include "support/http_test_task.h"
 #include "support/test_http_server.h"
 

@@ -5,7 +5,7 @@
 #include "base/rentals/fleet_transfer_card.h"
 #include "base/rentals/rental_desk_rules.h"
 #include "base/rentals/rental_history.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 using namespace rental_desk;
 

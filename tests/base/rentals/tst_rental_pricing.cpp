@@ -4,7 +4,7 @@
 
 #include "base/rentals/rental_amount.h"
 #include "base/rentals/rental_pricing.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 // Billing periods, started-period counts in whole microseconds, rate texts, the proposals of the
 // reservation and period-change dialogs, and the desk's money input.

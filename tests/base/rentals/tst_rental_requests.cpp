@@ -3,7 +3,7 @@
 #include "base/rentals/rental_amount.h"
 #include "base/rentals/rental_requests.h"
 #include "base/rentals/rental_settlement.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 using namespace rental_requests;
 

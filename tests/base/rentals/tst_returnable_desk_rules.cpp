@@ -2,7 +2,7 @@
 
 #include "base/rentals/returnable_actions.h"
 #include "base/rentals/returnable_desk_rules.h"
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 
 using namespace returnable_desk;
 

@@ -2,13 +2,13 @@
 #include <QTest>
 
 #include "base/rentals/returnable_desk_rules.h"
-#include "core/api.h"
-#include "core/apply_theme.h"
-#include "core/describe.h"
-#include "core/session.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
+#include "base/util/describe.h"
+#include "base/session/session.h"
 #include "gui/records/business_action_form.h"
 #include "gui/rentals/returnable_desk_page.h"
-#include "receipts/receipt_fakes.h"
+#include "support/receipt_fakes.h"
 #include "support/session_fixture.h"
 #include "rental_page_probe.h"
 
