@@ -2,7 +2,7 @@
 
 #include "base/rentals/fleet_transfer_card.h"
 #include "base/rentals/rental_desk_rules.h"
-#include "base/util/document_download.h"
+#include "base/rentals/desk_document.h"
 #include "base/net/api.h"
 
 FleetTransfers::FleetTransfers(Inputs inputs, QObject *parent) : QObject(parent), m_inputs(std::move(inputs)) {}
@@ -48,19 +48,11 @@ QCoro::Task<> FleetTransfers::complete(Json transfer, bool returnSource)
 
 QCoro::Task<> FleetTransfers::document(Json transfer)
 {
-    const RequestScope scope(m_inputs.api, m_inputs.session, this);
-    try {
-        QCoro::Task<QByteArray> fetching =
-            downloadDocument(scope.api(), rental_desk::transferAddress(transfer, QStringLiteral("document")));
-        const QByteArray pdf = co_await std::move(fetching);
-        if (!scope.stillSame())
-            co_return;
-        QCoro::Task<> printing = m_inputs.print(pdf, fleet_transfers::documentName(transfer));
-        co_await std::move(printing);
-    } catch (...) {
-        if (scope.stillSame()) {
-            m_list.list().setError(m_inputs.describe(std::current_exception()));
+    QCoro::Task<> printing = printServerDocument(
+        RequestScope(m_inputs.api, m_inputs.session, this), rental_desk::transferAddress(transfer, QStringLiteral("document")),
+        fleet_transfers::documentName(transfer), m_inputs.print, [this](std::exception_ptr error) {
+            m_list.list().setError(m_inputs.describe(error));
             emit changed();
-        }
-    }
+        });
+    co_await std::move(printing);
 }

@@ -1,7 +1,7 @@
 #include "base/rentals/rental_desk.h"
 
 #include "base/rentals/rental_desk_rules.h"
-#include "base/util/document_download.h"
+#include "base/rentals/desk_document.h"
 #include "base/util/document_name.h"
 #include "base/net/api.h"
 #include "base/util/clock.h"
@@ -61,18 +61,10 @@ QCoro::Task<> RentalDesk::setActiveOnly(bool activeOnly)
 
 QCoro::Task<> RentalDesk::printDocument(QString address, QString name)
 {
-    const RequestScope scope(m_inputs.api, m_inputs.session, this);
-    try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), address);
-        const QByteArray pdf = co_await std::move(fetching);
-        if (!scope.stillSame())
-            co_return;
-        QCoro::Task<> printing = m_hooks.print(pdf, name);
-        co_await std::move(printing);
-    } catch (...) {
-        if (scope.stillSame())
-            fail(std::current_exception());
-    }
+    QCoro::Task<> printing = printServerDocument(RequestScope(m_inputs.api, m_inputs.session, this), std::move(address),
+                                                 std::move(name), m_hooks.print,
+                                                 [this](std::exception_ptr error) { fail(error); });
+    co_await std::move(printing);
 }
 
 QCoro::Task<> RentalDesk::printAgreement(Json agreement)
@@ -99,6 +91,14 @@ QCoro::Task<Json> RentalDesk::rentalBranches(const RequestScope &scope)
             kept.push_back(branch);
     }
     co_return kept;
+}
+
+QCoro::Task<> RentalDesk::throughForm(QCoro::Task<> dialog)
+{
+    const QPointer<RentalDesk> self(this);
+    co_await std::move(dialog);
+    if (self)
+        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::afterForm()
@@ -138,20 +138,16 @@ QCoro::Task<> RentalDesk::reserve()
     // Now in whole minutes, and the due a day later.
     setup.start = UtcInstant::fromMicros(now().micros() / 60000000 * 60000000);
     setup.due = setup.start.plusSeconds(86400);
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.reserve(std::move(setup));
+    auto dialog = m_hooks.reserve(std::move(setup));
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::contractAction(Json agreement, QString action, Json line)
 {
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.contractAction(std::move(agreement), std::move(action), std::move(line));
+    auto dialog = m_hooks.contractAction(std::move(agreement), std::move(action), std::move(line));
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::substitute(Json agreement, Json line)
@@ -185,11 +181,9 @@ QCoro::Task<> RentalDesk::substitute(Json agreement, Json line)
         emit changed();
         co_return;
     }
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.substitute(std::move(agreement), std::move(line), std::move(candidates));
+    auto dialog = m_hooks.substitute(std::move(agreement), std::move(line), std::move(candidates));
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::changePeriod(Json agreement, bool extend)
@@ -200,11 +194,9 @@ QCoro::Task<> RentalDesk::changePeriod(Json agreement, bool extend)
         emit changed();
         co_return;
     }
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.changePeriod(std::move(agreement), extend, *moments);
+    auto dialog = m_hooks.changePeriod(std::move(agreement), extend, *moments);
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::history(Json agreement)
@@ -215,11 +207,9 @@ QCoro::Task<> RentalDesk::history(Json agreement)
 
 QCoro::Task<> RentalDesk::deposit(Json agreement, bool refund)
 {
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.deposit(std::move(agreement), refund);
+    auto dialog = m_hooks.deposit(std::move(agreement), refund);
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::settle(Json agreement)
@@ -265,37 +255,30 @@ QCoro::Task<> RentalDesk::addAsset()
     }
     if (!scope.stillSame())
         co_return;
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.addAsset(std::move(setup));
+    auto dialog = m_hooks.addAsset(std::move(setup));
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::rates(Json asset)
 {
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.rates(std::move(asset));
+    auto dialog = m_hooks.rates(std::move(asset));
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::assetAction(Json asset, QString status)
 {
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.assetAction(std::move(asset), std::move(status));
+    auto dialog = m_hooks.assetAction(std::move(asset), std::move(status));
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::setup()
 {
-    const QPointer<RentalDesk> self(this);
-    co_await m_hooks.setup();
-    if (self)
-        co_await afterForm();
+    auto dialog = m_hooks.setup();
+    auto pending = throughForm(std::move(dialog));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> RentalDesk::dispatchFleet(Json asset)
@@ -321,20 +304,16 @@ QCoro::Task<> RentalDesk::dispatchFleet(Json asset)
         emit changed();
         co_return;
     }
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.dispatchFleet(std::move(asset), std::move(destinations));
+    auto dialog = m_hooks.dispatchFleet(std::move(asset), std::move(destinations));
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 QCoro::Task<> RentalDesk::completeFleet(Json transfer, bool returnSource)
 {
-    const QPointer<RentalDesk> self(this);
-    auto pending = m_hooks.completeFleet(std::move(transfer), returnSource);
+    auto dialog = m_hooks.completeFleet(std::move(transfer), returnSource);
+    auto pending = throughForm(std::move(dialog));
     co_await std::move(pending);
-    if (self)
-        co_await afterForm();
 }
 
 void RentalDesk::fleetTransfers()

@@ -126,6 +126,8 @@ Q_SIGNALS:
 
 private:
     void fail(const std::exception_ptr &error);
+    // A form dialog, then afterForm() once it has closed (while the desk is still there).
+    QCoro::Task<> throughForm(QCoro::Task<> dialog);
     // The branches of /api/branches/ where rentals are on, by the last workspace map read.
     QCoro::Task<Json> rentalBranches(const RequestScope &scope);
 

@@ -3,7 +3,7 @@
 #include <QUuid>
 
 #include "base/rentals/returnable_desk_rules.h"
-#include "base/util/document_download.h"
+#include "base/rentals/desk_document.h"
 #include "base/net/api.h"
 
 namespace {
@@ -45,19 +45,10 @@ QCoro::Task<> ReturnableDesk::showView(View view)
 
 QCoro::Task<> ReturnableDesk::statement(Json loan)
 {
-    const RequestScope scope(m_inputs.api, m_inputs.session, this);
-    try {
-        QCoro::Task<QByteArray> fetching =
-            downloadDocument(scope.api(), returnable_desk::loanAddress(loan, QStringLiteral("statement")));
-        const QByteArray pdf = co_await std::move(fetching);
-        if (!scope.stillSame())
-            co_return;
-        QCoro::Task<> printing = m_hooks.print(pdf, returnable_desk::statementName(loan));
-        co_await std::move(printing);
-    } catch (...) {
-        if (scope.stillSame())
-            fail(std::current_exception());
-    }
+    QCoro::Task<> printing = printServerDocument(
+        RequestScope(m_inputs.api, m_inputs.session, this), returnable_desk::loanAddress(loan, QStringLiteral("statement")),
+        returnable_desk::statementName(loan), m_hooks.print, [this](std::exception_ptr error) { fail(error); });
+    co_await std::move(printing);
 }
 
 QCoro::Task<> ReturnableDesk::run(returnable_actions::ActionForm form)

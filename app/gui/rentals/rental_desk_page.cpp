@@ -77,7 +77,7 @@ RentalDeskPage::RentalDeskPage(const PageContext &context, QWidget *parent) : QW
     connect(m_filter, &QPushButton::clicked, this, [this](bool on) { m_desk->setActiveOnly(on); });
     connect(refresh, &QPushButton::clicked, this, [this] { m_desk->load(); });
     connect(m_view, &DeskListView::loadMoreRequested, this, [this] { m_desk->load(true); });
-    connect(m_desk, &RentalDesk::changed, this, [this] { scheduleRedraw(); });
+    connect(m_desk, &RentalDesk::changed, this, [this] { m_redraw.request(); });
     redraw();
 }
 
@@ -204,18 +204,6 @@ void RentalDeskPage::closeTransfers()
     m_transfers->deleteLater();
     m_transfers = nullptr;
     m_desk->transfersClosed();
-}
-
-void RentalDeskPage::scheduleRedraw()
-{
-    // Redraws replace the cards, whose buttons may be the ones being handled.
-    if (m_redrawPending)
-        return;
-    m_redrawPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_redrawPending = false;
-        redraw();
-    }, Qt::QueuedConnection);
 }
 
 void RentalDeskPage::redraw()

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "gui/rentals/deferred_redraw.h"
+
 #include "base/rentals/rental_desk.h"
 #include "gui/shell/page_context.h"
 
@@ -32,7 +34,6 @@ protected:
 
 private:
     RentalDesk::Hooks hooks();
-    void scheduleRedraw();
     void redraw();
     QWidget *agreementCard(const Json &agreement);
     QWidget *assetCard(const Json &asset);
@@ -51,5 +52,5 @@ private:
     QPushButton *m_fleetTab = nullptr;
     QPushButton *m_filter = nullptr;
     bool m_started = false;
-    bool m_redrawPending = false;
+    DeferredRedraw m_redraw{this, [this] { redraw(); }};
 };

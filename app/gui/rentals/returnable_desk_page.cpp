@@ -69,7 +69,7 @@ ReturnableDeskPage::ReturnableDeskPage(ReturnableDesk::Inputs inputs, QWidget *p
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_desk->setSearch(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_desk->load(); });
     connect(m_view, &DeskListView::loadMoreRequested, this, [this] { m_desk->load(true); });
-    connect(m_desk, &ReturnableDesk::changed, this, [this] { scheduleRedraw(); });
+    connect(m_desk, &ReturnableDesk::changed, this, [this] { m_redraw.request(); });
     redraw();
 }
 
@@ -90,18 +90,6 @@ void ReturnableDeskPage::showEvent(QShowEvent *event)
     m_started = true;
     m_desk->load();
     m_search->setFocus();
-}
-
-void ReturnableDeskPage::scheduleRedraw()
-{
-    // Redraws replace the cards, whose buttons may be the ones being handled.
-    if (m_redrawPending)
-        return;
-    m_redrawPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_redrawPending = false;
-        redraw();
-    }, Qt::QueuedConnection);
 }
 
 void ReturnableDeskPage::redraw()

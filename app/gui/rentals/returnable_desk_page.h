@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "gui/rentals/deferred_redraw.h"
+
 #include "base/rentals/returnable_desk.h"
 
 class DeskHeader;
@@ -27,7 +29,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void scheduleRedraw();
     void redraw();
     QWidget *poolCard(const Json &pool);
     QWidget *custodyCard(const Json &loan);
@@ -43,5 +44,5 @@ private:
     QLineEdit *m_search;
     DeskListView *m_view;
     bool m_started = false;
-    bool m_redrawPending = false;
+    DeferredRedraw m_redraw{this, [this] { redraw(); }};
 };
