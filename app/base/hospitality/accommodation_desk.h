@@ -12,6 +12,7 @@
 
 #include "base/desk_kit/desk_list.h"
 #include "base/session/branch_access.h"
+#include "base/session/business_list.h"
 #include "base/util/json.h"
 
 class Api;
@@ -34,6 +35,8 @@ public:
     AccommodationDesk(std::shared_ptr<Api> api, Session *session, QString role, Hooks hooks, QObject *parent = nullptr);
 
     const std::shared_ptr<Api> &api() const { return m_api; }
+    // Moves on whenever the records on show change (a load, a tab switch).
+    int generation() const { return m_generation; }
     Session *session() const { return m_session; }
     const QString &role() const { return m_role; }
     int tab() const { return m_tab; }
@@ -61,12 +64,17 @@ public:
 private:
     QCoro::Task<> pdf(QString path, QString name);
     QCoro::Task<std::optional<Json>> listOr(QString path);
+    // The choices of one of the business's big lists, made on a worker; nothing, with the
+    // failure shown, when it cannot be read, and nothing for a desk no longer current.
+    QCoro::Task<std::optional<Json>> choicesOr(QString kind, RecordChoice choice);
     void redraw();
+    void listsChanged();
 
     std::shared_ptr<Api> m_api;
     Session *m_session;
     QString m_role;
     Hooks m_hooks;
+    int m_generation = 0;
     int m_tab = 0;
     DeskList m_list;
     BranchAccess m_access;

@@ -7,7 +7,10 @@
 #include <qcoro/qcorofuture.h>
 
 #include "base/hospitality/dining_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/business_list.h"
+#include "base/session/request_scope.h"
+#include "base/util/compact_list_builder.h"
 #include "base/util/form_query.h"
 #include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
@@ -28,36 +31,6 @@ DeskWriteTexts texts()
 
 const QString OrdersPath = QStringLiteral("/api/industry/dining/orders/");
 
-// The menu items offered: the products that are not archived, with an index by id. Made on a
-// worker, since a catalogue may hold a hundred thousand products; a catalogue with nothing
-// archived is offered as it came, without a copy.
-struct Catalogue {
-    SharedList products;
-    QHash<QString, qsizetype> index;
-};
-
-Catalogue offeredProducts(SharedList all)
-{
-    bool anyArchived = false;
-    for (const Json &product : *all)
-        anyArchived = anyArchived || json::at(product, "archived") == Json(true);
-    Catalogue catalogue;
-    if (anyArchived) {
-        Json kept = Json::array();
-        for (const Json &product : *all) {
-            if (json::at(product, "archived") != Json(true))
-                kept.push_back(product);
-        }
-        catalogue.products = shared_list::make(std::move(kept));
-    } else {
-        catalogue.products = std::move(all);
-    }
-    catalogue.index.reserve(qsizetype(catalogue.products->size()));
-    for (qsizetype i = 0; i < qsizetype(catalogue.products->size()); ++i)
-        catalogue.index.insert(json::textAt(catalogue.products->at(i), "id"), i);
-    return catalogue;
-}
-
 Json textOrNull(const std::optional<QString> &value)
 {
     return value ? Json(json::toStd(*value)) : Json();
@@ -67,8 +40,7 @@ Json textOrNull(const std::optional<QString> &value)
 
 DiningOrderForm::DiningOrderForm(std::shared_ptr<Api> api, Session *session, Hooks hooks, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_session(session), m_hooks(std::move(hooks)),
-      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts())), m_products(shared_list::empty()),
-      m_customers(shared_list::empty()), m_lines{Line{}}
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts())), m_lines{Line{}}
 {
 }
 
@@ -80,24 +52,28 @@ void DiningOrderForm::redraw()
 
 QCoro::Task<> DiningOrderForm::load()
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
         const BranchAccess access = BranchAccess::fromWorkspace(co_await std::move(workspaceTask));
         QCoro::Task<Json> branchesTask = scope.api()->list(QStringLiteral("/api/branches/"));
         const Json branches = co_await std::move(branchesTask);
-        QCoro::Task<SharedList> productsTask = scope.api()->sharedList(QStringLiteral("/api/products/"));
-        SharedList products = co_await std::move(productsTask);
-        QCoro::Task<SharedList> customersTask = scope.api()->sharedList(QStringLiteral("/api/customers/"));
-        SharedList customers = co_await std::move(customersTask);
+        QCoro::Task<CompactList> productsTask = businessList(scope, QStringLiteral("products"));
+        const CompactList products = co_await std::move(productsTask);
+        QCoro::Task<CompactList> customersTask = businessList(scope, QStringLiteral("customers"));
+        CompactList customers = co_await std::move(customersTask);
         QCoro::Task<Json> tablesTask = scope.api()->list(QStringLiteral("/api/industry/dining/tables/"));
         const Json tables = co_await std::move(tablesTask);
         QCoro::Task<Json> groupsTask = scope.api()->list(QStringLiteral("/api/industry/dining/modifier-groups/"));
         Json groups = co_await std::move(groupsTask);
         if (!scope.stillSame())
             co_return;
-        QFuture<Catalogue> offering = QtConcurrent::run(offeredProducts, std::move(products));
-        Catalogue catalogue = co_await offering;
+        // The menu items offered: the products that are not archived, sifted on a worker since
+        // a catalogue may hold a hundred thousand products.
+        QFuture<CompactList> offering = QtConcurrent::run([products] {
+            return CompactListBuilder::kept(products, [](const CompactRecord &product) { return !product.isTrue("archived"); });
+        });
+        CompactList offered = co_await offering;
         if (!scope.stillSame())
             co_return;
         for (const Json &branch : branches) {
@@ -108,8 +84,7 @@ QCoro::Task<> DiningOrderForm::load()
             if (json::at(table, "active") == Json(true))
                 m_tables.push_back(table);
         }
-        m_products = std::move(catalogue.products);
-        m_productIndex = std::move(catalogue.index);
+        m_products = std::move(offered);
         m_customers = std::move(customers);
         m_groups = std::move(groups);
     } catch (...) {
@@ -131,7 +106,7 @@ QCoro::Task<> DiningOrderForm::chooseBranch(QString branch)
     m_waiters = Json::array();
     m_waitersLoading = true;
     redraw();
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     // Only the answer for the branch still chosen counts: choosing A and then B before A's
     // waiters arrive shows B's.
     const auto current = [&] { return scope.stillSame() && m_branch == branch; };
@@ -204,7 +179,7 @@ void DiningOrderForm::chooseProduct(int index, const QString &product)
     Line &line = m_lines[index];
     line.product = product;
     line.modifiers.clear();
-    const Json *record = this->product(product);
+    const std::optional<Json> record = this->product(product);
     line.unitPrice = record ? json::textAt(*record, "selling_price") : QString();
     redraw();
 }
@@ -230,10 +205,11 @@ Json DiningOrderForm::tablesOfBranch() const
     return kept;
 }
 
-const Json *DiningOrderForm::product(const QString &id) const
+std::optional<Json> DiningOrderForm::product(const QString &id) const
 {
-    const auto found = m_productIndex.constFind(id);
-    return found == m_productIndex.constEnd() ? nullptr : &m_products->at(*found);
+    if (const std::optional<CompactRecord> record = m_products.find(id))
+        return record->json();
+    return std::nullopt;
 }
 
 QList<Json> DiningOrderForm::groupsFor(const std::optional<QString> &product) const
@@ -258,7 +234,7 @@ QString DiningOrderForm::optionSubtitle(const Json &option) const
     if (extra.is_null())
         return QStringLiteral("Preparation only");
     QString label;
-    if (const Json *record = product(json::text(extra))) {
+    if (const std::optional<Json> record = product(json::text(extra))) {
         const QString display = json::textAt(*record, "display_name");
         label = (display.isEmpty() ? json::textAt(*record, "name") : display) + QStringLiteral(" (")
                 + json::textAt(*record, "selling_price") + QStringLiteral(" each)");

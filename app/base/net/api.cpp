@@ -497,7 +497,8 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
         request.replyType = HttpReplyType::Bytes;
         std::optional<HttpReply> reply;
         try {
-            reply = co_await m_client->send(std::move(request));
+            QCoro::Task<HttpReply> sending = m_client->send(std::move(request));
+            reply = co_await std::move(sending);
         } catch (HttpFailure &failure) {
             // A refusal's body is the platform's message, read as a list's failure always is.
             if (const QByteArray *bytes = std::get_if<QByteArray>(&failure.body()))
@@ -566,17 +567,6 @@ QCoro::Task<Json> Api::list(QString path)
     co_return records;
 }
 
-QCoro::Task<SharedList> Api::sharedList(QString path)
-{
-    const QString key = readKey(path);
-    QCoro::Task<Json> reading = readPages(path);
-    Json records = co_await std::move(reading);
-    SharedList shared = shared_list::make(std::move(records));
-    if (readKey(path) == key)
-        storeList(key, shared);
-    co_return shared;
-}
-
 void Api::storeList(const QString &key, CachedList records)
 {
     for (auto &[storedKey, storedList] : m_listCache) {
@@ -600,6 +590,19 @@ std::optional<Json> Api::cachedList(const QString &path) const
         if (const SharedList *shared = std::get_if<SharedList>(&storedList))
             return **shared;
         return std::get<CompactList>(storedList).toJson();
+    }
+    return std::nullopt;
+}
+
+std::optional<CompactList> Api::cachedCompactList(const QString &path) const
+{
+    const QString key = readKey(path);
+    for (const auto &[storedKey, storedList] : m_listCache) {
+        if (storedKey != key)
+            continue;
+        if (const CompactList *compact = std::get_if<CompactList>(&storedList))
+            return *compact;
+        return std::nullopt;
     }
     return std::nullopt;
 }

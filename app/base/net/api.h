@@ -107,9 +107,6 @@ public:
     // between is kept for cachedList(). The list cache keeps a copy of its own, since the caller
     // may change the records it receives.
     QCoro::Task<Json> list(QString path);
-    // The same read, answered with the very list the cache keeps, never to be changed: a list
-    // is then held once however many keep it.
-    QCoro::Task<SharedList> sharedList(QString path);
     // The same read for a big list (100,000 products), made into a compact list: each page is
     // taken apart on a worker as it arrives while the next one is on its way, pages as large as
     // the platform gives are asked for, and no list of Json records is ever made. The list
@@ -117,6 +114,9 @@ public:
     QCoro::Task<CompactList> compactList(QString path, CompactList::Columns columns);
     // A copy of the list cached for the path under the current state, or nothing.
     std::optional<Json> cachedList(const QString &path) const;
+    // The very list cached for the path by compactList(), or nothing: a screen's first paint
+    // from the cache without copying a big list on the user-interface thread.
+    std::optional<CompactList> cachedCompactList(const QString &path) const;
     QCoro::Task<Json> post(QString path, Json body);
     // A multipart form body (the business letterhead with its logo).
     QCoro::Task<Json> post(QString path, HttpMultipartForm form);
@@ -166,8 +166,8 @@ private:
     std::shared_ptr<SharedRenewal> m_renewal;
     QHash<QString, QString> m_requestIds;
     QHash<QString, std::shared_ptr<SharedRead>> m_inFlight;
-    // Insertion-ordered: the first stored list is the first to go. The lists are shared with
-    // sharedList()'s callers and never changed.
+    // Insertion-ordered: the first stored list is the first to go. The lists are never changed;
+    // compact lists are shared with compactList()'s callers.
     std::vector<std::pair<QString, CachedList>> m_listCache;
     qint64 m_writeGeneration = 0;
     // Declared last so that it is torn down first, while the maps it reaches still exist.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 
@@ -12,19 +13,38 @@ namespace {
 constexpr std::size_t FieldCount = 17;
 
 // The fields of a record's search text, in the order they are joined.
+const std::vector<std::string_view> &searchFieldNames()
+{
+    static const std::vector<std::string_view> names = {
+        "name",       "display_name", "sku",          "barcode",     "category", "brand",     "size",
+        "colour",     "color",        "variant",      "style_code",  "variant_name", "product_name",
+        "branch_name", "unit",        "item_kind",    "description"};
+    return names;
+}
+
 const QHash<std::string, std::size_t> &searchFields()
 {
     static const QHash<std::string, std::size_t> fields = [] {
-        const char *names[FieldCount] = {"name",  "display_name", "sku",         "barcode",      "category",
-                                         "brand", "size",         "colour",      "color",        "variant",
-                                         "style_code", "variant_name", "product_name", "branch_name", "unit",
-                                         "item_kind", "description"};
         QHash<std::string, std::size_t> byName;
         for (std::size_t i = 0; i < FieldCount; ++i)
-            byName.insert(names[i], i);
+            byName.insert(std::string(searchFieldNames()[i]), i);
         return byName;
     }();
     return fields;
+}
+
+template <typename Values>
+QString joinedLowered(const Values &values)
+{
+    QString text;
+    text.reserve(128);
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        if (values[i] && !values[i]->is_null())
+            text += recordTextForm(*values[i]);
+    }
+    return text.toLower();
 }
 
 }  // namespace
@@ -41,34 +61,60 @@ QString RecordSearchIndex::searchText(const Json &record)
                 values[*slot] = &it.value();
         }
     }
-    QString text;
-    for (std::size_t i = 0; i < FieldCount; ++i) {
-        if (i > 0)
-            text += QLatin1Char(' ');
-        if (values[i] && !values[i]->is_null())
-            text += recordTextForm(*values[i]);
-    }
-    return text.toLower();
+    return joinedLowered(values);
+}
+
+QString RecordSearchIndex::searchText(const CompactRecord &record)
+{
+    // One pass over the record's stored text for all the fields.
+    return joinedLowered(record.values(searchFieldNames()));
+}
+
+std::shared_ptr<const RecordSearchIndex::Texts> RecordSearchIndex::makeTexts(const CompactList &records)
+{
+    auto texts = std::make_shared<Texts>();
+    texts->reserve(records.size());
+    for (const CompactRecord record : records)
+        texts->push_back(searchText(record));
+    return texts;
+}
+
+namespace {
+
+bool same(const std::optional<CompactList> &a, const CompactList &b)
+{
+    return a && a->isSameAs(b);
+}
+
+}  // namespace
+
+void RecordSearchIndex::prepare(const CompactList &records)
+{
+    if ((same(m_source, records) && m_texts) || same(m_preparing, records))
+        return;
+    m_preparing = records;
+    // The list never changes, so the worker may read it while the page shows it.
+    m_prepared = QtConcurrent::run([records] { return makeTexts(records); });
 }
 
 void RecordSearchIndex::prepareTexts()
 {
-    if (m_textsReady)
+    if (m_texts)
         return;
-    m_texts.clear();
-    if (m_source && m_source->is_array()) {
-        m_texts.reserve(m_source->size());
-        for (const Json &record : *m_source)
-            m_texts.push_back(searchText(record));
+    if (m_preparing && same(m_source, *m_preparing) && m_prepared.isValid()) {
+        m_texts = m_prepared.result();
+        m_preparing.reset();
+        m_prepared = {};
+        return;
     }
-    m_textsReady = true;
+    m_texts = makeTexts(*m_source);
 }
 
 RecordSelection RecordSearchIndex::scan(const QStringList &tokens, bool narrowLast) const
 {
     RecordSelection::Rows rows;
     const auto matches = [&](qsizetype row) {
-        const QString &text = m_texts[std::size_t(row)];
+        const QString &text = (*m_texts)[std::size_t(row)];
         for (const QString &token : tokens) {
             if (!text.contains(token))
                 return false;
@@ -82,21 +128,24 @@ RecordSelection RecordSearchIndex::scan(const QStringList &tokens, bool narrowLa
                 rows.push_back(row);
         }
     } else {
-        for (qsizetype row = 0; row < qsizetype(m_texts.size()); ++row) {
+        for (qsizetype row = 0; row < qsizetype(m_texts->size()); ++row) {
             if (matches(row))
                 rows.push_back(row);
         }
     }
-    return RecordSelection::some(m_source, std::move(rows));
+    return RecordSelection::some(*m_source, std::move(rows));
 }
 
-const RecordSelection &RecordSearchIndex::filter(const SharedList &records, const QString &query)
+const RecordSelection &RecordSearchIndex::filter(const CompactList &records, const QString &query)
 {
-    if (records != m_source) {
+    if (!same(m_source, records)) {
         m_source = records;
-        m_texts.clear();
-        m_textsReady = false;
+        m_texts.reset();
         m_lastQuery.reset();
+        if (m_preparing && !m_preparing->isSameAs(records)) {
+            m_preparing.reset();
+            m_prepared = {};
+        }
     }
     const QString normalised = query.trimmed().toLower();
     if (m_lastQuery && *m_lastQuery == normalised)
@@ -107,7 +156,7 @@ const RecordSelection &RecordSearchIndex::filter(const SharedList &records, cons
     const bool narrowLast = m_lastQuery && !m_lastQuery->isEmpty() && normalised.startsWith(*m_lastQuery);
     m_lastQuery = normalised;
     if (normalised.isEmpty()) {
-        m_lastResult = RecordSelection::whole(m_source);
+        m_lastResult = RecordSelection::whole(*m_source);
         return m_lastResult;
     }
     static const QRegularExpression blanks(QStringLiteral("\\s+"));

@@ -71,6 +71,9 @@ public:
     static const CompactList::Columns &productColumns();
     static const CompactList::Columns &stockColumns();
     static const CompactList::Columns &customerColumns();
+    // The columns of any list read as a compact list: the above for the big lists named
+    // "products", "stock" and "customers", only "id" for the others.
+    static const CompactList::Columns &columnsOf(const QString &kind);
     // The workspace's "branch_modules", read by BranchAccess.
     const Json &branchModules() const { return m_branchModules; }
     NativeBridge *bridge() const { return m_bridge.get(); }

@@ -487,3 +487,15 @@ const CompactList::Columns &Session::customerColumns()
     static const CompactList::Columns columns = {"id", "name", "balance"};
     return columns;
 }
+
+const CompactList::Columns &Session::columnsOf(const QString &kind)
+{
+    static const CompactList::Columns idOnly = {"id"};
+    if (kind == QLatin1String("products"))
+        return productColumns();
+    if (kind == QLatin1String("stock"))
+        return stockColumns();
+    if (kind == QLatin1String("customers"))
+        return customerColumns();
+    return idOnly;
+}

@@ -105,41 +105,50 @@ Json parsedToken(std::string_view text)
     return Json::parse(text.begin(), text.end());
 }
 
-// A field that is not a column, read from the record's text: the last field of that name, as
-// the project's Json reads duplicate names. Nothing when the record has no such field.
-std::optional<Json> readField(const CompactListData &data, std::size_t index, std::string_view field)
+// Fields read from the record's text in one pass: for each name, the last field of that name,
+// as the project's Json reads duplicate names; nothing for a name the record lacks (or for every
+// name, when the text is not an object).
+std::vector<std::optional<Json>> readFields(const CompactListData &data, std::size_t index,
+                                            const std::vector<std::string_view> &fields)
 {
+    std::vector<std::optional<Json>> found(fields.size());
     thread_local simdjson::ondemand::parser parser;
     const std::string_view raw = data.raw(index);
     const std::size_t offset = std::size_t(raw.data() - data.arena.data());
     simdjson::ondemand::document document;
     if (parser.iterate(raw.data(), raw.size(), data.arena.readableFrom(offset)).get(document))
-        return std::nullopt;
+        return found;
     simdjson::ondemand::object object;
     if (document.get_object().get(object))
-        return std::nullopt;
-    std::optional<Json> found;
+        return found;
     for (auto member : object) {
         std::string_view key;
         if (member.unescaped_key().get(key))
-            return std::nullopt;
-        if (key != field)
+            return std::vector<std::optional<Json>>(fields.size());
+        const auto wanted = std::find(fields.begin(), fields.end(), key);
+        if (wanted == fields.end())
             continue;
+        std::optional<Json> &slot = found[std::size_t(wanted - fields.begin())];
         simdjson::ondemand::value value = member.value();
         switch (value.type().value_unsafe()) {
         case simdjson::ondemand::json_type::string:
-            found = Json(std::string(value.get_string().value_unsafe()));
+            slot = Json(std::string(value.get_string().value_unsafe()));
             break;
         case simdjson::ondemand::json_type::object:
         case simdjson::ondemand::json_type::array:
-            found = parsedToken(simdjson::to_json_string(value).value_unsafe());
+            slot = parsedToken(simdjson::to_json_string(value).value_unsafe());
             break;
         default:
-            found = parsedToken(value.raw_json_token());
+            slot = parsedToken(value.raw_json_token());
             break;
         }
     }
     return found;
+}
+
+std::optional<Json> readField(const CompactListData &data, std::size_t index, std::string_view field)
+{
+    return std::move(readFields(data, index, {field}).front());
 }
 
 }  // namespace
@@ -207,6 +216,11 @@ Json CompactRecord::value(std::string_view field) const
         // Kept apart as text: objects and unusual numbers are read from the record itself.
     }
     return readField(*m_data, m_index, field).value_or(Json());
+}
+
+std::vector<std::optional<Json>> CompactRecord::values(const std::vector<std::string_view> &fields) const
+{
+    return readFields(*m_data, m_index, fields);
 }
 
 Json CompactRecord::json() const

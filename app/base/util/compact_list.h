@@ -37,6 +37,9 @@ public:
     bool isNull(std::string_view field) const;
     // One field as Json; null when it is missing.
     Json value(std::string_view field) const;
+    // Several fields read in one pass over the record's text, in the order asked; nothing for a
+    // missing field (a null one is a null Json).
+    std::vector<std::optional<Json>> values(const std::vector<std::string_view> &fields) const;
 
     // The whole record as the project's Json.
     Json json() const;

@@ -443,6 +443,24 @@ CompactList CompactListBuilder::withReplaced(const CompactList &list, const std:
     return builder.finish();
 }
 
+CompactList CompactListBuilder::kept(const CompactList &list, const std::function<bool(const CompactRecord &)> &keep)
+{
+    std::vector<bool> keeps(list.size());
+    bool all = true;
+    for (const CompactRecord record : list) {
+        keeps[record.index()] = keep(record);
+        all = all && keeps[record.index()];
+    }
+    if (all)
+        return list;
+    CompactListBuilder builder(list.columns());
+    for (const CompactRecord record : list) {
+        if (keeps[record.index()])
+            builder.add(record);
+    }
+    return builder.finish();
+}
+
 CompactList CompactListBuilder::fromText(QByteArray text, CompactList::Columns columns)
 {
     const std::string_view whole(text.constData(), std::size_t(text.size()));

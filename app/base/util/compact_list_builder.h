@@ -46,6 +46,9 @@ public:
     // The list with the records at some positions replaced (a new list; the same one when
     // nothing is replaced). The others are copied as their text.
     static CompactList withReplaced(const CompactList &list, const std::map<std::size_t, Json> &replacements);
+    // The records of list that keep lets through, in list order, copied as their text; the very
+    // same list when every record is kept. Reading 100,000 records, it belongs on a worker.
+    static CompactList kept(const CompactList &list, const std::function<bool(const CompactRecord &)> &keep);
 
     // A list from the text CompactList::text() gave (the local cache's value), taken over
     // without a copy; the JSON text of any other array of records is read as well.

@@ -1,6 +1,7 @@
 #include "gui/records/searchable_record_picker.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +77,7 @@ private:
 }  // namespace
 
 QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label, std::optional<QString> value,
-                                                 SharedList records, SearchableRecordPicker::ItemLabel itemLabel)
+                                                 CompactList records, SearchableRecordPicker::ItemLabel itemLabel)
 {
     if (answerer())
         co_return answerer()(label, records);
@@ -91,6 +92,7 @@ QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label
     auto *column = new QVBoxLayout(dialog);
 
     auto index = std::make_shared<RecordSearchIndex>();
+    index->prepare(records);
     auto *model = new RecordSelectionModel(itemLabel, {}, dialog);
     model->setChosenId(value.value_or(QString()));
     auto *stack = new QStackedWidget(dialog);
@@ -146,11 +148,11 @@ void SearchableRecordPicker::setAnswerer(Answerer answerer_)
     answerer() = std::move(answerer_);
 }
 
-SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QString> value, SharedList records,
+SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QString> value, CompactList records,
                                                ItemLabel itemLabel, std::function<void(const QString &)> onChanged,
                                                QWidget *parent)
     : QWidget(parent), m_labelText(std::move(label)), m_value(std::move(value)),
-      m_records(records ? std::move(records) : shared_list::empty()), m_itemLabel(std::move(itemLabel)),
+      m_records(std::move(records)), m_itemLabel(std::move(itemLabel)),
       m_onChanged(std::move(onChanged))
 {
     const AppTheme theme = themeOf(parent ? parent : this);
@@ -160,10 +162,19 @@ SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QStr
     m_label = new QLabel(m_labelText, this);
     m_button = new QPushButton(this);
     m_button->setAccessibleName(m_labelText);
-    m_button->setIcon(recordsIcon(RecordsIcon::Search, theme.text));
-    m_button->setLayoutDirection(Qt::RightToLeft);
     m_button->setProperty(ThemeRole::ButtonVariant, "outlined");
     m_button->setAutoDefault(false);
+    // The chosen record's text at the start of the field, the search sign at its end.
+    auto *inside = new QHBoxLayout(m_button);
+    inside->setContentsMargins(12, 4, 10, 4);
+    m_shown = new QLabel(m_button);
+    m_shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *sign = new QLabel(m_button);
+    sign->setAttribute(Qt::WA_TransparentForMouseEvents);
+    sign->setPixmap(recordsIcon(RecordsIcon::Search, theme.text).pixmap(18, 18));
+    inside->addWidget(m_shown, 1);
+    inside->addWidget(sign);
+    m_button->setMinimumHeight(m_shown->sizeHint().height() + 16);
     m_label->setBuddy(m_button);
     column->addWidget(m_label);
     column->addWidget(m_button);
@@ -178,9 +189,9 @@ void SearchableRecordPicker::setValue(std::optional<QString> value)
     refresh();
 }
 
-void SearchableRecordPicker::setRecords(SharedList records)
+void SearchableRecordPicker::setRecords(CompactList records)
 {
-    m_records = records ? std::move(records) : shared_list::empty();
+    m_records = std::move(records);
     refresh();
 }
 
@@ -193,13 +204,9 @@ void SearchableRecordPicker::setOnChanged(std::function<void(const QString &)> o
 void SearchableRecordPicker::refresh()
 {
     m_text = NothingChosen;
-    if (m_value && m_records->is_array()) {
-        for (const Json &record : *m_records) {
-            if (json::textAt(record, "id") == *m_value) {
-                m_text = m_itemLabel ? m_itemLabel(record) : json::textAt(record, "id");
-                break;
-            }
-        }
+    if (m_value) {
+        if (const std::optional<CompactRecord> record = m_records.find(*m_value))
+            m_text = m_itemLabel ? m_itemLabel(record->json()) : record->id();
     }
     m_button->setEnabled(bool(m_onChanged));
     m_button->setAccessibleDescription(m_text);
@@ -209,8 +216,8 @@ void SearchableRecordPicker::refresh()
 
 void SearchableRecordPicker::elide()
 {
-    const int room = qMax(40, m_button->width() - 48);
-    m_button->setText(m_button->fontMetrics().elidedText(m_text, Qt::ElideRight, room));
+    const int room = qMax(40, m_button->width() - 56);
+    m_shown->setText(m_shown->fontMetrics().elidedText(m_text, Qt::ElideRight, room));
 }
 
 void SearchableRecordPicker::resizeEvent(QResizeEvent *event)

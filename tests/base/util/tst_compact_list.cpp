@@ -98,6 +98,13 @@ private Q_SLOTS:
                         QCOMPARE(QString::fromUtf8(view.data(), qsizetype(view.size())), json::textAt(json, name));
                     }
                 }
+                // All the fields at once, in one pass, read the same.
+                const std::vector<std::string> names = fieldsOf(expected);
+                const std::vector<std::string_view> asked(names.begin(), names.end());
+                const std::vector<std::optional<Json>> values = record.values(asked);
+                QCOMPARE(values.size(), names.size());
+                for (std::size_t k = 0; k < names.size(); ++k)
+                    QCOMPARE(shown(values[k].value_or(Json())), shown(json::at(json, names[k].c_str())));
             }
         }
     }
@@ -212,6 +219,18 @@ private Q_SLOTS:
                  shown(Json::parse("[{\"id\":\"b\",\"name\":\"B\"},{\"id\":\"c\",\"name\":\"C\"},"
                                    "{\"id\":\"a\",\"name\":\"A\",\"sku\":\"x\\\"y\"}]")));
         QCOMPARE(copy.find(QStringLiteral("a"))->text("sku"), QStringLiteral("x\"y"));
+    }
+
+    void keptRecordsMakeANewListUnlessAllAreKept()
+    {
+        const CompactList source = CompactList::fromJson(
+            Json::parse(R"([{"id":"a","archived":true},{"id":"b","name":"B"},{"id":"c","archived":false}])"), Columns);
+        const auto notArchived = [](const CompactRecord &record) { return !record.isTrue("archived"); };
+        const CompactList kept = CompactListBuilder::kept(source, notArchived);
+        QVERIFY(!kept.isSameAs(source));
+        QCOMPARE(shown(kept.toJson()), shown(Json::parse(R"([{"id":"b","name":"B"},{"id":"c","archived":false}])")));
+        QCOMPARE(kept.find(QStringLiteral("c"))->index(), std::size_t(1));
+        QVERIFY(CompactListBuilder::kept(kept, notArchived).isSameAs(kept));
     }
 };
 
