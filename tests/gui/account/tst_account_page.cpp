@@ -354,6 +354,21 @@ private Q_SLOTS:
         QCOMPARE(json::textAt(body, "new_password2"), confirmation);
     }
 
+    void passwordChangeRefusedAfterSignOutIsNotShown()
+    {
+        openAs(QStringLiteral("cashier"), QStringLiteral("cashier123"), QStringLiteral("Sample Shop"));
+        auto page = openPage();
+        typePasswords(*page, QStringLiteral("not the password"), QStringLiteral("Fresh start 42"),
+                      QStringLiteral("Fresh start 42"));
+        QVERIFY(platform().setFault(QStringLiteral("POST"), PasswordPath, QStringLiteral("delay"), Json{{"ms", 300}}));
+        button(*page, "change-password")->click();
+        QVERIFY(page->isBusy());
+        QVERIFY(outcomeOf(session().logout()).succeeded());
+        QTRY_VERIFY(!page->isBusy());  // the refusal arrived
+        QCOMPARE(platform().requests(PasswordPath).size(), 1u);
+        QCOMPARE(page->messageText(), QString());
+    }
+
     void eyeButtonUnmasksThatFieldOnly()
     {
         openAs(QStringLiteral("cashier"), QStringLiteral("cashier123"), QStringLiteral("Sample Shop"));

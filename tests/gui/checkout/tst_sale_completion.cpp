@@ -14,7 +14,9 @@
 #include "base/util/decimal.h"
 #include "base/session/session.h"
 #include "gui/service/stock_serial_picker.h"
+#include "base/store/local_store.h"
 #include "support/gui/till_fixture.h"
+#include "support/http_test_task.h"
 #include "support/gui/till_probe.h"
 
 // "Complete sale" against the stand-in platform and engine: the road of one sale from the
@@ -351,6 +353,38 @@ private Q_SLOTS:
         QCOMPARE(page->till().cart().size(), lines);
         const QStringList shown = till_probe::messages(page);
         QVERIFY2(!shown.isEmpty() && shown.last().contains(message), qPrintable(shown.join(QLatin1Char('|'))));
+    }
+
+    void businessSwitchDuringTheSendRecordsNothingOffline()
+    {
+        Json goods;
+        CheckoutPage *page = tillWithGoods(&goods, 3);
+        QVERIFY(page);
+        const QString oldScope = session().scope();
+        const auto cachedStock = [&] {
+            return outcomeOf(session().local().read(oldScope, QStringLiteral("stock"))).value.value_or(std::nullopt);
+        };
+        QVERIFY(outcomeOf(session().local().cache(oldScope, QStringLiteral("stock"), session().stock())).succeeded());
+        const std::optional<Json> cachedBefore = cachedStock();
+        QVERIFY(cachedBefore);
+        type(page->cartPanel()->payment()->cashReceivedField(), QStringLiteral("20000"));
+        QVERIFY(setFault(QStringLiteral("drop"), {{"count", 0}}));
+        till_probe::clickComplete(page);
+        // The sale is on its way; the cashier opens another business, whose stock replaces this
+        // one (the same products, other quantities).
+        QVERIFY(page->till().recording());
+        Json otherStock = session().stock();
+        for (Json &row : otherStock)
+            row["quantity"] = "999";
+        SessionFixture::selectBusiness(session(), Json{{"id", "b-other"}, {"name", "Other Shop"}, {"role", "employee"}});
+        session().setStock(std::move(otherStock));
+        QTRY_VERIFY(!session().checkoutBusy());
+
+        QVERIFY(!m_till->postedSales().isEmpty());  // it was sent, and no reply came
+        QVERIFY(outcomeOf(session().local().pending(oldScope)).value.value_or(QList<OutboxRow>()).isEmpty());
+        QCOMPARE(json::toText(cachedStock().value_or(Json())), json::toText(*cachedBefore));
+        QVERIFY(m_till->outbox().isEmpty());
+        QVERIFY(m_till->receipts.isEmpty());
     }
 
     void creditSaleWithoutReplyNeedsAConnection()
