@@ -1,0 +1,45 @@
+#include "base/desk_kit/desk_write.h"
+
+#include <QUuid>
+
+#include "base/util/describe.h"
+
+std::shared_ptr<DeskWrite> DeskWrite::create(WritePolicy policy, DeskWriteTexts texts)
+{
+    return std::shared_ptr<DeskWrite>(new DeskWrite(policy, std::move(texts)));
+}
+
+DeskWrite::DeskWrite(WritePolicy policy, DeskWriteTexts texts)
+    : m_request(WriteRequest::create(policy)), m_texts(std::move(texts)),
+      m_clientId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+QString DeskWrite::buttonText() const
+{
+    if (saving())
+        return m_texts.saving;
+    return frozen() ? m_texts.retry : m_texts.confirm;
+}
+
+QCoro::Task<bool> DeskWrite::submit(WriteRequest::Builder build, WriteRequest::Sender send)
+{
+    if (saving())
+        co_return false;
+    // The dialog may close while the request runs; the state stays until the reply is in.
+    const std::shared_ptr<DeskWrite> keep = shared_from_this();
+    m_error.reset();
+    QCoro::Task<WriteResult> attempting = m_request->attempt(std::move(build), std::move(send));
+    const WriteResult result = co_await std::move(attempting);
+    if (result.ignored)
+        co_return false;
+    if (result.succeeded())
+        co_return true;
+    QString text = describe(result.failure->error);
+    const bool withRetryLine = !m_texts.retryLine.isEmpty()
+                               && (!result.failure->refusedInput || m_texts.retryLineOnRefusal);
+    if (withRetryLine)
+        text += QLatin1Char('\n') + m_texts.retryLine;
+    m_error = text;
+    co_return false;
+}
