@@ -14,6 +14,7 @@
 #include "base/util/format_error.h"
 #include "print/fonts/icon_font.h"
 #include "gui/kit/password_entry.h"
+#include "gui/kit/scrolling_page.h"
 #include "base/session/session.h"
 #include "base/platform/file_selection.h"
 #include "base/platform/platform.h"
@@ -49,26 +50,10 @@ AccountPage::AccountPage(std::shared_ptr<Api> api, bool administrator, DescribeF
               })
 {
     setObjectName(QStringLiteral("AccountPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto *surface = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(surface);
-    centre->setContentsMargins(24, 24, 24, 24);
-    auto *columnWidget = new QWidget(surface);
+    const ScrollingPage frame = scrollingPage(this, 14, ColumnWidth);
+    QWidget *columnWidget = frame.column;
     columnWidget->setObjectName(QStringLiteral("account-column"));
-    columnWidget->setMaximumWidth(ColumnWidth);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    centre->addStretch(1);
-    centre->addWidget(columnWidget, 100);
-    centre->addStretch(1);
-    scroll->setWidget(surface);
+    QVBoxLayout *column = frame.layout;
 
     column->addWidget(buildPasswordSection(columnWidget));
     if (m_administrator) {

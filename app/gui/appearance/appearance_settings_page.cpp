@@ -22,6 +22,7 @@
 #include "base/util/format_error.h"
 #include "print/fonts/icon_font.h"
 #include "gui/kit/message_bar.h"
+#include "gui/kit/scrolling_page.h"
 #include "base/session/workspace_appearance.h"
 
 namespace {
@@ -101,17 +102,9 @@ AppearanceSettingsPage::AppearanceSettingsPage(std::shared_ptr<Api> api, Describ
               })
 {
     setObjectName(QStringLiteral("AppearanceSettingsPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto *surface = new QWidget(scroll);
-    auto *column = new QVBoxLayout(surface);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    const ScrollingPage frame = scrollingPage(this, 16);
+    QWidget *surface = frame.column;
+    QVBoxLayout *column = frame.layout;
     column->addWidget(new ExecutiveHeader(
         QStringLiteral("TAVOLY • BUSINESS INTELLIGENCE"), QStringLiteral("Make it your workspace"),
         QStringLiteral("Choose your business accent and dashboard widgets. Permissions and financial "
@@ -136,7 +129,6 @@ AppearanceSettingsPage::AppearanceSettingsPage(std::shared_ptr<Api> api, Describ
 
     column->addWidget(buildCard());
     column->addStretch(1);
-    scroll->setWidget(surface);
 
     paintThemeColours();
     refresh();
