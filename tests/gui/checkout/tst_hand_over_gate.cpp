@@ -63,10 +63,17 @@ class HandOverGateTest : public QObject {
 private Q_SLOTS:
     // The shell shows the pages the application registers.
     void initTestCase() { registerApplicationPages(pageRegistry()); }
+    // One stand-in and one opened business for the whole program, reset between functions.
     void init()
     {
-        m_till = std::make_unique<TillFixture>();
-        QVERIFY2(m_till->start(), qPrintable(m_till->failure()));
+        if (m_till && !m_till->reset()) {
+            qWarning("The shared till could not be reset (%s); starting afresh.", qPrintable(m_till->failure()));
+            m_till.reset();
+        }
+        if (!m_till) {
+            m_till = std::make_unique<TillFixture>();
+            QVERIFY2(m_till->start(), qPrintable(m_till->failure()));
+        }
         QVERIFY(m_till->useModules({QStringLiteral("job_cards"), QStringLiteral("hospitality"),
                                     QStringLiteral("rentals"), QStringLiteral("memberships"),
                                     QStringLiteral("accommodation"), QStringLiteral("quotations")}));
@@ -79,8 +86,10 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(!session().checkoutBusy());
         m_shell.reset();
-        m_till.reset();
+        if (QTest::currentTestFailed())
+            m_till.reset();  // the next function starts afresh
     }
+    void cleanupTestCase() { m_till.reset(); }
 
     void refusalLeavesTheDeskAsItWas_data()
     {
