@@ -10,7 +10,9 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
+#include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
+#include "gui/service/service_pages.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/tavoly_app.h"
 #include "gui/sync/sync_pages.h"
@@ -24,6 +26,8 @@ void registerApplicationPages(PageRegistry &registry)
     registerSyncPages(registry);
     registerAccountPages(registry);
     registerAppearancePages(registry);
+    registerMembershipsPages(registry);
+    registerServicePages(registry);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "account_store.h"
 #include "branding_endpoints.h"
 #include "checkout_endpoints.h"
+#include "hospitality/hospitality_endpoints.h"
 #include "native_endpoints.h"
 #include "password_change_endpoint.h"
 #include "platform_api.h"
@@ -30,8 +31,10 @@
 #include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
+#include "service/service_endpoints.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
+#include "memberships/membership_desks.h"
 
 namespace {
 
@@ -86,6 +89,9 @@ int run(const PlatformOptions &options)
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
                                     request);
     });
+    MembershipDesks membershipDesks(db, records, collections, server,
+                                    [&api](const HttpRequest &request) { return api.businessScope(request); });
+    membershipDesks.install(server.router());
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
     native.install();
@@ -98,6 +104,10 @@ int run(const PlatformOptions &options)
     rentals.install();
     ReturnableEndpoints returnables(desks);
     returnables.install();
+    ServiceEndpoints service(desks);
+    service.install();
+    HospitalityEndpoints hospitality(desks);
+    hospitality.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

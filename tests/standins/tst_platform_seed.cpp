@@ -47,9 +47,9 @@ private Q_SLOTS:
 
     void sampleProductsAreGoodsAndServicesWithPricesAndTaxes()
     {
-        // 300 catalogue items and the charge service through which hires are billed.
+        // 300 catalogue items and the charge services through which hires and memberships are billed.
         const Json products = all(m_platform, m_access, m_shop, QStringLiteral("products"));
-        QCOMPARE(products.size(), std::size_t(301));
+        QCOMPARE(products.size(), std::size_t(302));
         QHash<QString, int> kinds;
         QSet<QString> taxRates;
         QSet<QString> skus;
@@ -71,7 +71,8 @@ private Q_SLOTS:
                 QCOMPARE(text(product, "barcode").size(), 13);
                 if (product.contains("minimum_price"))
                     QVERIFY(Decimal::parse(text(product, "minimum_price")) <= Decimal::parse(text(product, "selling_price")));
-            } else if (text(product, "category") != QLatin1String("Rentals")) {
+            } else if (text(product, "category") != QLatin1String("Rentals")
+                       && text(product, "category") != QLatin1String("Memberships")) {
                 QVERIFY(product.at("commission_staff_enabled").get<bool>());
             }
             for (const Json &unit : product.at("sale_units")) {
@@ -83,9 +84,9 @@ private Q_SLOTS:
             archived += product.at("archived").get<bool>() ? 1 : 0;
         }
         QCOMPARE(kinds.value(QStringLiteral("goods")), 260);
-        QCOMPARE(kinds.value(QStringLiteral("service")), 41);
+        QCOMPARE(kinds.value(QStringLiteral("service")), 42);
         QCOMPARE(taxRates, (QSet<QString>{QStringLiteral("16.00"), QStringLiteral("0.00")}));
-        QCOMPARE(skus.size(), 301);
+        QCOMPARE(skus.size(), 302);
         QVERIFY(withSaleUnits > 0);
         QVERIFY(serialTracked > 0);
         QVERIFY(archived > 0);

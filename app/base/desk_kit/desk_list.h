@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/util/json.h"
 
@@ -28,7 +29,15 @@ public:
 
     // Starts a load; false while one runs (a load asked for meanwhile is ignored).
     bool begin();
-    void end() { m_busy = false; }
+    // A load that must not be lost although one runs (the view was switched meanwhile): the
+    // running load's end() answers true once, and the desk loads again then.
+    void queueFollowUp() { m_followUp = true; }
+    // Ends the running load; true when a follow-up load was queued meanwhile.
+    bool end()
+    {
+        m_busy = false;
+        return std::exchange(m_followUp, false);
+    }
 
     // The address to read: firstPage, or the held next address for "Load more" (nothing when
     // there is none: the load ends without a request).
@@ -53,6 +62,7 @@ public:
 private:
     QString m_refusal;
     bool m_busy = false;
+    bool m_followUp = false;
     std::optional<QString> m_error;
     Json m_records = Json::array();
     std::optional<QString> m_next;

@@ -43,3 +43,41 @@ QCoro::Task<bool> DeskWrite::submit(WriteRequest::Builder build, WriteRequest::S
     m_error = text;
     co_return false;
 }
+
+QCoro::Task<bool> DeskWrite::submitRevisable(std::function<Json(const QString &clientId)> build,
+                                             WriteRequest::Sender send)
+{
+    if (saving())
+        co_return false;
+    const std::shared_ptr<DeskWrite> keep = shared_from_this();
+    const auto withoutId = [](Json body) {
+        if (body.is_object())
+            body.erase("id");
+        return body;
+    };
+    // The body this press sends: the kept one on a retry, else the one built now.
+    std::optional<Json> sent = frozenBody();
+    const auto builder = [this, &sent, build, withoutId] {
+        Json body = build(m_clientId);
+        if (m_refused && withoutId(body) != *m_refused) {
+            m_clientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            body = build(m_clientId);
+        }
+        sent = body;
+        return body;
+    };
+    m_error.reset();
+    QCoro::Task<WriteResult> attempting = m_request->attempt(builder, std::move(send));
+    const WriteResult result = co_await std::move(attempting);
+    if (result.ignored)
+        co_return false;
+    if (result.succeeded())
+        co_return true;
+    if (!result.failure->refusedInput && !result.failure->uncertain() && sent)
+        m_refused = withoutId(*sent);
+    QString text = describe(result.failure->error);
+    if (!m_texts.retryLine.isEmpty() && (!result.failure->refusedInput || m_texts.retryLineOnRefusal))
+        text += QLatin1Char('\n') + m_texts.retryLine;
+    m_error = text;
+    co_return false;
+}

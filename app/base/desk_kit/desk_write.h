@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,12 @@ public:
     // does nothing and answers false.
     QCoro::Task<bool> submit(WriteRequest::Builder build, WriteRequest::Sender send);
 
+    // The same for a dialog whose inputs stay editable after a definite refusal
+    // (WritePolicy::ReleaseOnDefiniteAnswer): a body that differs from the one refused goes with a
+    // new client identifier, so a corrected write is never taken for the refused one, while an
+    // unchanged body keeps it. build makes the body for a client identifier.
+    QCoro::Task<bool> submitRevisable(std::function<Json(const QString &clientId)> build, WriteRequest::Sender send);
+
 private:
     DeskWrite(WritePolicy policy, DeskWriteTexts texts);
 
@@ -56,4 +63,5 @@ private:
     DeskWriteTexts m_texts;
     QString m_clientId;
     std::optional<QString> m_error;
+    std::optional<Json> m_refused;  // the body last refused for certain, without its client identifier
 };

@@ -44,9 +44,10 @@ QString fromServer(const Json &value)
     if (!moment.isValid())
         return json::text(value);
     QString shown = of(moment);
-    const QString digits = fraction(json::text(value));
-    if (digits.size() > 3)
-        shown += digits.mid(3, 3).leftJustified(3, QLatin1Char('0'));
+    // Microseconds only when there are some: ".250000" shows as ".250".
+    const QString micros = fraction(json::text(value)).mid(3, 3).leftJustified(3, QLatin1Char('0'));
+    if (micros != QLatin1String("000"))
+        shown += micros;
     return shown;
 }
 

@@ -11,7 +11,7 @@
 namespace local_time_text {
 
 // "YYYY-MM-DD HH:MM:SS.mmm" in local time, followed by three more digits when the value carries
-// microseconds. Text that is not a time is shown as it came; null as the empty text.
+// microseconds that are not all zero. Text that is not a time is shown as it came; null as the empty text.
 QString fromServer(const Json &value);
 // The same for a moment already read (milliseconds only).
 QString of(const QDateTime &moment);

@@ -20,6 +20,8 @@ QString plain(const QString &text)
 DeskCard::DeskCard(const QString &title, QWidget *parent) : QFrame(parent)
 {
     setThemeRole(this, ThemeRole::Card);
+    // A card is never squeezed below its lines: the list scrolls instead.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(14, 12, 14, 12);
     m_column->setSpacing(4);

@@ -14,7 +14,7 @@ DeskWriteDialog::DeskWriteDialog(QWidget *context, const QString &title, std::sh
 {
     setWindowTitle(title);
     setAccessibleName(title);
-    setDismissGuard([this] { return !m_write->saving(); });
+    setDismissGuard([this] { return !m_write || !m_write->saving(); });
 
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
@@ -40,16 +40,22 @@ DeskWriteDialog::DeskWriteDialog(QWidget *context, const QString &title, std::sh
     m_close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     m_close->setProperty(ThemeRole::ButtonVariant, "text");
     m_close->setAccessibleName(QStringLiteral("Close"));
-    m_main = buttons->addButton(m_write->buttonText(), QDialogButtonBox::AcceptRole);
+    m_main = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     m_close->setAutoDefault(false);
     m_main->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, [this] {
-        if (!m_write->saving())
+        if (!m_write || !m_write->saving())
             finish(QDialog::Rejected);
     });
     connect(m_main, &QPushButton::clicked, this, [this] { press(); });
     outer->addWidget(buttons);
     resize(width + 60, qMin(620, sizeHint().height() + 40));
+}
+
+void DeskWriteDialog::bindWrite(std::shared_ptr<DeskWrite> write)
+{
+    m_write = std::move(write);
+    redraw();
 }
 
 QLabel *DeskWriteDialog::addText(const QString &text)
@@ -69,7 +75,7 @@ void DeskWriteDialog::addLockable(QWidget *input)
 
 QCoro::Task<> DeskWriteDialog::press()
 {
-    if (m_write->saving() || !m_submit || (m_canSubmit && !m_canSubmit()))
+    if (!m_write || m_write->saving() || !m_submit || (m_canSubmit && !m_canSubmit()))
         co_return;
     const QPointer<DeskWriteDialog> self(this);
     const std::shared_ptr<DeskWrite> write = m_write;
@@ -87,6 +93,8 @@ QCoro::Task<> DeskWriteDialog::press()
 
 void DeskWriteDialog::redraw()
 {
+    if (!m_write)
+        return;
     const bool locked = m_write->locked();
     for (QWidget *input : std::as_const(m_lockables))
         input->setEnabled(!locked);

@@ -29,6 +29,8 @@ public:
     DeskWriteDialog(QWidget *context, const QString &title, std::shared_ptr<DeskWrite> write, int width = 480);
 
     const std::shared_ptr<DeskWrite> &write() const { return m_write; }
+    // For dialogs whose write is made after the dialog (its model needs the dialog first).
+    void bindWrite(std::shared_ptr<DeskWrite> write);
     // Where the caller puts its fields, top to bottom.
     QVBoxLayout *fields() const { return m_fields; }
     // A label for the dialog's texts, wrapped and read by screen readers.

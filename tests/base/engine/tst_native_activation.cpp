@@ -33,7 +33,8 @@ private Q_SLOTS:
         QCOMPARE(countOf(world.platform.requests(QStringLiteral("/api/native/grant/"))), 0);
         const StandinPlatform::Reply products = world.getFromEngine(*bridge, QStringLiteral("/api/products/"));
         QCOMPARE(products.status, 200);
-        QCOMPARE(json::at(products.json, "count").get<int>(), 301);  // with the hire charge service
+        // The catalogue, the hire charge service and the membership fees service.
+        QCOMPARE(json::at(products.json, "count").get<int>(), 302);
         NativeTestWorld::close(bridge);
 
         // The copy outlives the process: the next start serves at once, even offline.

@@ -1,6 +1,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
+
 #include "base/net/api.h"
 #include "base/util/decimal.h"
 #include "base/util/describe.h"
@@ -34,7 +36,8 @@ private Q_SLOTS:
     {
         const auto products = outcomeOf(m_world->api->list(QStringLiteral("/api/products/")));
         QVERIFY2(products.succeeded(), qPrintable(describe(products.failure)));
-        QCOMPARE(int(products.value->size()), 301);  // the catalogue and the hire charge service
+        // The catalogue, the hire charge service and the membership fees service.
+        QCOMPARE(int(products.value->size()), 302);
         QCOMPARE(m_world->platform.requests(QStringLiteral("/api/products/")).size(), std::size_t(0));
         QCOMPARE(m_world->engineRequests(*m_bridge, QStringLiteral("/api/products/")).size(), std::size_t(4));
     }
@@ -74,7 +77,9 @@ private Q_SLOTS:
         QCOMPARE(json::toText(posts[0]["headers"]["x-native-request"]),
                  json::toText(posts[1]["headers"]["x-native-request"]));
         const auto sales = outcomeOf(api.list(QStringLiteral("/api/sales/")));
-        QCOMPARE(int(sales.value->size()), 1);
+        QCOMPARE(int(std::count_if(sales.value->begin(), sales.value->end(),
+                                   [&](const Json &recorded) { return recorded["id"] == sale["id"]; })),
+                 1);
         const Json queue = m_world->controlGet(*m_bridge, QStringLiteral("/native-control/queue")).json;
         QCOMPARE(int(queue["rows"].size()), 1);
         const auto held = outcomeOf(api.get(http::apiPath({QStringLiteral("stock"), json::textAt(stock, "id")})));

@@ -27,6 +27,8 @@ private Q_SLOTS:
                                                << "2026-03-01 09:30:00.120";
         QTest::newRow("Nairobi, microseconds add three digits")
             << QByteArray("Africa/Nairobi") << "2026-03-01T06:30:00.123456Z" << "2026-03-01 09:30:00.123456";
+        QTest::newRow("Nairobi, zero microseconds add nothing")
+            << QByteArray("Africa/Nairobi") << "2026-03-01T06:30:00.250000Z" << "2026-03-01 09:30:00.250";
         QTest::newRow("Nairobi, whole seconds") << QByteArray("Africa/Nairobi") << "2026-03-01T21:00:05Z"
                                                 << "2026-03-02 00:00:05.000";
         QTest::newRow("offset written out") << QByteArray("Africa/Nairobi") << "2026-03-01T09:30:00.000+03:00"

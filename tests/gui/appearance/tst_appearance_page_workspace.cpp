@@ -54,12 +54,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"loyalty", "pricing", "quotations", "rentals", "returnables", "serials"}
-                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations", "rentals"},
-                                                    {"serials", "pricing", "loyalty", "quotations", "rentals"}}
+                              << QStringList{"appointments", "distribution", "job_cards", "loyalty", "memberships",
+                                             "prepaid", "pricing", "quotations", "rentals", "returnables", "serials",
+                                             "warranties"}
+                              << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
+                                                     "rentals", "appointments", "job_cards", "warranties", "distribution",
+                                                     "memberships", "prepaid"},
+                                                    {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
+                                                     "warranties", "distribution", "memberships", "prepaid"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
-        QTest::newRow("cafe") << "Lakeside Cafe" << QStringList{"liquor", "loyalty"}
-                              << QList<QStringList>{{"loyalty", "liquor"}} << QRgb(0xFF2E7D32);
+        QTest::newRow("cafe") << "Lakeside Cafe"
+                              << QStringList{"accommodation", "hospitality", "liquor", "loyalty", "production"}
+                              << QList<QStringList>{{"loyalty", "liquor", "hospitality", "accommodation", "production"}}
+                              << QRgb(0xFF2E7D32);
     }
     void refreshTakesTheBusinessModulesAndAccent()
     {

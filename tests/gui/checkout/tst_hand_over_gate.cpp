@@ -1,5 +1,7 @@
+#include <QDate>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 
 #include "gui/checkout/checkout_page.h"
 #include "gui/checkout/till_cart_panel.h"
@@ -38,6 +40,20 @@ class HandOverGateTest : public QObject {
         if (kind == QLatin1String("rental"))
             map["deposit_to_apply"] = "0";
         return map;
+    }
+    // A quote of the platform's "Monthly gym" offer, handed over as the memberships desk hands
+    // it: the platform refuses a sale that names a membership it cannot pay.
+    Json membershipQuote()
+    {
+        const Json offers = m_till->cloudList(QStringLiteral("/api/industry/memberships/offers/?active=true"));
+        const Json customers = m_till->cloudList(QStringLiteral("/api/customers/"));
+        const Json body = {{"id", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+                           {"offer", json::at(offers.at(0), "id")}, {"customer", json::at(customers.at(0), "id")},
+                           {"starts_on", json::toStd(QDate::currentDate().toString(Qt::ISODate))}};
+        Json quote = m_till->cloud("POST", QStringLiteral("/api/industry/memberships/enrollments/"), body).json;
+        quote["_kind"] = "membership";
+        quote["lines"] = Json::array({json::at(quote, "charge_line")});
+        return quote;
     }
     CheckoutPage *tillOnShow()
     {
@@ -170,14 +186,15 @@ private Q_SLOTS:
         const QString id = kind == QLatin1String("rental") ? returnedHire() : QStringLiteral("doc-9");
         QVERIFY(!id.isEmpty());
         m_shell->openPage(QStringLiteral("Dashboard"));
-        m_shell->handOver(record(kind, id, *session().branch()), desk);
+        const Json map = kind == QLatin1String("membership") ? membershipQuote() : record(kind, id, *session().branch());
+        m_shell->handOver(map, desk);
         CheckoutPage *page = tillOnShow();
         QVERIFY(page);
         till_probe::clickComplete(page);
         QTRY_COMPARE(m_shell->currentPageKey(), desk);
         QVERIFY(!m_shell->heldHandOver());
         QCOMPARE(m_till->receipts.size(), 1);
-        QCOMPARE(json::textAt(m_till->postedSales().first(), linkKey.toUtf8().constData()), id);
+        QCOMPARE(json::textAt(m_till->postedSales().first(), linkKey.toUtf8().constData()), json::textAt(map, "id"));
         m_shell->openPage(QStringLiteral("Checkout"));
         QVERIFY(tillOnShow() && !tillOnShow()->till().handOver());
     }

@@ -74,6 +74,10 @@ bool TillFixture::signInToPlatform(const QString &username, const QString &passw
     m_startBusiness = session().selected().value_or(Json());
     m_startBranch = session().branch();
     m_startDevice = session().device();
+    // The sample business comes with sales of its own; tests look at the ones made since.
+    m_earlierSales.clear();
+    for (const Json &sale : cloudList(QStringLiteral("/api/sales/")))
+        m_earlierSales.insert(json::textAt(sale, "id"));
     return !m_businessId.isEmpty();
 }
 
@@ -186,12 +190,12 @@ QString TillFixture::cloudStock(const QString &productId, const QString &branchI
 
 Json TillFixture::cloudSales()
 {
-    Json recent = Json::array();
+    Json made = Json::array();
     for (const Json &sale : cloudList(QStringLiteral("/api/sales/"))) {
         if (!m_earlierSales.contains(json::textAt(sale, "id")))
-            recent.push_back(sale);
+            made.push_back(sale);
     }
-    return recent;
+    return made;
 }
 
 bool TillFixture::refresh()

@@ -73,7 +73,8 @@ public:
     Json cloudList(const QString &path);
     // The quantity text of the first stock row of the product in the branch, on the platform.
     QString cloudStock(const QString &productId, const QString &branchId);
-    // The sales recorded on the platform since the fixture started or was last reset.
+    // The sales recorded on the platform since the fixture started or was last reset (the
+    // sample's own left out).
     Json cloudSales();
 
     // A goods product of the Session's catalogue with at least minimum units of stock in the
