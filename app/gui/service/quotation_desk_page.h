@@ -10,6 +10,7 @@
 #include "gui/shell/page_context.h"
 
 class DeskListView;
+class FilterChip;
 class QLineEdit;
 class QPushButton;
 
@@ -23,7 +24,7 @@ public:
 
     const std::shared_ptr<QuotationDesk> &desk() const { return m_desk; }
     QPushButton *createButton() const { return m_create; }
-    QPushButton *activeChip() const { return m_active; }
+    FilterChip *activeChip() const { return m_active; }
     QPushButton *refreshButton() const { return m_refresh; }
     QLineEdit *searchField() const { return m_search; }
     DeskListView *list() const { return m_list; }
@@ -40,7 +41,7 @@ private:
     PageContext m_context;
     std::shared_ptr<QuotationDesk> m_desk;
     QPushButton *m_create = nullptr;
-    QPushButton *m_active = nullptr;
+    FilterChip *m_active = nullptr;
     QPushButton *m_refresh = nullptr;
     QLineEdit *m_search = nullptr;
     DeskListView *m_list = nullptr;

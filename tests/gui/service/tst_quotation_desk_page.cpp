@@ -10,6 +10,7 @@
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/desk_write_dialog.h"
+#include "gui/kit/filter_chip.h"
 #include "gui/service/quotation_desk_page.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
