@@ -41,8 +41,8 @@ QuotationDeskPage::QuotationDeskPage(const PageContext &context, QWidget *parent
     m_list = new DeskListView(this);
     column->addWidget(m_list, 1);
 
-    m_desk = QuotationDesk::open(
-        context.api, context.role, [this] { redraw(); }, context.session);
+    m_desk = new QuotationDesk({context.api, context.session, context.role, context.describe}, this);
+    connect(m_desk, &DeskModel::changed, this, &QuotationDeskPage::redraw);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_desk->setSearch(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_desk->load(); });
@@ -54,10 +54,7 @@ QuotationDeskPage::QuotationDeskPage(const PageContext &context, QWidget *parent
     m_desk->load();
 }
 
-QuotationDeskPage::~QuotationDeskPage()
-{
-    m_desk->close();
-}
+QuotationDeskPage::~QuotationDeskPage() = default;
 
 void QuotationDeskPage::redraw()
 {
@@ -143,8 +140,8 @@ QCoro::Task<> QuotationDeskPage::changeState(Json quotation, QString status)
 QCoro::Task<> QuotationDeskPage::printQuotation(Json quotation)
 {
     const QPointer<QuotationDeskPage> self(this);
-    const std::shared_ptr<QuotationDesk> desk = m_desk;
-    QCoro::Task<std::optional<QByteArray>> fetching = desk->document(quotation);
+    QCoro::Task<std::optional<QByteArray>> fetching =
+        m_desk->document(QuotationDesk::documentPath(quotation));
     const std::optional<QByteArray> pdf = co_await std::move(fetching);
     if (!self || !pdf)
         co_return;
@@ -152,7 +149,8 @@ QCoro::Task<> QuotationDeskPage::printQuotation(Json quotation)
         QCoro::Task<bool> printing = printDocument(this, *pdf, QuotationDesk::documentName(quotation));
         co_await std::move(printing);
     } catch (...) {
-        desk->showError(describe(std::current_exception()));
+        if (self)
+            m_desk->showFailure(std::current_exception());
     }
 }
 

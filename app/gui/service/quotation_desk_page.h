@@ -22,7 +22,7 @@ public:
     explicit QuotationDeskPage(const PageContext &context, QWidget *parent = nullptr);
     ~QuotationDeskPage() override;
 
-    const std::shared_ptr<QuotationDesk> &desk() const { return m_desk; }
+    QuotationDesk *desk() const { return m_desk; }
     QPushButton *createButton() const { return m_create; }
     FilterChip *activeChip() const { return m_active; }
     QPushButton *refreshButton() const { return m_refresh; }
@@ -39,7 +39,7 @@ private:
     QWidget *card(const Json &quotation);
 
     PageContext m_context;
-    std::shared_ptr<QuotationDesk> m_desk;
+    QuotationDesk *m_desk = nullptr;
     QPushButton *m_create = nullptr;
     FilterChip *m_active = nullptr;
     QPushButton *m_refresh = nullptr;
