@@ -14,6 +14,7 @@
 #include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/records/records_pages.h"
+#include "gui/rentals/rental_pages.h"
 #include "gui/service/service_pages.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/tavoly_app.h"
@@ -32,6 +33,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerHospitalityPages(registry);
     registerMembershipsPages(registry);
     registerServicePages(registry);
+    registerRentalPages(registry);
 }
 
 namespace {
