@@ -1,6 +1,7 @@
 #include <QDate>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <QUuid>
 
 #include "gui/checkout/checkout_page.h"
@@ -49,7 +50,11 @@ class HandOverGateTest : public QObject {
         const Json customers = m_till->cloudList(QStringLiteral("/api/customers/"));
         const Json body = {{"id", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
                            {"offer", json::at(offers.at(0), "id")}, {"customer", json::at(customers.at(0), "id")},
-                           {"starts_on", json::toStd(QDate::currentDate().toString(Qt::ISODate))}};
+                           // the business's day (the sample shop keeps Nairobi time), not this machine's
+                           {"starts_on", json::toStd(QDateTime::currentDateTimeUtc()
+                                                         .toTimeZone(QTimeZone("Africa/Nairobi"))
+                                                         .date()
+                                                         .toString(Qt::ISODate))}};
         Json quote = m_till->cloud("POST", QStringLiteral("/api/industry/memberships/enrollments/"), body).json;
         quote["_kind"] = "membership";
         quote["lines"] = Json::array({json::at(quote, "charge_line")});
