@@ -36,6 +36,7 @@
 #include "workspace_endpoints.h"
 #include "memberships/membership_desks.h"
 #include "management/management_endpoints.h"
+#include "records/records_endpoints.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ int run(const PlatformOptions &options)
     CheckoutEndpoints checkout(db, records, collections, receipts, clock,
                                [&api](const HttpRequest &request) { return api.businessScope(request); });
     checkout.install(server.router());
+    RecordsEndpoints backOffice({db, records, accounts, collections, clock,
+                                 [&api](const HttpRequest &request) { return api.businessScope(request); }});
+    backOffice.install(server.router());
     api.install();
     server.router().add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [&](const HttpRequest &request) {
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
