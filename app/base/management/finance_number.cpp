@@ -1,6 +1,7 @@
 #include "base/management/finance_number.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -57,6 +58,13 @@ QString fixed(double value, int places)
 Json forDisplay(const Json &value)
 {
     if (value.is_number_float() && !std::isfinite(value.get<double>()))
+        return Json();
+    // Text that only a floating-point reader takes for a number ("NaN", "inf", "1e999") is no
+    // figure: it shows as a missing one rather than as a "nan" or "inf" the business never had.
+    static const QRegularExpression numeric(
+        QStringLiteral("^[+-]?(?:nan|inf|infinity|(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:e[+-]?[0-9]+)?)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (value.is_string() && !read(value) && numeric.match(json::text(value).trimmed()).hasMatch())
         return Json();
     return value;
 }

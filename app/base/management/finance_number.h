@@ -25,8 +25,9 @@ QString money(const Json &value);
 // A real with a fixed count of decimals, plainly ("1.2", "-0.25"), as the charts label it;
 // half away from zero, and never "nan" or "inf" (a non-finite value reads as 0).
 QString fixed(double value, int places);
-// The value as it may be handed to recordValue: a JSON number that is not finite becomes null
-// (shown as "Not set") instead of being written as "null" or "inf".
+// The value as it may be handed to recordValue: a non-finite number, or text that reads only as
+// a non-finite or out-of-range number ("NaN", "inf", "1e999"), becomes null (shown as "Not set")
+// instead of "nan" or "inf"; any other text is left for recordValue to show as sent.
 Json forDisplay(const Json &value);
 
 }  // namespace finance_number
