@@ -133,13 +133,15 @@ QCoro::Task<bool> CommissionEdit::save()
     QCoro::Task<bool> saving = m_write->submit([this] { return body(); },
                                                [sentFlag, api, payoutMode, clientId](Json sent) -> QCoro::Task<Json> {
                                                    *sentFlag = true;
-                                                   if (!payoutMode)
-                                                       co_return co_await api->put(
-                                                           QString::fromLatin1(StaffCommissions::RulesPath), sent);
-                                                   co_return confirmedReply(
-                                                       co_await api->post(QString::fromLatin1(StaffCommissions::PayoutsPath),
-                                                                          sent),
-                                                       clientId);
+                                                   if (!payoutMode) {
+                                                       const QString path = QString::fromLatin1(StaffCommissions::RulesPath);
+                                                       QCoro::Task<Json> putting = api->put(path, sent);
+                                                       co_return co_await std::move(putting);
+                                                   }
+                                                   const QString path = QString::fromLatin1(StaffCommissions::PayoutsPath);
+                                                   QCoro::Task<Json> posting = api->post(path, sent);
+                                                   Json reply = co_await std::move(posting);
+                                                   co_return confirmedReply(std::move(reply), clientId);
                                                });
     Q_EMIT changed();
     const bool done = co_await std::move(saving);

@@ -47,6 +47,7 @@ public:
     bool saving() const { return m_write->saving(); }
     // A request went out (whatever came back): closing the dialog must reload the desk.
     bool sent() const { return *m_sent; }
+    std::shared_ptr<const bool> sentFlag() const { return m_sent; }
 
     QString title() const;
     QString amountLabel() const;

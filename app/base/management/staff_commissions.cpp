@@ -139,7 +139,9 @@ QCoro::Task<std::optional<QByteArray>> StaffCommissions::statement(Json row, QDa
 {
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
-        QByteArray pdf = co_await downloadDocument(scope.api(), statementPath(row, start, end));
+        const QString path = statementPath(row, start, end);
+        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        QByteArray pdf = co_await std::move(fetching);
         if (!scope.stillSame())
             co_return std::nullopt;
         co_return pdf;
