@@ -143,10 +143,16 @@ QCoro::Task<ErpForm> prepare(std::shared_ptr<Api> api, QString kind, Json record
 {
     Choices choices;
     if (kind == QLatin1String("bill")) {
-        choices.suppliers = co_await ErpWorkspace::options(api, QStringLiteral("/api/suppliers/?page_size=500"));
-        choices.purchases = co_await ErpWorkspace::options(api, QStringLiteral("/api/purchases/?page_size=500"));
+        const QString suppliersPath = QStringLiteral("/api/suppliers/?page_size=500");
+        QCoro::Task<Json> suppliers = ErpWorkspace::options(api, suppliersPath);
+        choices.suppliers = co_await std::move(suppliers);
+        const QString purchasesPath = QStringLiteral("/api/purchases/?page_size=500");
+        QCoro::Task<Json> purchases = ErpWorkspace::options(api, purchasesPath);
+        choices.purchases = co_await std::move(purchases);
     } else if (kind == QLatin1String("staff")) {
-        choices.staffAccounts = co_await ErpWorkspace::options(api, QStringLiteral("/api/erp/staff-options/"));
+        const QString accountsPath = QStringLiteral("/api/erp/staff-options/");
+        QCoro::Task<Json> accounts = ErpWorkspace::options(api, accountsPath);
+        choices.staffAccounts = co_await std::move(accounts);
     }
     choices.staffProfiles = staffProfiles.is_array() ? staffProfiles : Json::array();
     const Json &accounts = json::at(settings, "accounts");
@@ -171,11 +177,13 @@ QCoro::Task<bool> ErpActionForm::save(QHash<QString, QString> values)
     const std::shared_ptr<bool> sentFlag = m_sent;
     const QString clientId = m_write->clientId();
     // The sender only touches what it holds: the form may close before the answer comes.
-    co_return co_await m_write->submit([form, values, clientId] { return erp_forms::body(form, values, clientId); },
-                                       [form, api, sentFlag, clientId](Json sent) -> QCoro::Task<Json> {
-                                           *sentFlag = true;
-                                           Json reply = co_await api->post(form.endpoint, sent);
-                                           co_return confirmedReply(std::move(reply),
-                                                                    form.replyNamesClientId ? clientId : QString());
-                                       });
+    QCoro::Task<bool> saving =
+        m_write->submit([form, values, clientId] { return erp_forms::body(form, values, clientId); },
+                        [form, api, sentFlag, clientId](Json sent) -> QCoro::Task<Json> {
+                            *sentFlag = true;
+                            QCoro::Task<Json> posting = api->post(form.endpoint, sent);
+                            Json reply = co_await std::move(posting);
+                            co_return confirmedReply(std::move(reply), form.replyNamesClientId ? clientId : QString());
+                        });
+    co_return co_await std::move(saving);
 }

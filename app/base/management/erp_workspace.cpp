@@ -170,14 +170,20 @@ QCoro::Task<> ErpWorkspace::loadOnce()
     Q_EMIT changed();
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
-        const Json settings = objectReply(co_await scope.api()->get(QStringLiteral("/api/erp/settings/")), "ledger settings");
+        const QString settingsPath = QStringLiteral("/api/erp/settings/");
+        QCoro::Task<Json> settingsLoad = scope.api()->get(settingsPath);
+        const Json settings = objectReply(co_await std::move(settingsLoad), "ledger settings");
         std::optional<Json> overview;
         QHash<QString, Json> lists;
         if (json::at(settings, "enabled") == Json(true)) {
-            overview = objectReply(co_await scope.api()->get(QStringLiteral("/api/erp/overview/")), "ledger overview");
-            for (const char *name : {"bills", "staff", "attendance", "payroll"})
-                lists.insert(QString::fromLatin1(name),
-                             co_await options(scope.api(), QStringLiteral("/api/erp/%1/").arg(QLatin1String(name))));
+            const QString overviewPath = QStringLiteral("/api/erp/overview/");
+            QCoro::Task<Json> overviewLoad = scope.api()->get(overviewPath);
+            overview = objectReply(co_await std::move(overviewLoad), "ledger overview");
+            for (const char *name : {"bills", "staff", "attendance", "payroll"}) {
+                const QString path = QStringLiteral("/api/erp/%1/").arg(QLatin1String(name));
+                QCoro::Task<Json> listLoad = options(scope.api(), path);
+                lists.insert(QString::fromLatin1(name), co_await std::move(listLoad));
+            }
         }
         if (!scope.stillSame())
             co_return;
