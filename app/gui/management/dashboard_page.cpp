@@ -375,9 +375,11 @@ void DashboardPage::contextChanged(const PageContext &context)
 QCoro::Task<> DashboardPage::dateRange()
 {
     const QPointer<DashboardPage> self(this);
-    const std::optional<DateRange> range =
-        co_await pickDateRange(this, QDate(2020, 1, 1), Clock::instance().now().toLocalTime().date().addDays(365),
-                               DateRange{m_model->start(), m_model->end()});
+    const QDate first(2020, 1, 1);
+    const QDate last = Clock::instance().now().toLocalTime().date().addDays(365);
+    const DateRange current{m_model->start(), m_model->end()};
+    QCoro::Task<std::optional<DateRange>> picking = pickDateRange(this, first, last, current);
+    const std::optional<DateRange> range = co_await std::move(picking);
     if (!self || !range)
         co_return;
     m_model->chooseRange(range->first, range->second);

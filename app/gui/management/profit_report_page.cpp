@@ -314,7 +314,10 @@ QCoro::Task<> ProfitReportPage::chooseDates()
     std::optional<DateRange> initial;
     if (m_report->start())
         initial = DateRange{*m_report->start(), m_report->end().value_or(*m_report->start())};
-    const std::optional<DateRange> range = co_await pickDateRange(this, QDate(2000, 1, 1), QDate(2100, 1, 1), initial);
+    const QDate first(2000, 1, 1);
+    const QDate last(2100, 1, 1);
+    QCoro::Task<std::optional<DateRange>> picking = pickDateRange(this, first, last, initial);
+    const std::optional<DateRange> range = co_await std::move(picking);
     if (!self || !range)
         co_return;
     if (const std::optional<QString> refusal = m_report->chooseRange(range->first, range->second))

@@ -129,13 +129,15 @@ QCoro::Task<> ReportDownloadMenu::download()
     setBusy(true);
     const report_download::Scope scope = m_scope;
     try {
-        const QByteArray bytes =
-            co_await downloadDocument(m_api, report_download::requestPath(choice->kind, choice->format, choice->target, scope));
+        const QString path = report_download::requestPath(choice->kind, choice->format, choice->target, scope);
+        QCoro::Task<QByteArray> fetching = downloadDocument(m_api, path);
+        const QByteArray bytes = co_await std::move(fetching);
         if (!self)
             co_return;
-        co_await platform::fileSelection().saveFile(window(), QStringLiteral("Save report"),
-                                                     report_download::fileName(choice->kind, choice->format, scope),
-                                                     choice->format, bytes);
+        const QString title = QStringLiteral("Save report");
+        const QString name = report_download::fileName(choice->kind, choice->format, scope);
+        auto saving = platform::fileSelection().saveFile(window(), title, name, choice->format, bytes);
+        co_await std::move(saving);
     } catch (...) {
         if (self)
             message(this, m_describe ? m_describe(std::current_exception()) : describe(std::current_exception()));
