@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/session/request_scope.h"
 #include "base/util/api_shared_call.h"
 #include "base/util/json.h"
 #include "base/util/compact_list.h"
@@ -183,8 +184,8 @@ private:
     // Saves lists (and the working context) for offline use without holding up the caller.
     void saveLists(QString scope, QList<QPair<QString, CompactList>> lists, std::optional<Json> workingContext);
     QCoro::Task<> runInstallationCheck();
-    QCoro::Task<> replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible);
-    QCoro::Task<> syncThroughEngine(std::shared_ptr<Api> api, QString scope, bool visible);
+    QCoro::Task<> replayOutbox(RequestScope started, bool visible);
+    QCoro::Task<> syncThroughEngine(RequestScope started, bool visible);
     void reportSyncFailure(const std::exception_ptr &failure, bool engineRoad);
     QCoro::Task<> retryTick();
     void startReceiptProfileCaching();

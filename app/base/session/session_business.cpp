@@ -109,7 +109,10 @@ QString Session::localTimestampText(const QDateTime &moment)
 
 QCoro::Task<> Session::choose(Json business)
 {
+    const RequestScope signedIn(this);
     co_await closeBridge();
+    if (!signedIn.stillSame())
+        co_return;  // signed out, or another business chosen, while the engine closed
     m_api->detachEngine();
     m_shift.reset();
     m_device.reset();
@@ -121,29 +124,36 @@ QCoro::Task<> Session::choose(Json business)
     m_branches = Json::array();
     m_devices = Json::array();
     m_attention.reset();
+    m_preparing = false;
     m_modules.clear();
     m_role = json::textAt(business, "role");
     m_selected = std::move(business);
     m_api->select(selectedId());
+    // From here on the choice is this business: whatever another choice or a sign-out
+    // changes meanwhile, this one writes nothing more.
+    const RequestScope chosen(this);
 
     bool attached = false;
     try {
         attached = co_await attachBusinessEngine(false);
     } catch (...) {
+        if (!chosen.stillSame())
+            co_return;
         m_attention = describe(std::current_exception());
         notify();
         throw;
     }
+    if (!chosen.stillSame())
+        co_return;
     if (attached) {
         co_await prepareInstallation(true);
-        startRetry();
-        notify();
-        co_return;
-    }
-    if (m_offlineMode && opensFromSavedProfile())
+    } else if (m_offlineMode && opensFromSavedProfile()) {
         co_await openOffline();
-    else
+    } else {
         co_await checkInstallation();
+    }
+    if (!chosen.stillSame())
+        co_return;
     startRetry();
     notify();
 }
@@ -161,6 +171,7 @@ bool Session::opensFromSavedProfile() const
 
 QCoro::Task<> Session::openOffline()
 {
+    const RequestScope started(this);
     const Json savedBusiness = m_profile ? json::at(*m_profile, "selected") : Json();
     if (json::textAt(savedBusiness, "id") != selectedId())
         throw AppError(QStringLiteral("This business is not activated offline."));
@@ -177,26 +188,39 @@ QCoro::Task<> Session::openOffline()
     m_devices = arrayOr(json::at(savedSession, "devices"));
 
     const std::optional<QString> token = co_await platform::secureStore().read(installKey());
+    if (!started.stillSame())
+        co_return;
     if (!token)
         throw AppError(QStringLiteral("Installation identity missing. Connect online for activation."));
     m_api->registerToken(*token);
 
-    const QString scope = this->scope();
+    const QString scope = started.scope();
     bool damaged = false;
-    m_products = co_await cachedList(scope, QStringLiteral("products"), productColumns(), damaged);
-    m_stock = co_await cachedList(scope, QStringLiteral("stock"), stockColumns(), damaged);
-    m_customers = co_await cachedList(scope, QStringLiteral("customers"), customerColumns(), damaged);
+    QCoro::Task<CompactList> productsRead = cachedList(scope, QStringLiteral("products"), productColumns(), damaged);
+    CompactList products = co_await std::move(productsRead);
+    QCoro::Task<CompactList> stockRead = cachedList(scope, QStringLiteral("stock"), stockColumns(), damaged);
+    CompactList stock = co_await std::move(stockRead);
+    QCoro::Task<CompactList> customersRead = cachedList(scope, QStringLiteral("customers"), customerColumns(), damaged);
+    CompactList customers = co_await std::move(customersRead);
+    if (!started.stillSame())
+        co_return;
+    m_products = std::move(products);
+    m_stock = std::move(stock);
+    m_customers = std::move(customers);
     m_online = false;
     m_status = QStringLiteral("Offline — sales are saved on this device");
     co_await persistContext();
-    if (damaged)
-        co_await refreshInsteadOfDamagedCache(scope);
+    if (damaged) {
+        QCoro::Task<> refreshing = refreshInsteadOfDamagedCache(scope);
+        co_await std::move(refreshing);
+    }
 }
 
 QCoro::Task<CompactList> Session::cachedList(QString scope, QString key, CompactList::Columns columns, bool &damaged)
 {
     try {
-        std::optional<CompactList> list = co_await local().readList(scope, key, std::move(columns));
+        QCoro::Task<std::optional<CompactList>> reading = local().readList(scope, key, std::move(columns));
+        std::optional<CompactList> list = co_await std::move(reading);
         co_return list ? std::move(*list) : CompactList();
     } catch (const FormatError &) {
         // A saved list that can no longer be read is no reason not to open the business; the
@@ -210,10 +234,12 @@ QCoro::Task<> Session::refreshInsteadOfDamagedCache(QString scope)
 {
     // The saved lists could not all be read: they are fetched from the platform if it can be
     // reached now, and saved again; otherwise the business stays open with what was readable.
+    const RequestScope started(this);
     try {
-        co_await refresh();
+        QCoro::Task<> refreshing = refresh();
+        co_await std::move(refreshing);
     } catch (...) {
-        if (m_api && this->scope() == scope)
+        if (started.sameBusiness() && started.scope() == scope)
             m_status = QStringLiteral("Offline — the saved product, stock or customer list could not be read. "
                                       "Connect and refresh to load it again.");
     }
@@ -239,57 +265,77 @@ QCoro::Task<> Session::checkInstallation()
 
 QCoro::Task<> Session::runInstallationCheck()
 {
+    const RequestScope started(this);
     try {
         const bool attached = co_await attachBusinessEngine(false);
+        if (!started.stillSame())
+            co_return;
         if (attached) {
             co_await prepareInstallation(true);
-            startRetry();
+            if (started.stillSame())
+                startRetry();
             co_return;
         }
     } catch (...) {
+        if (!started.stillSame())
+            co_return;
         m_attention = describe(std::current_exception());
         notify();
         co_return;
     }
     co_await prepareInstallation(false);
-    if (m_attention)
+    if (m_attention || !started.stillSame())
         co_return;
     m_preparing = true;
     m_preparingMessage = QStringLiteral(
         "Preparing your offline workspace — first activation downloads your business data");
     notify();
     try {
-        const QList<OutboxRow> queued = co_await local().pending(scope());
-        if (!queued.isEmpty())
+        const QList<OutboxRow> queued = co_await local().pending(started.scope());
+        if (!queued.isEmpty() && started.stillSame())
             co_await sync(false);
-        const bool attached = co_await attachBusinessEngine(true);
+        bool attached = false;
+        if (started.stillSame())
+            attached = co_await attachBusinessEngine(true);
         if (attached)
             co_await prepareInstallation(true);
     } catch (...) {
+        if (!started.stillSame())
+            co_return;
         m_attention = QStringLiteral("Local workspace activation needs attention: ")
             + describe(std::current_exception());
     }
+    if (!started.stillSame())
+        co_return;
     m_preparing = false;
     notify();
 }
 
 QCoro::Task<> Session::prepareInstallation(bool refreshWorkspace)
 {
+    const RequestScope started(this);
+    const QString key = installKey();
     m_preparing = true;
     m_attention.reset();
     notify();
     try {
-        std::optional<QString> token = co_await platform::secureStore().read(installKey());
-        if (!token) {
+        std::optional<QString> token = co_await platform::secureStore().read(key);
+        if (!token && started.stillSame()) {
             token = newInstallationToken();
-            co_await platform::secureStore().write(installKey(), *token);
+            co_await platform::secureStore().write(key, *token);
         }
+        if (!started.stillSame())
+            co_return;  // the sign-in or business that is open now prepares itself
         m_api->registerToken(*token);
         if (refreshWorkspace)
             co_await refresh();
     } catch (...) {
+        if (!started.stillSame())
+            co_return;
         m_attention = describe(std::current_exception());
     }
+    if (!started.stillSame())
+        co_return;
     m_preparing = false;
     notify();
 }
@@ -299,9 +345,9 @@ QCoro::Task<> Session::refresh()
     if (!m_selected)
         co_return;
     startReceiptProfileCaching();
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
-    const auto stale = [this, api, scope] { return m_api != api || this->scope() != scope; };
+    const RequestScope started(this);
+    const std::shared_ptr<Api> api = started.api();
+    const QString scope = started.scope();
 
     // The big lists are taken apart page by page as they arrive, on workers, into compact lists
     // shared with the Api's list cache. The old lists stay on show until the new ones replace
@@ -312,7 +358,7 @@ QCoro::Task<> Session::refresh()
     CompactList products = co_await std::move(productsLoad);
     CompactList stock = co_await std::move(stockLoad);
     Json branches = co_await std::move(branchesLoad);
-    if (stale())
+    if (!started.stillSame())
         co_return;
 
     QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
@@ -321,13 +367,13 @@ QCoro::Task<> Session::refresh()
     Json devices = co_await std::move(devicesLoad);
     CompactList customers = co_await std::move(customersLoad);
     Json shifts = co_await std::move(shiftsLoad);
-    if (stale())
+    if (!started.stillSame())
         co_return;
 
     m_products = std::move(products);
     try {
         const Json workspace = co_await api->get(QStringLiteral("/api/industry/workspace/"));
-        if (stale())
+        if (!started.stillSame())
             co_return;
         m_modules.clear();
         if (const Json &modules = json::at(workspace, "modules"); modules.is_array()) {
@@ -339,7 +385,7 @@ QCoro::Task<> Session::refresh()
     } catch (...) {
         if (!isNotFound(std::current_exception()))
             throw;
-        if (stale())
+        if (!started.stillSame())
             co_return;
         m_modules.clear();
         m_branchModules = Json();
@@ -347,10 +393,10 @@ QCoro::Task<> Session::refresh()
 
     // Offline sales the platform has not received yet stay deducted from the stock on show.
     const QList<OutboxRow> pending = co_await local().pending(scope);
-    if (stale())
+    if (!started.stillSame())
         co_return;
     CompactList shownStock = co_await deducted(std::move(stock), pending);
-    if (stale())
+    if (!started.stillSame())
         co_return;
     m_stock = std::move(shownStock);
     m_branches = std::move(branches);
@@ -376,7 +422,7 @@ QCoro::Task<> Session::refresh()
         ? QStringLiteral("Saved device workspace ready. Cloud freshness has not been confirmed by this refresh.")
         : QStringLiteral("Online - refreshed ") + localTimestampText(Clock::instance().now());
     co_await persistContext();
-    if (stale())
+    if (!started.stillSame())
         co_return;
     notify();
     // The workspace is on screen: the lists are saved for offline use after that, as the bytes
@@ -454,13 +500,14 @@ CompactList Session::deductPendingSales(const CompactList &stock, const QList<Ou
 
 QCoro::Task<> Session::refreshAfterSale()
 {
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
-    QCoro::Task<CompactList> stockLoad = api->compactList(QStringLiteral("/api/stock/"), stockColumns());
-    QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
+    const RequestScope started(this);
+    const QString scope = started.scope();
+    QCoro::Task<CompactList> stockLoad = started.api()->compactList(QStringLiteral("/api/stock/"), stockColumns());
+    QCoro::Task<CompactList> customersLoad =
+        started.api()->compactList(QStringLiteral("/api/customers/"), customerColumns());
     CompactList stock = co_await std::move(stockLoad);
     CompactList customers = co_await std::move(customersLoad);
-    if (m_api != api || this->scope() != scope)
+    if (!started.stillSame())
         co_return;
     m_stock = std::move(stock);
     m_customers = std::move(customers);

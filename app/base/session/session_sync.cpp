@@ -41,8 +41,7 @@ QCoro::Task<> Session::sync(bool background)
     if (m_syncing || m_foregroundSync || !m_selected || m_checkoutBusy)
         co_return;
     m_syncing = true;
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
+    const RequestScope started(this);
     const bool visible = !background && m_openCheckouts == 0;
     if (visible) {
         m_foregroundSync = true;
@@ -52,13 +51,13 @@ QCoro::Task<> Session::sync(bool background)
     std::exception_ptr failure;
     try {
         if (engineRoad)
-            co_await syncThroughEngine(api, scope, visible);
+            co_await syncThroughEngine(started, visible);
         else
-            co_await replayOutbox(api, scope, visible);
+            co_await replayOutbox(started, visible);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && m_api == api && this->scope() == scope)
+    if (failure && started.stillSame())
         reportSyncFailure(failure, engineRoad);
     m_syncing = false;
     if (visible)
@@ -68,29 +67,32 @@ QCoro::Task<> Session::sync(bool background)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible)
+QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
 {
-    const QList<OutboxRow> rows = co_await local().pending(scope);
+    QCoro::Task<QList<OutboxRow>> reading = local().pending(started.scope());
+    const QList<OutboxRow> rows = co_await std::move(reading);
     // Delivered sales leave the outbox a batch at a time, not with a write each: a sale that
     // comes back after a crash before its batch is sent again, and the platform answers a resent
     // sale with its first answer.
     QStringList delivered;
     bool stale = false;
     for (const OutboxRow &row : rows) {
-        if (m_api != api || this->scope() != scope) {
+        if (!started.stillSame()) {
             stale = true;
             break;
         }
         std::exception_ptr failure;
         try {
-            co_await api->post(QStringLiteral("/api/sales/"), row.payload);
+            co_await started.api()->post(QStringLiteral("/api/sales/"), row.payload);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure) {
             delivered.append(row.id);
-            if (delivered.size() >= DeliveredBatch)
-                co_await local().deleteOutboxRows(std::exchange(delivered, {}));
+            if (delivered.size() >= DeliveredBatch) {
+                QCoro::Task<> deleting = local().deleteOutboxRows(std::exchange(delivered, {}));
+                co_await std::move(deleting);
+            }
             continue;
         }
         // A failed delivery belongs to its row: the row keeps why, and the run goes on to count
@@ -99,15 +101,17 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
         if (!refusesOnlyThisSale(failure))
             break;
     }
-    if (!delivered.isEmpty())
-        co_await local().deleteOutboxRows(std::move(delivered));
+    if (!delivered.isEmpty()) {
+        QCoro::Task<> deleting = local().deleteOutboxRows(std::move(delivered));
+        co_await std::move(deleting);
+    }
     if (stale)
         co_return;
     if (visible)
         co_await refresh();
-    if (m_api != api || this->scope() != scope)
+    if (!started.stillSame())
         co_return;
-    const QList<OutboxRow> remaining = co_await local().pending(scope);
+    const QList<OutboxRow> remaining = co_await local().pending(started.scope());
     const qsizetype left = remaining.size();
     if (left > 0)
         m_status = QString::number(left) + QStringLiteral(" sales pending — review Sync");
