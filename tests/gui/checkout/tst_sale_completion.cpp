@@ -372,7 +372,7 @@ private Q_SLOTS:
         const auto cachedStock = [&] {
             return outcomeOf(session().local().read(oldScope, QStringLiteral("stock"))).value.value_or(std::nullopt);
         };
-        QVERIFY(outcomeOf(session().local().cache(oldScope, QStringLiteral("stock"), session().stock())).succeeded());
+        QVERIFY(outcomeOf(session().local().cache(oldScope, QStringLiteral("stock"), session().stock().toJson())).succeeded());
         const std::optional<Json> cachedBefore = cachedStock();
         QVERIFY(cachedBefore);
         type(page->cartPanel()->payment()->cashReceivedField(), QStringLiteral("20000"));
@@ -381,7 +381,7 @@ private Q_SLOTS:
         // The sale is on its way; the cashier opens another business, whose stock replaces this
         // one (the same products, other quantities).
         QVERIFY(page->till().recording());
-        Json otherStock = session().stock();
+        Json otherStock = session().stock().toJson();
         for (Json &row : otherStock)
             row["quantity"] = "999";
         SessionFixture::selectBusiness(session(), Json{{"id", "b-other"}, {"name", "Other Shop"}, {"role", "employee"}});
