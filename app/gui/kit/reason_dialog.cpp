@@ -48,6 +48,8 @@ QCoro::Task<std::optional<QString>> askReason(QWidget *context, ReasonQuestion q
     QObject::connect(input, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
     column->addWidget(buttons);
     dialog->setMinimumWidth(420);
+    if (context)
+        applyTheme(dialog, themeOf(context));
     input->setFocus();
 
     // The text is read when the dialog finishes, before it goes away with its input.
