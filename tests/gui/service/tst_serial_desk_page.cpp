@@ -96,11 +96,18 @@ private Q_SLOTS:
     void cancelledPickChangesNothing()
     {
         m_pick.reset();
+        // Going on after a cancelled pick would ask for the evidence next.
+        bool asked = false;
+        note_dialog_seam::setAnswerer([&asked](const NoteDialogSpec &) -> std::optional<QString> {
+            asked = true;
+            return std::nullopt;
+        });
         QTest::mouseClick(button(card(QStringLiteral(" · 2 units · ")), QStringLiteral("Match units")),
                           Qt::LeftButton);
         QTRY_COMPARE(m_pickedQuantities, QList<int>{2});
-        QTest::qWait(50);
+        QVERIFY(!asked);
         QCOMPARE(m_refreshes, 0);
+        note_dialog_seam::setAnswerer({});
     }
 
     void wholeExceptionIsMatchedToPickedUnits()
