@@ -121,7 +121,7 @@ class HospitalityDeskPageTest : public QObject {
         const int row = page ? rowOf(page, reference) : -1;
         if (row < 0)
             return false;
-        page->ordersList()->scrollTo(page->ordersList()->model()->index(row, 0));
+        page->ordersList()->scrollToRow(row);
         if (!QTest::qWaitFor([&] { return page->ordersList()->cardAt(row) != nullptr; }, 5000))
             return false;
         QPushButton *billButton = button(page->ordersList()->cardAt(row), QStringLiteral("Bill / split bill"));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(page);
         const int row = rowOf(page, QStringLiteral("DO-0004"));
         QVERIFY(row >= 0);
-        page->ordersList()->scrollTo(page->ordersList()->model()->index(row, 0));
+        page->ordersList()->scrollToRow(row);
         QTRY_VERIFY(page->ordersList()->cardAt(row));
         const QStringList shown = buttonTexts(page->ordersList()->cardAt(row));
         QVERIFY2(shown.filter(QStringLiteral("Receipt ")).size() == 1, qPrintable(shown.join(QLatin1Char('|'))));
