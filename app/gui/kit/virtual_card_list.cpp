@@ -97,12 +97,21 @@ void VirtualCardList::scrollToRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    const qint64 top = m_offsets[std::size_t(row)];
-    const qint64 bottom = m_offsets[std::size_t(row) + 1];
+    // The rows built on the way take their own heights, which moves the row: it is placed again
+    // by the heights now known until it stays (each pass measures the rows in view, so this ends
+    // once a viewport's worth of rows is measured).
     QScrollBar *bar = verticalScrollBar();
-    if (top < bar->value() || bottom > bar->value() + viewport()->height())
-        bar->setValue(int(top - m_spacing));
-    refreshLive();
+    for (int pass = 0; pass < 16; ++pass) {
+        const qint64 top = m_offsets[std::size_t(row)];
+        const qint64 bottom = m_offsets[std::size_t(row) + 1];
+        const qint64 shownTop = bar->value();
+        const bool inView = top >= shownTop && (bottom <= shownTop + viewport()->height() || top == shownTop + m_spacing);
+        if (inView && m_live.value(row))
+            return;
+        if (!inView)
+            bar->setValue(int(top - m_spacing));
+        refreshLive();
+    }
 }
 
 QWidget *VirtualCardList::cardAt(int row) const
@@ -135,37 +144,46 @@ void VirtualCardList::refreshLive()
     const QScopedValueRollback<bool> guard(m_refreshing, true);
     const int count = rowCount();
     const int width = cardWidth();
-    int first = count;
-    int last = -1;
-    if (count > 0) {
-        const qint64 top = verticalScrollBar()->value();
-        first = rowAt(top);
-        last = rowAt(top + viewport()->height());
-    }
-    for (auto it = m_live.begin(); it != m_live.end();) {
-        if (it.key() < first || it.key() > last) {
-            drop(*it);
-            it = m_live.erase(it);
-        } else {
-            ++it;
+    // Build the rows in view and drop the others. A card that needs another height than its
+    // estimate moves the rows below it (and may move the scroll range), so the rows in view are
+    // worked out again until no new card changes them; each pass only measures rows in view.
+    for (int pass = 0; pass < 8; ++pass) {
+        int first = count;
+        int last = -1;
+        if (count > 0) {
+            const qint64 top = verticalScrollBar()->value();
+            first = rowAt(top);
+            // The row found may end in the spacing above the view.
+            if (first + 1 < count && m_offsets[std::size_t(first)] + m_heights[std::size_t(first)] <= top)
+                ++first;
+            last = rowAt(top + viewport()->height() - 1);
         }
-    }
-    // Build the rows coming into view; a card that needs another height than its estimate moves
-    // the rows below it, and the rows in view are worked out again.
-    for (int row = first; row <= last && m_makeCard; ++row) {
-        if (m_live.value(row))
-            continue;
-        QWidget *card = m_makeCard(row);
-        if (!card)
-            continue;
-        card->setParent(viewport());
-        const int needed = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
-        m_live.insert(row, card);
-        if (needed > 0 && needed != m_heights[std::size_t(row)]) {
-            m_heights[std::size_t(row)] = needed;
-            updateOffsets(row);
-            last = qMin(count - 1, rowAt(qint64(verticalScrollBar()->value()) + viewport()->height()));
+        for (auto it = m_live.begin(); it != m_live.end();) {
+            if (it.key() < first || it.key() > last) {
+                drop(*it);
+                it = m_live.erase(it);
+            } else {
+                ++it;
+            }
         }
+        bool moved = false;
+        for (int row = first; row <= last && m_makeCard; ++row) {
+            if (m_live.value(row))
+                continue;
+            QWidget *card = m_makeCard(row);
+            if (!card)
+                continue;
+            card->setParent(viewport());
+            const int needed = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+            m_live.insert(row, card);
+            if (needed > 0 && needed != m_heights[std::size_t(row)]) {
+                m_heights[std::size_t(row)] = needed;
+                updateOffsets(row);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
     }
     const qint64 top = verticalScrollBar()->value();
     for (auto it = m_live.constBegin(); it != m_live.constEnd(); ++it) {
