@@ -25,8 +25,11 @@
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
 #include "support/gui/till_fixture.h"
+#include "support/gui/records_dialogs.h"
 #include "support/gui/till_probe.h"
 #include "support/receipt_fakes.h"
+
+using records_dialogs::named;
 
 // The "Tables & kitchen" page in the running shell of the cafe: an order billed at the till in
 // two bills, each time back at the desk with the order's unpaid quantities and receipts, also
@@ -96,15 +99,6 @@ class HospitalityDeskPageTest : public QObject {
     {
         for (QPushButton *candidate : within->findChildren<QPushButton *>()) {
             if (candidate->accessibleName() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
-    template <typename Widget>
-    static Widget *named(QWidget *within, const QString &name)
-    {
-        for (Widget *candidate : within->findChildren<Widget *>()) {
-            if (candidate->accessibleName() == name && candidate->isVisible())
                 return candidate;
         }
         return nullptr;

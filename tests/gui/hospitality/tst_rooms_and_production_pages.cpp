@@ -26,8 +26,12 @@
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
 #include "support/gui/till_fixture.h"
+#include "support/gui/records_dialogs.h"
 #include "support/gui/till_probe.h"
 #include "support/receipt_fakes.h"
+
+using records_dialogs::named;
+using records_dialogs::type;
 
 // The rooms and production pages in the running shell of the cafe: a stay reserved, paid at the
 // till, checked in and out; rooms registered and made ready; statements and schedules printed at
@@ -85,20 +89,6 @@ class RoomsAndProductionPagesTest : public QObject {
             return false;
         dialog->mainButton()->click();
         return QTest::qWaitFor([&] { return !openDialog(title); }, 10000);
-    }
-    template <typename Widget>
-    static Widget *named(QWidget *within, const QString &name)
-    {
-        for (Widget *candidate : within->findChildren<Widget *>()) {
-            if (candidate->accessibleName() == name && candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-    static void type(QLineEdit *field, const QString &text)
-    {
-        field->selectAll();
-        QTest::keyClicks(field, text);
     }
     static void choose(QComboBox *box, int index)
     {
