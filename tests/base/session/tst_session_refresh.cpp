@@ -130,5 +130,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SessionRefreshTest)
+QTEST_GUILESS_MAIN(SessionRefreshTest)
 #include "tst_session_refresh.moc"
