@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +22,7 @@ public:
     struct Palette {
         QString key;                 // the accent it stands for, normally #RRGGBB
         QString name;
-        std::optional<QRgb> colour;  // none when the key is not a #RRGGBB colour
+        std::optional<quint32> colour;  // 0xAARRGGBB (a QRgb); none when the key is not #RRGGBB
     };
     struct Widget {
         QString key;
@@ -61,7 +60,7 @@ public:
     // A fresh client operation id.
     static QString newOperationId();
     // The colour a palette key stands for: #RRGGBB in either case.
-    static std::optional<QRgb> colourOf(const QString &key);
+    static std::optional<quint32> colourOf(const QString &key);
 
 private:
     std::optional<Json> m_loaded;

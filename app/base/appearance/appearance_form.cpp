@@ -1,4 +1,4 @@
-#include "gui/appearance/appearance_form.h"
+#include "base/appearance/appearance_form.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -99,7 +99,7 @@ QString AppearanceForm::newOperationId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-std::optional<QRgb> AppearanceForm::colourOf(const QString &key)
+std::optional<quint32> AppearanceForm::colourOf(const QString &key)
 {
     static const QRegularExpression pattern(QStringLiteral("^#[0-9a-fA-F]{6}$"));
     if (!pattern.match(key).hasMatch())

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "gui/appearance/appearance_form.h"
+#include "base/appearance/appearance_form.h"
 #include "base/util/describe.h"
 
 namespace {
@@ -56,8 +56,8 @@ private Q_SLOTS:
         const QList<AppearanceForm::Palette> palettes = form.palettes();
         QCOMPARE(palettes.size(), 3);
         QCOMPARE(palettes.at(0).name, QStringLiteral("Harbour blue"));
-        QCOMPARE(palettes.at(0).colour, std::optional<QRgb>(0xFF1E5AA8));
-        QCOMPARE(palettes.at(1).colour, std::optional<QRgb>(0xFF2E7D32));
+        QCOMPARE(palettes.at(0).colour, std::optional<quint32>(0xFF1E5AA8));
+        QCOMPARE(palettes.at(1).colour, std::optional<quint32>(0xFF2E7D32));
         QVERIFY(!palettes.at(2).colour);
         QCOMPARE(form.availableWidgets().at(2).name, QStringLiteral("Sales trend"));
     }
