@@ -6,6 +6,7 @@
 // - the profit report page applying a held reply and drawing it: under 16 ms.
 // Run from a Release build (the stand-in seeds its sales first, which takes a while):
 //   build/bench/bench_management_figures
+// The bulk business gets 400 products to sell (the sales need goods) and 10,000 sales.
 #include <QApplication>
 #include <QDate>
 #include <QImage>
@@ -109,7 +110,7 @@ QString g_bulkBusiness;
 void BM_StandinProfitFiguresOver10000Sales(benchmark::State &state)
 {
     if (!g_bulk) {
-        g_bulk = std::make_unique<StandinPlatform>(QStringList{QStringLiteral("--seed-size"), QStringLiteral("sales=10000")},
+        g_bulk = std::make_unique<StandinPlatform>(QStringList{QStringLiteral("--seed-size"), QStringLiteral("products=400,stock=400,sales=10000")},
                                                    false);
         g_bulk->setStartTimeout(600'000);
         if (!g_bulk->start()) {

@@ -193,11 +193,14 @@ private Q_SLOTS:
     {
         QVERIFY(call("GET", QStringLiteral("/api/erp/settings/")).json.value("enabled", Json(false)) == Json(false));
         QCOMPARE(call("GET", QStringLiteral("/api/erp/bills/")).status == 200, false);
-        const Json activation{{"id", newId()}, {"starts_on", day()}};
+        // A day that is not about today is refused; a device a time zone away may name yesterday.
+        QCOMPARE(call("POST", QStringLiteral("/api/erp/settings/"), Json{{"id", newId()}, {"starts_on", day(-5)}}).status, 400);
+        const Json activation{{"id", newId()}, {"starts_on", day(-1)}};
         QCOMPARE(call("POST", QStringLiteral("/api/erp/settings/"), activation).status, 201);
         QCOMPARE(call("POST", QStringLiteral("/api/erp/settings/"), Json{{"id", newId()}, {"starts_on", day()}}).status, 409);
         const Json settings = call("GET", QStringLiteral("/api/erp/settings/")).json;
         QVERIFY(settings.at("enabled") == Json(true));
+        QCOMPARE(text(settings, "starts_on"), QString::fromStdString(day(-1)));
         QVERIFY(settings.at("accounts").size() >= 2);
 
         const Json suppliers = call("GET", QStringLiteral("/api/suppliers/?page_size=500")).json;

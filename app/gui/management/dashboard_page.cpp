@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -170,9 +171,12 @@ QWidget *DashboardPage::header()
     m_workspaceCard->hide();
     flow->addWidget(m_workspaceCard);
 
+    // The two shortcuts stay one row: the header line wraps the row as a whole, so it is given
+    // the width of both buttons instead of being cut at the page's edge.
     auto *buttons = new QWidget(line);
-    auto *buttonFlow = new FlowLayout(buttons, 10);
-    buttonFlow->setLineSpacing(8);
+    auto *buttonFlow = new QHBoxLayout(buttons);
+    buttonFlow->setContentsMargins(0, 0, 0, 0);
+    buttonFlow->setSpacing(10);
     m_newSale = new QPushButton(financeIcon(FinanceIcon::AddToCart, Qt::white), QStringLiteral("New sale"), buttons);
     m_newSale->setAccessibleName(QStringLiteral("New sale"));
     m_newSale->setStyleSheet(QStringLiteral("QPushButton { background-color: #009DA5; color: white; border: none;"

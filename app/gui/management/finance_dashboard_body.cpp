@@ -168,38 +168,43 @@ QWidget *FinanceDashboardBody::recentSales()
     const QList<DashboardFigures::RecentSale> sales = m_figures.recentSales();
     if (sales.isEmpty())
         return new FinanceEmpty(QStringLiteral("No sales recorded in this period."));
-    auto *table = new FinanceTable({QStringLiteral("Receipt"), QStringLiteral("Date & time"), QStringLiteral("Branch"),
-                                    QStringLiteral("Cashier"), QStringLiteral("Total")},
-                                   int(sales.size()), 40);
-    for (int i = 0; i < sales.size(); ++i) {
-        const DashboardFigures::RecentSale &sale = sales.at(i);
-        table->setText(i, 0, sale.receipt);
-        table->setText(i, 1, sale.when);
-        table->setText(i, 2, sale.branch);
-        table->setText(i, 3, sale.cashier);
-        table->setText(i, 4, sale.total);
-        table->setRowHeight(i, 40);
-    }
-    table->setNumeric(4);
-    table->fitHeight();
-
-    auto *entries = new QWidget;
-    auto *column = new QVBoxLayout(entries);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const DashboardFigures::RecentSale &sale : sales) {
-        auto *entry = new QWidget(entries);
-        auto *lines = new QVBoxLayout(entry);
-        lines->setContentsMargins(0, 10, 0, 10);
-        lines->setSpacing(2);
-        lines->addWidget(bold(sale.receipt, entry));
-        QLabel *details = plain(sale.when + u'\n' + sale.branch + QStringLiteral(" · ") + sale.cashier, entry);
-        details->setWordWrap(true);
-        lines->addWidget(details);
-        lines->addWidget(bold(sale.total, entry));
-        column->addWidget(entry);
-    }
-    return new FinanceWidthSwitch(table, entries, finance_geometry::TableFrom);
+    const auto makeTable = [sales] {
+        auto *table = new FinanceTable({QStringLiteral("Receipt"), QStringLiteral("Date & time"), QStringLiteral("Branch"),
+                                        QStringLiteral("Cashier"), QStringLiteral("Total")},
+                                       int(sales.size()), 40);
+        for (int i = 0; i < sales.size(); ++i) {
+            const DashboardFigures::RecentSale &sale = sales.at(i);
+            table->setText(i, 0, sale.receipt);
+            table->setText(i, 1, sale.when);
+            table->setText(i, 2, sale.branch);
+            table->setText(i, 3, sale.cashier);
+            table->setText(i, 4, sale.total);
+            table->setRowHeight(i, 40);
+        }
+        table->setNumeric(4);
+        table->fitHeight();
+        return static_cast<QWidget *>(table);
+    };
+    const auto makeEntries = [sales] {
+        auto *entries = new QWidget;
+        auto *column = new QVBoxLayout(entries);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (const DashboardFigures::RecentSale &sale : sales) {
+            auto *entry = new QWidget(entries);
+            auto *lines = new QVBoxLayout(entry);
+            lines->setContentsMargins(0, 10, 0, 10);
+            lines->setSpacing(2);
+            lines->addWidget(bold(sale.receipt, entry));
+            QLabel *details = plain(sale.when + u'\n' + sale.branch + QStringLiteral(" · ") + sale.cashier, entry);
+            details->setWordWrap(true);
+            lines->addWidget(details);
+            lines->addWidget(bold(sale.total, entry));
+            column->addWidget(entry);
+        }
+        return entries;
+    };
+    return new FinanceWidthSwitch(makeTable, makeEntries, finance_geometry::TableFrom);
 }
 
 QWidget *FinanceDashboardBody::topProducts()

@@ -63,7 +63,8 @@ FinanceStockAlerts::FinanceStockAlerts(const Json &alerts, const Json &photos,
         column->addWidget(new FinanceEmpty(QString::fromLatin1(EmptyLine), this));
         return;
     }
-    m_views = new FinanceWidthSwitch(table(photos), list(photos), finance_geometry::TableFrom, this);
+    m_views = new FinanceWidthSwitch([this, photos] { return table(photos); }, [this, photos] { return list(photos); },
+                                     finance_geometry::TableFrom, this);
     column->addWidget(m_views);
 }
 

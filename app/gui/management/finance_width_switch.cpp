@@ -8,19 +8,12 @@ namespace {
 class SwitchLayout : public QLayout {
 public:
     explicit SwitchLayout(FinanceWidthSwitch *owner) : QLayout(owner), m_owner(owner) { setContentsMargins(0, 0, 0, 0); }
-    ~SwitchLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
 
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
+    // The views are the owner's children, placed here by hand; the layout holds no items.
+    void addItem(QLayoutItem *item) override { delete item; }
+    int count() const override { return 0; }
+    QLayoutItem *itemAt(int) const override { return nullptr; }
+    QLayoutItem *takeAt(int) override { return nullptr; }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
@@ -28,37 +21,56 @@ public:
         QWidget *view = m_owner->viewFor(width);
         return view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
     }
+    // The narrow view's size: what the switch needs at least. Wider cells stretch it.
     QSize sizeHint() const override
     {
-        const QSize wide = m_owner->wide()->sizeHint();
-        return QSize(wide.width(), heightForWidth(wide.width()));
+        const int width = m_owner->narrow()->sizeHint().width();
+        return QSize(width, heightForWidth(width));
     }
     QSize minimumSize() const override { return QSize(m_owner->narrow()->minimumSizeHint().width(), 0); }
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);
         QWidget *shown = m_owner->viewFor(rect.width());
-        QWidget *hidden = shown == m_owner->wide() ? m_owner->narrow() : m_owner->wide();
-        hidden->hide();
+        for (QWidget *view : m_owner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (view != shown)
+                view->hide();
+        }
         shown->setGeometry(rect);
         shown->show();
     }
 
 private:
     FinanceWidthSwitch *m_owner;
-    QList<QLayoutItem *> m_items;
 };
 
 }  // namespace
 
-FinanceWidthSwitch::FinanceWidthSwitch(QWidget *wide, QWidget *narrow, double threshold, QWidget *parent)
-    : QWidget(parent), m_wide(wide), m_narrow(narrow), m_threshold(threshold)
+FinanceWidthSwitch::FinanceWidthSwitch(Make makeWide, Make makeNarrow, double threshold, QWidget *parent)
+    : QWidget(parent), m_makeWide(std::move(makeWide)), m_makeNarrow(std::move(makeNarrow)), m_threshold(threshold)
 {
-    auto *layout = new SwitchLayout(this);
-    layout->addWidget(wide);
-    layout->addWidget(narrow);
-    narrow->hide();
+    new SwitchLayout(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QWidget *FinanceWidthSwitch::wide()
+{
+    return built(m_wide, m_makeWide);
+}
+
+QWidget *FinanceWidthSwitch::narrow()
+{
+    return built(m_narrow, m_makeNarrow);
+}
+
+QWidget *FinanceWidthSwitch::built(QPointer<QWidget> &view, Make &make)
+{
+    if (!view) {
+        view = make();
+        view->setParent(this);
+        view->hide();
+    }
+    return view;
 }

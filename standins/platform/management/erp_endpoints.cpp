@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 #include "common/http_error.h"
 #include "platform/rentals/desk_rules.h"
 
@@ -119,14 +121,16 @@ HttpReply ErpEndpoints::activate(const HttpRequest &request) const
         Json errors = Json::object();
         clientId(body, errors);
         const QDate starts = date(body, "starts_on", errors);
-        if (starts.isValid() && starts != m_context.today())
+        // Today in the business's calendar; a device in another time zone may name the day
+        // before or after, which is still the day the ledger starts.
+        if (starts.isValid() && qAbs(starts.daysTo(m_context.today())) > 1)
             addError(errors, "starts_on", QStringLiteral("Accounts start today (%1); earlier transactions are not backfilled.")
                                               .arg(m_context.today().toString(Qt::ISODate)));
         refuseIfAny(errors);
         Json record = Json::object();
         record["id"] = "ledger";
         record["enabled"] = true;
-        record["starts_on"] = s(starts.toString(Qt::ISODate));
+        record["starts_on"] = s(std::min(starts, m_context.today()).toString(Qt::ISODate));
         record["activated_by"] = scope.actor.value("username", Json());
         const std::optional<Json> earlier = m_context.records().find(scope.business, QString::fromLatin1(ErpLedger::Settings),
                                                                      QStringLiteral("ledger"));

@@ -410,10 +410,12 @@ private Q_SLOTS:
         QComboBox *waiters = named<QComboBox>(dialog, QStringLiteral("New waiter"));
         QVERIFY(waiters);
         QCOMPARE(waiters->count(), 1);
-        QVERIFY(waiters->itemData(0).toString() != json::textAt(before, "waiter"));
+        // The dialog is gone once the change is sent: keep the chosen waiter's id, not the combo box.
+        const QString waiter = waiters->itemData(0).toString();
+        QVERIFY(waiter != json::textAt(before, "waiter"));
         waiters->setCurrentIndex(0);
         button(dialog, QStringLiteral("Assign waiter"))->click();
-        QTRY_COMPARE(json::textAt(cloudOrder(QStringLiteral("DO-0003")), "waiter"), waiters->itemData(0).toString());
+        QTRY_COMPARE(json::textAt(cloudOrder(QStringLiteral("DO-0003")), "waiter"), waiter);
         QTRY_VERIFY(loadedDesk() && showsText(orderCard(QStringLiteral("DO-0003")),
                                               json::textAt(cloudOrder(QStringLiteral("DO-0003")), "waiter_name")));
     }
@@ -457,7 +459,8 @@ private Q_SLOTS:
         dialog->mainButton()->click();
         QTRY_VERIFY(!openDialog(QStringLiteral("Add dining table")));
         QTRY_COMPARE(tiles().size(), 11);
-        QVERIFY(std::any_of(tiles().begin(), tiles().end(), [](DiningTableTile *tile) { return showsText(tile, QStringLiteral("Terrace 1")); }));
+        const QList<DiningTableTile *> shown = tiles();
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](DiningTableTile *tile) { return showsText(tile, QStringLiteral("Terrace 1")); }));
         QCOMPARE(m_till->platform().postedBodies(QStringLiteral("/api/industry/dining/tables/")).size(), 1);
     }
 
