@@ -1,6 +1,10 @@
 #include "base/checkout/sale_completion.h"
 
+#include <QPromise>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <climits>
@@ -191,7 +195,7 @@ QCoro::Task<bool> SaleCompletion::prepareLines()
         for (const CartEntry &entry : till.m_cart)
             productIds.append(entry.productId);
         for (const QString &productId : productIds) {
-            const Json *found = productLookup::find(m_session->products(), productId);
+            const std::optional<Json> found = productLookup::find(m_session->products(), productId);
             const CartLine *line = till.m_cart.find(productId);
             if (!found || !line)
                 throw AppError(QStringLiteral("\"%1\" is no longer in the catalogue. Remove it from the cart "
@@ -426,7 +430,19 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
     Session &session = *m_session;
     const std::optional<QString> branch = session.branch();
     offlineSale::check(till.m_cart, session.products(), session.stock(), branch, payload.json());
-    const Json stock = offlineSale::reducedStock(session.stock(), till.m_cart, branch);
+    // A new stock list of 100,000 rows is made on a worker.
+    QFuture<CompactList> reducing = QtConcurrent::run(
+        [stock = session.stock(), cart = till.m_cart, branch](QPromise<CompactList> &promise) {
+            try {
+                promise.addResult(offlineSale::reducedStock(stock, cart, branch));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        });
+    co_await QFuture<void>(reducing);
+    const CompactList stock = reducing.takeResult();
+    if (!scope().sameBusiness())
+        co_return;
     QCoro::Task<> committing = session.local().commitLocal(scope().scope(), payload.json(), stock);
     co_await std::move(committing);
     if (!scope().sameBusiness())
@@ -447,7 +463,12 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
     request.branchName = offlineSale::branchName(session.branches(), branch);
     request.businessName = session.selected() ? json::textAt(*session.selected(), "name") : QString();
     request.cashierName = session.me() ? json::textAt(*session.me(), "username") : QString();
-    request.products = session.products();
+    // The receipt reads the products of its lines only.
+    request.products = Json::array();
+    for (const Json &line : json::at(payload.json(), "lines")) {
+        if (const std::optional<Json> product = productLookup::find(session.products(), json::textAt(line, "product")))
+            request.products.push_back(*product);
+    }
     request.sale = payload.json();
     QCoro::Task<> receipt = till.m_hooks.showOfflineReceipt(std::move(request));
     co_await std::move(receipt);

@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/util/app_error.h"
@@ -173,6 +174,26 @@ QCoro::Task<HttpReplyBody> decodeBody(QByteArray bytes, HttpReplyType type)
     co_return decoding.takeResult();
 }
 
+// The body as it arrived. Bytes asked for as bytes are read into a buffer with room to spare
+// behind them: a parser that reads a little past the end (simdjson, for the big lists) takes
+// them where they lie instead of copying them first.
+QByteArray bodyOf(QNetworkReply *reply, HttpReplyType type)
+{
+    if (type != HttpReplyType::Bytes)
+        return reply->readAll();
+    constexpr qsizetype Spare = 64;
+    const qint64 available = reply->bytesAvailable();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(available) + Spare);
+    bytes.resize(qsizetype(available));
+    const qint64 read = reply->read(bytes.data(), available);
+    bytes.resize(qsizetype(std::max<qint64>(read, 0)));
+    // Anything that arrived after the size was taken.
+    if (reply->bytesAvailable() > 0)
+        bytes += reply->readAll();
+    return bytes;
+}
+
 QByteArray quoted(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
@@ -331,7 +352,7 @@ QCoro::Task<HttpReply> HttpClient::transport(HttpRequest request)
 
     m_running.remove(reply.get());
     HttpReply result = received(reply.get(), *deadline, std::move(request));
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = bodyOf(reply.get(), result.request.replyType);
     // Let go while the client surely exists: its network manager owns the reply, and the client
     // may be gone once the body is decoded.
     reply.reset();

@@ -7,6 +7,7 @@
 
 #include "base/records/exact_decimal.h"
 #include "base/records/record_format.h"
+#include "base/util/compact_list_builder.h"
 #include "base/net/api.h"
 #include "base/util/app_error.h"
 #include "base/util/format_error.h"
@@ -80,7 +81,7 @@ bool OperationFormState::isKind(const QString &kind)
     return !lookupsOf(kind).isEmpty();
 }
 
-OperationFormState::OperationFormState(QString kind, QHash<QString, SharedList> lookups, std::optional<Json> record,
+OperationFormState::OperationFormState(QString kind, QHash<QString, CompactList> lookups, std::optional<Json> record,
                                        DescribeFunction describe)
     : m_kind(std::move(kind)), m_lookups(std::move(lookups)),
       m_record(m_kind == QLatin1String("staff") ? std::move(record) : std::nullopt), m_describe(std::move(describe)),
@@ -90,9 +91,9 @@ OperationFormState::OperationFormState(QString kind, QHash<QString, SharedList> 
 {
     rows.append(ItemRow{std::nullopt, QStringLiteral("1"), QString(), std::nullopt, std::nullopt, std::nullopt,
                         newKey(), newKey()});
-    const SharedList branches = lookup(QStringLiteral("branches"));
-    if (branches->size() == 1)
-        chosenBranch = json::textAt(branches->at(0), "id");
+    const CompactList branches = lookup(QStringLiteral("branches"));
+    if (branches.size() == 1)
+        chosenBranch = branches[0].id();
     if (m_record) {
         role = json::textAt(*m_record, "role");
         active = isTrue(*m_record, "active");
@@ -102,20 +103,14 @@ OperationFormState::OperationFormState(QString kind, QHash<QString, SharedList> 
                 assignedBranches.append(json::text(branch));
         }
     }
-    Json receivable = Json::array();
-    // Held here: the loop must not run over a list that only a temporary keeps alive.
-    const SharedList products = lookup(QStringLiteral("products"));
-    for (const Json &product : *products) {
-        if (!isTrue(product, "archived") && json::textAt(product, "item_kind") != QLatin1String("service"))
-            receivable.push_back(product);
-    }
-    m_receivable = shared_list::make(std::move(receivable));
+    m_receivable = CompactListBuilder::kept(lookup(QStringLiteral("products")), [](const CompactRecord &product) {
+        return !product.isTrue("archived") && product.text("item_kind") != QLatin1String("service");
+    });
 }
 
-SharedList OperationFormState::lookup(const QString &name) const
+CompactList OperationFormState::lookup(const QString &name) const
 {
-    const SharedList list = m_lookups.value(name);
-    return list && list->is_array() ? list : shared_list::empty();
+    return m_lookups.value(name);
 }
 
 bool OperationFormState::purchasing() const
@@ -172,10 +167,8 @@ std::optional<Json> OperationFormState::rowProduct(const ItemRow &row) const
 {
     if (!row.product)
         return std::nullopt;
-    for (const Json &product : *m_receivable) {
-        if (json::textAt(product, "id") == *row.product)
-            return product;
-    }
+    if (const std::optional<CompactRecord> product = m_receivable.find(*row.product))
+        return product->json();
     return std::nullopt;
 }
 

@@ -415,9 +415,9 @@ QCoro::Task<> Session::logout()
     m_offlineSignIn = false;
     m_freshOnlineLogin = false;
     m_renewedScopes.clear();
-    m_products = shared_list::empty();
-    m_stock = shared_list::empty();
-    m_customers = shared_list::empty();
+    m_products = CompactList();
+    m_stock = CompactList();
+    m_customers = CompactList();
     // One business's branches and tills must never show in the next sign-in's business.
     m_branches = Json::array();
     m_devices = Json::array();

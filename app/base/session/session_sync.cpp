@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 #include "base/net/api.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
@@ -13,6 +15,9 @@
 #include "base/engine/native_bridge.h"
 
 namespace {
+
+// Delivered sales removed from the outbox in one transaction.
+constexpr qsizetype DeliveredBatch = 100;
 
 // A refusal that concerns only this sale: it stays queued with its error and the replay goes on.
 // Anything else (another status, no reply, a reply that cannot be read) may hold for every sale
@@ -64,10 +69,18 @@ QCoro::Task<> Session::sync(bool background)
 
 QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
 {
-    const QList<OutboxRow> rows = co_await local().pending(started.scope());
+    QCoro::Task<QList<OutboxRow>> reading = local().pending(started.scope());
+    const QList<OutboxRow> rows = co_await std::move(reading);
+    // Delivered sales leave the outbox a batch at a time, not with a write each: a sale that
+    // comes back after a crash before its batch is sent again, and the platform answers a resent
+    // sale with its first answer.
+    QStringList delivered;
+    bool stale = false;
     for (const OutboxRow &row : rows) {
-        if (!started.stillSame())
-            co_return;
+        if (!started.stillSame()) {
+            stale = true;
+            break;
+        }
         std::exception_ptr failure;
         try {
             co_await started.api()->post(QStringLiteral("/api/sales/"), row.payload);
@@ -75,7 +88,11 @@ QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
             failure = std::current_exception();
         }
         if (!failure) {
-            co_await local().deleteOutboxRow(row.id);
+            delivered.append(row.id);
+            if (delivered.size() >= DeliveredBatch) {
+                QCoro::Task<> deleting = local().deleteOutboxRows(std::exchange(delivered, {}));
+                co_await std::move(deleting);
+            }
             continue;
         }
         // A failed delivery belongs to its row: the row keeps why, and the run goes on to count
@@ -84,6 +101,12 @@ QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
         if (!refusesOnlyThisSale(failure))
             break;
     }
+    if (!delivered.isEmpty()) {
+        QCoro::Task<> deleting = local().deleteOutboxRows(std::move(delivered));
+        co_await std::move(deleting);
+    }
+    if (stale)
+        co_return;
     if (visible)
         co_await refresh();
     if (!started.stillSame())

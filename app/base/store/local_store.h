@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QThread>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/util/compact_list.h"
 #include "base/util/app_error.h"
 #include "base/util/json.h"
 
@@ -32,6 +34,10 @@ struct OutboxRow {
 // The device's own SQLite database: per user and business (the scope), a cache of the business's
 // lists so that it can be opened and sold from without a connection, and the outbox of sales
 // recorded offline until synchronisation delivers them.
+//
+// The database keeps a write-ahead log. A queued sale's commit waits until it is on the disk; the
+// cache and the removal of delivered sales do not (a delivered sale that comes back after a
+// crash is sent again, and the platform answers a resent sale with its first answer).
 //
 // Nothing touches the disk until the first statement is issued. Every statement then runs on the
 // store's one worker thread, in the order it was issued, so a write followed by a read sees the
@@ -61,14 +67,14 @@ public:
     // Stores value under (scope, key), replacing an earlier value. The value is written out on
     // the store's thread.
     QCoro::Task<> cache(QString scope, QString key, Json value);
-    // The text a cache value is stored as. A caller that must keep a large value (a list of
-    // 100,000 records) makes its text on a worker thread of its own and stores that with
-    // cacheText(), instead of copying the value on its own thread to pass it to cache().
-    static QByteArray textOf(const Json &value);
-    // Stores the text made by textOf() for a value under (scope, key), as cache() would.
-    QCoro::Task<> cacheText(QString scope, QString key, QByteArray text);
+    // Stores a big list under (scope, key): its JSON text exactly as the list holds it (the
+    // bytes it was received as), written as UTF-8 without being made again.
+    QCoro::Task<> cacheList(QString scope, QString key, CompactList list);
     // The value stored under (scope, key), or none when nothing was stored.
     QCoro::Task<std::optional<Json>> read(QString scope, QString key);
+    // A big list stored under (scope, key), or none when nothing was stored. Stored text that is
+    // not a list of records raises FormatError.
+    QCoro::Task<std::optional<CompactList>> readList(QString scope, QString key, CompactList::Columns columns);
 
     // The outbox rows of scope, oldest first.
     QCoro::Task<QList<OutboxRow>> pending(QString scope);
@@ -76,9 +82,11 @@ public:
     QCoro::Task<> enqueue(QString scope, Json payload);
     // Queues a sale and stores the stock list it reduced as the scope's "stock" cache entry, both
     // or neither.
-    QCoro::Task<> commitLocal(QString scope, Json payload, Json stock);
+    QCoro::Task<> commitLocal(QString scope, Json payload, CompactList stock);
     // Removes a delivered sale from the outbox.
     QCoro::Task<> deleteOutboxRow(QString id);
+    // Removes delivered sales from the outbox, all in one transaction.
+    QCoro::Task<> deleteOutboxRows(QStringList ids);
     // Records why the last delivery of a queued sale failed; the sale stays queued.
     QCoro::Task<> setOutboxError(QString id, QString error);
 

@@ -59,6 +59,20 @@ void LocalStoreConnection::inTransaction(const std::function<void()> &work)
     }
 }
 
+void LocalStoreConnection::inDurableTransaction(const std::function<void()> &work)
+{
+    // With a write-ahead log and NORMAL, a commit survives a crash of the application but not a
+    // power cut; a sale that exists only on this device must survive both.
+    exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    try {
+        inTransaction(work);
+    } catch (...) {
+        exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        throw;
+    }
+    exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
 void LocalStoreConnection::close()
 {
     m_open = false;
@@ -104,6 +118,7 @@ void LocalStoreConnection::open()
     m_open = true;
     try {
         migration();
+        journal();
     } catch (...) {
         close();
         throw;
@@ -131,6 +146,15 @@ void LocalStoreConnection::migration()
         // A pragma takes no parameters; the version is this build's own constant.
         exec(QStringLiteral("PRAGMA user_version = %1").arg(LocalStore::schemaVersion));
     });
+}
+
+void LocalStoreConnection::journal()
+{
+    // A write-ahead log: a commit is one append (and one flush when it must be durable) instead
+    // of a journal written, flushed and deleted for every statement.
+    QSqlQuery mode = exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    mode.finish();
+    exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 int LocalStoreConnection::storedVersion()

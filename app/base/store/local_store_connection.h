@@ -24,6 +24,8 @@ public:
     QSqlQuery exec(const QString &sql, const QVariantList &parameters = {});
     // Runs work in one transaction: committed when it returns, rolled back when it throws.
     void inTransaction(const std::function<void()> &work);
+    // The same, and the commit returns only once it is on the disk (a queued sale).
+    void inDurableTransaction(const std::function<void()> &work);
     // Closes the database; the next statement opens it again.
     void close();
 
@@ -33,6 +35,8 @@ private:
     // Brings a new file to the current schema and refuses one of a version this build does not
     // know, without writing to it.
     void migration();
+    // Turns on the write-ahead log.
+    void journal();
     int storedVersion();
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
 

@@ -28,6 +28,25 @@
 
 namespace {
 
+// The quantity text of each product's first stock row in a branch.
+QHash<QString, QString> stockIn(const CompactList &stock, const QString &branch)
+{
+    QHash<QString, QString> here;
+    const QByteArray wanted = branch.toUtf8();
+    for (const CompactRecord row : stock) {
+        if (row.view("branch") != std::string_view(wanted.constData(), std::size_t(wanted.size())))
+            continue;
+        const QString product = row.text("product");
+        if (!here.contains(product))
+            here.insert(product, row.text("quantity"));
+    }
+    return here;
+}
+
+}  // namespace
+
+namespace {
+
 QCoro::Task<bool> askAge(QPointer<CheckoutPage> page, QString minimumAge)
 {
     if (!page)
@@ -125,10 +144,12 @@ QPushButton *segment(TillIcon icon, const QString &text, QWidget *parent)
 CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     : QWidget(parent),
       m_session(context.session ? context.session : &session_provider::session()),
-      m_context(context)
+      m_context(context),
+      m_stockHere(stockIn)
 {
     setObjectName(QStringLiteral("CheckoutPage"));
     m_till = CheckoutTill::open(m_session, context.document, hooks());
+    m_stockHere.setOnReady([this] { refreshCatalogue(); });
 
     m_stack = new QStackedLayout(this);
     m_body = new QWidget(this);
@@ -315,32 +336,16 @@ void CheckoutPage::showReturnables(bool shown)
     m_stack->setCurrentWidget(shown ? static_cast<QWidget *>(m_returnables) : m_body);
 }
 
-void CheckoutPage::refreshStock()
-{
-    const Json &stock = m_session->stock();
-    if (m_stockRead.isSameAs(stock) && m_stockBranch == m_session->branch())
-        return;
-    m_stockRead.remember(stock);
-    m_stockBranch = m_session->branch();
-    m_stockHere.clear();
-    const Json branch = json::fromQString(m_stockBranch.value_or(QString()));
-    for (const Json &row : stock) {
-        // Compared as JSON first: most rows are of other branches and need no conversion.
-        const Json &rowBranch = json::at(row, "branch");
-        const bool here = rowBranch.is_string() ? rowBranch == branch
-                                                : json::text(rowBranch) == m_stockBranch.value_or(QString());
-        if (!here)
-            continue;
-        const QString product = json::textAt(row, "product");
-        if (!m_stockHere.contains(product))
-            m_stockHere.insert(product, json::textAt(row, "quantity"));
-    }
-}
-
 void CheckoutPage::refreshCatalogue()
 {
-    refreshStock();
-    m_catalogue->showProducts(m_session->products(), m_till->matchingProducts(m_searchText), m_stockHere);
+    // While the stock of a new list is read on a worker, the quantities of the list before stay
+    // on show rather than a flash of "No stock here".
+    static const QHash<QString, QString> noStock;
+    const QHash<QString, QString> *stock = m_stockHere.value(m_session->stock(), m_session->branch().value_or(QString()));
+    if (!stock)
+        stock = m_stockHere.last() ? m_stockHere.last() : &noStock;
+    m_catalogue->showProducts(m_session->products(), m_till->matchingProducts(m_searchText), *stock,
+                              m_till->searchIndexing());
 }
 
 void CheckoutPage::redraw()
@@ -393,7 +398,7 @@ void CheckoutPage::editLine(const QString &productId)
     const CartLine *line = m_till->cart().find(productId);
     if (!line || !m_till->controls().lineEditsEnabled)
         return;
-    const Json *product = productLookup::find(m_session->products(), productId);
+    const std::optional<Json> product = productLookup::find(m_session->products(), productId);
     if (!product) {
         message(this, QStringLiteral("\"%1\" is no longer in the catalogue, so its line cannot be changed. "
                                      "Refresh the products or remove the line.")

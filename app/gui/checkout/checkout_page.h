@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/checkout/checkout_till.h"
-#include "base/checkout/list_identity.h"
+#include "base/checkout/worker_built.h"
 #include "gui/shell/page_context.h"
 
 class QPushButton;
@@ -54,7 +54,6 @@ private:
     CheckoutTill::Hooks hooks();
     void arrange();
     void refreshCatalogue();
-    void refreshStock();
     void showCart(bool cart);
     void addFromSearch(const QString &text);
     void scanCode(const QString &text);
@@ -81,8 +80,6 @@ private:
     bool m_showCart = false;
     QString m_searchText;
     // The quantity text of each product's stock row in the till's branch, for the catalogue,
-    // read again only when the stock list or the branch changes.
-    QHash<QString, QString> m_stockHere;
-    ListIdentity m_stockRead;
-    std::optional<QString> m_stockBranch;
+    // read again (on a worker for a big list) only when the stock list or the branch changes.
+    WorkerBuilt<QHash<QString, QString>> m_stockHere;
 };

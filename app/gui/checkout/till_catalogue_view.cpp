@@ -265,19 +265,21 @@ ProductRow *TillCatalogueView::row(int position)
     return m_pool.at(position);
 }
 
-void TillCatalogueView::showProducts(const Json &products, const std::vector<qsizetype> &matches,
-                                     const QHash<QString, QString> &stock)
+void TillCatalogueView::showProducts(const CompactList &products, const std::vector<qsizetype> &matches,
+                                     const QHash<QString, QString> &stock, bool indexing)
 {
     const int shown = int(qMin<std::size_t>(matches.size(), std::size_t(ShownLimit)));
     for (int i = 0; i < shown; ++i) {
-        const Json &product = products[std::size_t(matches[std::size_t(i)])];
-        row(i)->display(product, stock.value(productLookup::id(product)));
+        const CompactRecord product = products[std::size_t(matches[std::size_t(i)])];
+        row(i)->display(product.json(), stock.value(product.id()));
     }
     for (int i = shown; i < m_pool.size(); ++i)
         m_pool.at(i)->hide();
     m_shown = shown;
     const QString text = m_search->text().trimmed();
-    if (matches.empty())
+    if (indexing)
+        m_summary->setText(QStringLiteral("Preparing the product search…"));
+    else if (matches.empty())
         m_summary->setText(text.isEmpty() ? QStringLiteral("No products in the catalogue yet.")
                                           : QStringLiteral("No product matches \u201c%1\u201d.").arg(text));
     else if (int(matches.size()) > shown)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class QLabel;
@@ -44,9 +45,9 @@ public:
     // Below 750 pixels of window width the scan panel folds into a section that opens on demand.
     void setCompactHeader(bool compact);
     // Draws the products at these indexes of the list; stock maps a product id to its quantity
-    // text in the till's branch.
-    void showProducts(const Json &products, const std::vector<qsizetype> &matches,
-                      const QHash<QString, QString> &stock);
+    // text in the till's branch. While indexing, the search of a new catalogue is being prepared.
+    void showProducts(const CompactList &products, const std::vector<qsizetype> &matches,
+                      const QHash<QString, QString> &stock, bool indexing = false);
 
 Q_SIGNALS:
     void searchChanged(const QString &text);

@@ -207,21 +207,20 @@ void TillPaymentPanel::setText(QLineEdit *field, const QString &text)
         field->setText(text);
 }
 
-void TillPaymentPanel::fillCustomers(const Json &customers)
+void TillPaymentPanel::fillCustomers(const CompactList &customers)
 {
-    const void *identity = customers.is_array() ? customers.get_ptr<const Json::array_t *>() : nullptr;
-    if (identity == m_customersShown && m_customer->count() == int(customers.size()) + 1)
+    if (customers.isSameAs(m_customersShown))
         return;
-    m_customersShown = identity;
+    m_customersShown = customers;
     const QSignalBlocker blockCustomer(m_customer);
     const QSignalBlocker blockCredit(m_creditCustomer);
     m_customer->clear();
     m_creditCustomer->clear();
     m_customer->addItem(QStringLiteral("Walk-in / general prices"), QString());
-    for (const Json &customer : customers) {
-        const QString id = json::textAt(customer, "id");
-        const QString name = json::textAt(customer, "name");
-        QString balance = json::textAt(customer, "balance");
+    for (const CompactRecord customer : customers) {
+        const QString id = customer.text("id");
+        const QString name = customer.text("name");
+        QString balance = customer.text("balance");
         if (balance.isEmpty())
             balance = QStringLiteral("0.00");
         m_customer->addItem(name, id);
@@ -229,7 +228,7 @@ void TillPaymentPanel::fillCustomers(const Json &customers)
     }
 }
 
-void TillPaymentPanel::refresh(const TillControls &controls, const Json &customers)
+void TillPaymentPanel::refresh(const TillControls &controls, const CompactList &customers)
 {
     fillCustomers(customers);
     const TillPaymentInputs &inputs = m_till->inputs();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/util/compact_list.h"
 #include "base/checkout/till_controls.h"
 #include "base/util/json.h"
 
@@ -24,7 +25,7 @@ class TillPaymentPanel : public QWidget {
 public:
     TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent);
 
-    void refresh(const TillControls &controls, const Json &customers);
+    void refresh(const TillControls &controls, const CompactList &customers);
 
     // For tests and keyboard users: the controls by what they show.
     QCheckBox *creditSwitch() const { return m_credit; }
@@ -50,11 +51,12 @@ Q_SIGNALS:
 
 private:
     QLineEdit *addField(const QString &label, const QString &help, QWidget **group);
-    void fillCustomers(const Json &customers);
+    void fillCustomers(const CompactList &customers);
     void setText(QLineEdit *field, const QString &text);
 
     std::shared_ptr<CheckoutTill> m_till;
-    const void *m_customersShown = nullptr;
+    // The list the pickers show; they are filled again only for another list.
+    CompactList m_customersShown;
     QCheckBox *m_credit = nullptr;
     QWidget *m_creditGroup = nullptr;
     QWidget *m_customerGroup = nullptr;

@@ -188,7 +188,7 @@ void RecordsPage::build()
     m_list->setItemDelegate(new RecordRowDelegate(IconFont::icon(pageIcon(m_kind), theme.scheme.primary), theme, m_list));
     const auto open = [this](const QModelIndex &index) {
         if (index.isValid())
-            detail(m_model->selection().at(index.row()));
+            detail(m_model->selection().at(index.row()).json());
     };
     connect(m_list, &QListView::clicked, this, open);
     connect(m_list, &QListView::activated, this, open);

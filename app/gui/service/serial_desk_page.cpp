@@ -6,8 +6,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/net/api.h"
+#include "base/session/business_list.h"
 #include "base/util/describe.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_card.h"
@@ -210,10 +214,14 @@ QCoro::Task<> SerialDeskPage::initialize()
 {
     const QPointer<SerialDeskPage> self(this);
     const std::shared_ptr<SerialDesk> desk = m_desk;
-    Json candidates;
+    CompactList candidates;
     try {
-        QCoro::Task<Json> listing = m_context.api->list(QStringLiteral("/api/products/"));
-        candidates = SerialInitializeForm::candidatesOf(co_await std::move(listing));
+        QCoro::Task<CompactList> listing =
+            businessList(RequestScope(m_context.api, m_context.session, this), QStringLiteral("products"));
+        const CompactList products = co_await std::move(listing);
+        // Sifted on a worker: a catalogue may hold a hundred thousand products.
+        QFuture<CompactList> sifting = QtConcurrent::run(SerialInitializeForm::candidatesOf, products);
+        candidates = co_await sifting;
     } catch (...) {
         desk->showError(describe(std::current_exception()));
         co_return;

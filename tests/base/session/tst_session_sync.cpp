@@ -138,7 +138,7 @@ private Q_SLOTS:
         QVERIFY2(fixture.openBusiness(QStringLiteral("Sample Shop")), qPrintable(fixture.failure()));
         Session &session = fixture.session();
         const QString businessId = json::textAt(*session.selected(), "id");
-        const Json stock = session.stock().front();
+        const Json stock = session.stock()[0].json();
         const auto sale = [&stock](const QString &id, const QString &quantity) {
             return Json{{"id", json::toStd(id)}, {"branch", stock["branch"]},
                         {"lines", Json::array({Json{{"product", stock["product"]}, {"quantity", json::toStd(quantity)}}})}};
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY2(fixture.start(), qPrintable(fixture.errorText()));
         Session &session = fixture.session();
         QVERIFY(openThroughEngine(fixture, QStringLiteral("admin")));
-        const Json stock = session.stock().front();
+        const Json stock = session.stock()[0].json();
         const Json sale{{"id", "0b7f3c52-1111-4c6e-9a55-2f0e8d1c0001"}, {"branch", stock["branch"]},
                         {"receipt", "R-0001"}, {"total", "100.00"},
                         {"lines", Json::array({Json{{"product", stock["product"]}, {"quantity", "1"}}})}};

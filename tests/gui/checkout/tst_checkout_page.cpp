@@ -43,7 +43,7 @@ Json addProduct(Session &session, const Json &fields)
                     {"tax_inclusive", false}, {"sale_units", Json::array()}, {"archived", false}};
     for (const auto &[key, value] : fields.items())
         product[key] = value;
-    Json products = session.products();
+    Json products = session.products().toJson();
     products.push_back(product);
     session.setProducts(std::move(products));
     session.notify();

@@ -23,7 +23,7 @@ class EngineSaleTest : public QObject {
 
     QString heldHere(const QString &productId)
     {
-        for (const Json &row : session().stock()) {
+        for (const Json &row : session().stock().toJson()) {
             if (json::textAt(row, "product") == productId && json::textAt(row, "branch") == *session().branch())
                 return json::textAt(row, "quantity");
         }

@@ -276,7 +276,7 @@ void TillFixture::closeTill()
 Json TillFixture::stockedGoods(int minimum, std::optional<bool> bargainable, int skip)
 {
     const QString branch = session().branch().value_or(QString());
-    for (const Json &product : session().products()) {
+    for (const Json &product : session().products().toJson()) {
         if (json::textAt(product, "item_kind") != QLatin1String("goods") || json::at(product, "archived") == Json(true)
             || json::at(product, "serial_tracking") == Json(true) || !json::at(product, "sale_units").empty())
             continue;
@@ -284,7 +284,7 @@ Json TillFixture::stockedGoods(int minimum, std::optional<bool> bargainable, int
             continue;
         const QString id = json::textAt(product, "id");
         bool stocked = false;
-        for (const Json &row : session().stock()) {
+        for (const Json &row : session().stock().toJson()) {
             if (json::textAt(row, "product") == id && json::textAt(row, "branch") == branch) {
                 stocked = Decimal::fromJson(json::at(row, "quantity")) >= Decimal(minimum);
                 break;
@@ -298,7 +298,7 @@ Json TillFixture::stockedGoods(int minimum, std::optional<bool> bargainable, int
 
 Json TillFixture::productOfKind(const QString &kind, int skip)
 {
-    for (const Json &product : session().products()) {
+    for (const Json &product : session().products().toJson()) {
         if (json::textAt(product, "item_kind") == kind && json::at(product, "archived") != Json(true) && skip-- == 0)
             return product;
     }
