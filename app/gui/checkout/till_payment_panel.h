@@ -11,6 +11,7 @@
 class CheckoutTill;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,9 @@ public:
     TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent);
 
     void refresh(const TillControls &controls, const Json &customers);
+    // Dense beside the catalogue: short inputs in pairs and the help texts only as tool tips
+    // and accessible descriptions. Otherwise one column with each help text under its input.
+    void setDense(bool dense);
 
     // For tests and keyboard users: the controls by what they show.
     QCheckBox *creditSwitch() const { return m_credit; }
@@ -33,6 +37,8 @@ public:
     QComboBox *customerChoice() const { return m_customer; }
     QComboBox *creditCustomerChoice() const { return m_creditCustomer; }
     QLineEdit *cashReceivedField() const { return m_cash; }
+    // The change line, which the panel fills but its holder places (under the total).
+    QLabel *changeLine() const { return m_change; }
     QLineEdit *amountPaidField() const { return m_amountPaid; }
     QLineEdit *mpesaCodeField() const { return m_mpesaCode; }
     QLineEdit *mpesaPhoneField() const { return m_mpesaPhone; }
@@ -54,6 +60,10 @@ private:
     void setText(QLineEdit *field, const QString &text);
 
     std::shared_ptr<CheckoutTill> m_till;
+    QGridLayout *m_grid = nullptr;
+    QWidget *m_methodGroup = nullptr;
+    bool m_dense = false;
+    bool m_arranged = false;
     const void *m_customersShown = nullptr;
     QCheckBox *m_credit = nullptr;
     QWidget *m_creditGroup = nullptr;
