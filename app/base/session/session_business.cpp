@@ -432,7 +432,11 @@ QCoro::Task<> Session::refreshAfterSale()
     SharedList customers = co_await std::move(customersLoad);
     if (m_api != api || this->scope() != scope)
         co_return;
-    QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock));
+    // The same rule as a full refresh: sales still queued on this device stay deducted.
+    const QList<OutboxRow> pending = co_await local().pending(scope);
+    if (m_api != api || this->scope() != scope)
+        co_return;
+    QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock), pending);
     QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
     PreparedList preparedStock = co_await std::move(stockPrepared);
     PreparedList preparedCustomers = co_await std::move(customersPrepared);

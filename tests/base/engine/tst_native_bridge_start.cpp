@@ -124,6 +124,36 @@ private Q_SLOTS:
                  QStringLiteral("The local business engine did not answer within 45 seconds."));
     }
 
+    // An engine that exits, or closes its output, without answering can never answer: the start
+    // fails at once with the start-failure text, without waiting for the time-out (the manual
+    // clock never moves here), also when it is awaited from a plain coroutine.
+    void startWithoutAnswerFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("exits") << "EXIT_WITH_STDERR=0";
+        QTest::newRow("closes its output and keeps running") << "CLOSE_STDOUT=1";
+    }
+    void startWithoutAnswerFailsAtOnce()
+    {
+        QFETCH(QString, setting);
+        StandinEngineSettings engine;
+        engine.setSwitch(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        ManualClock clock;
+        const ManualClock::Installed installed(clock);
+
+        bool finished = false;
+        auto watched = [](bool &done) -> QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> {
+            auto outcome = co_await captureOutcome(startEngine());
+            done = true;
+            co_return outcome;
+        };
+        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watched(finished);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        const auto outcome = QCoro::waitFor(std::move(running));
+        QVERIFY(!outcome.succeeded());
+        QVERIFY2(describe(outcome.failure).startsWith(StartFailed), qPrintable(describe(outcome.failure)));
+    }
+
     void handshakeLineHasItsKeysInOrder()
     {
         QCOMPARE(nativeHandshakeLine(QStringLiteral("/s"), QStringLiteral("pk"), QStringLiteral("b"), 7,

@@ -59,8 +59,9 @@ private Q_SLOTS:
     void refreshCachesTheListsItShows_data()
     {
         QTest::addColumn<bool>("afterSale");
-        QTest::newRow("refresh: queued sales stay deducted") << false;
-        QTest::newRow("refresh after a sale: the platform's stock") << true;
+        // Both refreshes show what is left once the queued sales reach the platform.
+        QTest::newRow("full refresh") << false;
+        QTest::newRow("refresh after a sale") << true;
     }
     void refreshCachesTheListsItShows()
     {
@@ -75,7 +76,7 @@ private Q_SLOTS:
         const Json *shown = rowWithId(session().stock(), json::textAt(row, "id"));
         QVERIFY(shown);
         const Decimal platform = Decimal::fromJson(json::at(row, "quantity"));
-        const Decimal expected = afterSale ? platform : platform - Decimal::parse("2");
+        const Decimal expected = platform - Decimal::parse("2");
         QCOMPARE(Decimal::fromJson(json::at(*shown, "quantity")).toString(), expected.toString());
         QCOMPARE(cached("stock"), json::toText(session().stock()));
         QCOMPARE(cached("customers"), json::toText(session().customers()));
