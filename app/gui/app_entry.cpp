@@ -12,6 +12,7 @@
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
+#include "gui/management/management_pages.h"
 #include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/records/records_pages.h"
@@ -35,6 +36,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerMembershipsPages(registry);
     registerServicePages(registry);
     registerRentalPages(registry);
+    registerManagementPages(registry);
 }
 
 namespace {

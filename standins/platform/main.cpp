@@ -35,6 +35,7 @@
 #include "token_store.h"
 #include "workspace_endpoints.h"
 #include "memberships/membership_desks.h"
+#include "management/management_endpoints.h"
 #include "records/records_endpoints.h"
 
 namespace {
@@ -112,6 +113,8 @@ int run(const PlatformOptions &options)
     service.install();
     HospitalityEndpoints hospitality(desks);
     hospitality.install();
+    ManagementEndpoints management(desks, accounts);
+    management.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

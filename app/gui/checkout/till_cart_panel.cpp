@@ -22,23 +22,7 @@
 #include "gui/kit/fitting_scroll_area.h"
 #include "gui/kit/flow_layout.h"
 #include "base/session/session.h"
-
-namespace {
-
-QComboBox *labelledChoice(const QString &text, QHBoxLayout *row, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    auto *choice = new QComboBox(parent);
-    choice->setAccessibleName(text);
-    choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    choice->setMinimumContentsLength(6);
-    label->setBuddy(choice);
-    row->addWidget(label);
-    row->addWidget(choice, 1);
-    return choice;
-}
-
-}  // namespace
+#include "gui/kit/labelled_choice.h"
 
 TillCartPanel::TillCartPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent)
     : QWidget(parent), m_till(std::move(till))
@@ -92,6 +76,9 @@ TillCartPanel::TillCartPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent
     m_branch = labelledChoice(QStringLiteral("Branch"), choices, header);
     choices->addSpacing(6);
     m_device = labelledChoice(QStringLiteral("Till device"), choices, header);
+    // Side by side, each keeps room for six characters only.
+    for (QComboBox *choice : {m_branch, m_device})
+        choice->setMinimumContentsLength(6);
     column->addLayout(choices);
 
     m_openShift = new QPushButton(tillIcon(TillIcon::OpenShift, theme.scheme.onPrimary), QStringLiteral("Open shift"),

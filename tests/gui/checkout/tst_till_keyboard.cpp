@@ -15,7 +15,7 @@
 #include "gui/checkout/till_cart_panel.h"
 #include "gui/checkout/till_catalogue_view.h"
 #include "gui/checkout/till_payment_panel.h"
-#include "gui/kit/dialog_result.h"
+#include "gui/kit/dialog_ending.h"
 #include "gui/kit/message_bar.h"
 #include "gui/shell/finance_navigation.h"
 #include "gui/shell/page_registry.h"
@@ -39,7 +39,7 @@ QCoro::Task<> showStandInReceipt(QWidget *context, const ReceiptRequest &)
     dialog->setObjectName(QStringLiteral("stand-in-receipt"));
     auto *close = new QPushButton(QStringLiteral("Close"), dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    QCoro::Task<int> answering = dialogResult(dialog);
+    QCoro::Task<int> answering = runDialog(dialog);
     co_await std::move(answering);
     dialog->deleteLater();
 }
