@@ -64,6 +64,15 @@ QCoro::Task<SpoolerJob> prepareJob(const QPrinter &printer, QByteArray pdf, QSiz
     co_return SpoolerJob{std::move(placed), layout.pageSize().key()};
 }
 
+// Qt starts a printer on its locale's paper (A4); the job goes on the paper the printer is set
+// up with (Letter on a Letter queue) unless the user picks another in the print dialog.
+void usePrintersPaper(QPrinter &printer)
+{
+    const QPageSize paper = QPrinterInfo(printer).defaultPageSize();
+    if (paper.isValid())
+        printer.setPageSize(paper);
+}
+
 QCoro::Task<> writeFile(QString path, QByteArray bytes)
 {
     auto writing = QtConcurrent::run([path, bytes] {
@@ -133,6 +142,7 @@ QCoro::Task<bool> SpoolerPrintService::printWithDialog(QWidget *parent, QByteArr
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
+    usePrintersPaper(*printer);
     auto dialog = std::make_unique<QPrintDialog>(printer.get(), nullptr);
     placeSystemDialog(dialog.get(), parent);
     dialog->setWindowTitle(jobName);
@@ -154,6 +164,7 @@ QCoro::Task<> SpoolerPrintService::printDirect(PrinterInfo printerInfo, QByteArr
         throw PlatformError(QStringLiteral("The printer %1 is not available.").arg(printerInfo.name));
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(jobName);
+    usePrintersPaper(printer);
     QCoro::Task<> printing = print(printer, std::move(pdf), std::move(jobName), pageSizeMm);
     co_await std::move(printing);
 }

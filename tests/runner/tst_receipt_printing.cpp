@@ -155,8 +155,9 @@ private Q_SLOTS:
         QVERIFY2(reader.pageCount() >= pdfPageSizes(pdf).size() && reader.pageCount() <= mostSheets,
                  qPrintable(QStringLiteral("%1 sheets, at most %2").arg(reader.pageCount()).arg(mostSheets)));
         for (int page = 0; page < reader.pageCount(); ++page) {
-            QVERIFY(qAbs(reader.pageSizeMm(page).width() - sheetMm.width()) < 1.5);
-            QVERIFY(qAbs(reader.pageSizeMm(page).height() - sheetMm.height()) < 1.5);
+            const QSizeF sheet = reader.pageSizeMm(page);
+            QVERIFY2(qAbs(sheet.width() - sheetMm.width()) < 1.5 && qAbs(sheet.height() - sheetMm.height()) < 1.5,
+                     qPrintable(QStringLiteral("sheet %1 is %2 x %3 mm").arg(page + 1).arg(sheet.width()).arg(sheet.height())));
         }
         const QString text = reader.allText();
         for (int i = 1; i <= 50; ++i)
