@@ -27,6 +27,15 @@ QCoro::Task<std::shared_ptr<NativeBridge>> startEngine()
     return createNativeBridge(BusinessId, JournalKey, CloudUrl, DeviceToken, 7);
 }
 
+// Starts the engine from a plain coroutine, as a model would, and sets done once the start ended.
+QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> watchedStart(bool &done)
+{
+    QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> starting = captureOutcome(startEngine());
+    auto outcome = co_await std::move(starting);
+    done = true;
+    co_return outcome;
+}
+
 // Whether the engine still answers on its port.
 bool engineAnswers(const QString &engineUrl, const QString &secret)
 {
@@ -107,12 +116,7 @@ private Q_SLOTS:
         const ManualClock::Installed installed(clock);
 
         bool finished = false;
-        auto watched = [](bool &done) -> QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> {
-            auto outcome = co_await captureOutcome(startEngine());
-            done = true;
-            co_return outcome;
-        };
-        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watched(finished);
+        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watchedStart(finished);
         QTRY_COMPARE(clock.activeTimers(), 1);
         clock.advance(44s);
         QCOMPARE(clock.activeTimers(), 1);  // the 45-second deadline has not fired
@@ -143,12 +147,7 @@ private Q_SLOTS:
         const ManualClock::Installed installed(clock);
 
         bool finished = false;
-        auto watched = [](bool &done) -> QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> {
-            auto outcome = co_await captureOutcome(startEngine());
-            done = true;
-            co_return outcome;
-        };
-        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watched(finished);
+        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watchedStart(finished);
         QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
         const auto outcome = QCoro::waitFor(std::move(running));
         QVERIFY(!outcome.succeeded());
