@@ -468,8 +468,9 @@ QCoro::Task<> Session::refreshAfterSale()
     if (!started.stillSame())
         co_return;
     // The same rule as a full refresh: sales still queued on this device stay deducted.
-    const QList<OutboxRow> pending = co_await local().pending(scope);
-    if (m_api != api || this->scope() != scope)
+    QCoro::Task<QList<OutboxRow>> queued = local().pending(scope);
+    const QList<OutboxRow> pending = co_await std::move(queued);
+    if (!started.stillSame())
         co_return;
     QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock), pending);
     QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
