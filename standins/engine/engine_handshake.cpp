@@ -78,7 +78,6 @@ EngineTestSwitches EngineTestSwitches::fromEnvironment()
     switches.stderrWidth = qEnvironmentVariableIntValue("TAVOLY_ENGINE_TEST_STDERR_WIDTH");
     switches.banner = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_BANNER");
     switches.ignoreStdinClose = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE");
-    switches.closeStdout = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_CLOSE_STDOUT");
     switches.keepAcked = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_KEEP_ACKED");
     switches.control = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_CONTROL");
     switches.echoHandshake = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_ECHO_HANDSHAKE");

@@ -35,8 +35,6 @@ struct EngineHandshake {
 // TAVOLY_ENGINE_TEST_BANNER              print a banner line before the answer and a second
 //                                        JSON object after it;
 // TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE  keep running when standard input closes;
-// TAVOLY_ENGINE_TEST_CLOSE_STDOUT        close standard output before answering, say so on
-//                                        standard error and keep running;
 // TAVOLY_ENGINE_TEST_KEEP_ACKED          take acknowledgements without dropping the row;
 // TAVOLY_ENGINE_TEST_CONTROL             enable the /__control/ fault interface;
 // TAVOLY_ENGINE_TEST_ECHO_HANDSHAKE      add "handshake_keys" to the state map;
@@ -50,7 +48,6 @@ struct EngineTestSwitches {
     int stderrWidth = 0;
     bool banner = false;
     bool ignoreStdinClose = false;
-    bool closeStdout = false;
     bool keepAcked = false;
     bool control = false;
     bool echoHandshake = false;

@@ -107,11 +107,6 @@ int main(int argc, char **argv)
         }
         return 3;
     }
-    if (switches.closeStdout) {
-        std::fprintf(stderr, "engine closed its output\n");
-        std::fflush(stderr);
-        std::fclose(stdout);
-    }
     EngineHandshake handshake;
     QString error;
     if (!EngineHandshake::parse(QByteArray::fromStdString(line), handshake, error)) {

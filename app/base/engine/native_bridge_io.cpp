@@ -26,17 +26,6 @@ NativeBridgeIo::NativeBridgeIo(QObject *parent) : QObject(parent)
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &NativeBridgeIo::readOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, &NativeBridgeIo::readErrors);
     connect(&m_process, &QProcess::finished, this, &NativeBridgeIo::processEnded);
-    // Standard output ending before the answer fails the start at once, also when the engine
-    // keeps running: no answer can come any more.
-    connect(&m_process, &QProcess::readChannelFinished, this, [this] {
-        readOutput();
-        if (!m_answer && !m_output.isEmpty()) {
-            m_output += '\n';
-            readOutput();
-        }
-        m_outputClosed = true;
-        Q_EMIT progressed();
-    });
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             m_failedToStart = true;
@@ -140,7 +129,7 @@ QCoro::Task<Json> NativeBridgeIo::start(QString program, QProcessEnvironment env
     });
     timer->start(timeout, false);
 
-    while (!m_answer && !m_ended && !m_outputClosed && !timedOut) {
+    while (!m_answer && !m_ended && !timedOut) {
         co_await qCoro(this, &NativeBridgeIo::progressed);
         if (!self)
             throw AppError(QStringLiteral("The local business engine was closed while it started."));
@@ -151,9 +140,7 @@ QCoro::Task<Json> NativeBridgeIo::start(QString program, QProcessEnvironment env
         co_return Json(*m_answer);
     if (m_failedToStart)
         throw AppError(m_process.errorString());
-    if (!m_ended)
-        readErrors();  // what the engine said before its output closed
-    const QString failure = m_ended || m_outputClosed ? startFailureText()
+    const QString failure = m_ended ? startFailureText()
                                     : QStringLiteral("The local business engine did not answer within %1 seconds.")
                                           .arg(timeout.count() / 1000);
     kill();

@@ -60,6 +60,5 @@ private:
     QStringList m_errorTail;
     std::optional<Json> m_answer;
     bool m_ended = false;
-    bool m_outputClosed = false;
     bool m_failedToStart = false;
 };

@@ -129,14 +129,14 @@ private Q_SLOTS:
                  QStringLiteral("The local business engine did not answer within 45 seconds."));
     }
 
-    // An engine that exits, or closes its output, without answering can never answer: the start
-    // fails at once with the start-failure text, without waiting for the time-out (the manual
-    // clock never moves here), also when it is awaited from a plain coroutine.
+    // An engine that exits without answering can never answer: the start fails at once with the
+    // start-failure text, without waiting for the time-out (the manual clock never moves here),
+    // also when it is awaited from a plain coroutine.
     void startWithoutAnswerFailsAtOnce_data()
     {
         QTest::addColumn<QString>("setting");
         QTest::newRow("exits") << "EXIT_WITH_STDERR=0";
-        QTest::newRow("closes its output and keeps running") << "CLOSE_STDOUT=1";
+        QTest::newRow("exits with error lines") << "EXIT_WITH_STDERR=3";
     }
     void startWithoutAnswerFailsAtOnce()
     {

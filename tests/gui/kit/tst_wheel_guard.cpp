@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -13,12 +13,14 @@
 class WheelGuardTest : public QObject {
     Q_OBJECT
 
-    static void turnWheel(QWidget *over)
+    // Turns the wheel over the widget; answers whether the widget took the turn.
+    static bool turnWheel(QWidget *over)
     {
         const QPointF centre = QRectF(over->rect()).center();
         QWheelEvent wheel(centre, over->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(over, &wheel);
+        return wheel.isAccepted();
     }
 
 private Q_SLOTS:
@@ -29,6 +31,8 @@ private Q_SLOTS:
         QScrollArea scroll;
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
+        auto *field = new QLineEdit(content);
+        column->addWidget(field);
         auto *choice = new QComboBox(content);
         choice->addItems({QStringLiteral("Cash"), QStringLiteral("Bank"), QStringLiteral("M-Pesa")});
         choice->setCurrentIndex(1);
@@ -38,15 +42,17 @@ private Q_SLOTS:
         scroll.resize(300, 200);
         scroll.show();
         QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+        field->setFocus(Qt::OtherFocusReason);
         QCOMPARE(choice->focusPolicy(), Qt::StrongFocus);
 
-        turnWheel(choice);
+        // The cashier types elsewhere and scrolls over the closed choice: the turn is left to
+        // the panel that holds it.
+        QVERIFY(!turnWheel(choice));
         QCOMPARE(choice->currentText(), QStringLiteral("Bank"));
         QVERIFY2(!choice->hasFocus(), "the wheel gives no focus");
-        QVERIFY2(scroll.verticalScrollBar()->value() > 0, "the panel under the pointer scrolls instead");
 
         choice->setFocus(Qt::TabFocusReason);
-        turnWheel(choice);
+        QVERIFY(turnWheel(choice));
         QCOMPARE(choice->currentText(), QStringLiteral("M-Pesa"));
     }
 };

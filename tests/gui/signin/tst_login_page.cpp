@@ -104,6 +104,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_shell->view(), Shell::View::Workspace, 10000);
         QCOMPARE(m_shell->currentPageKey(), QStringLiteral("Checkout"));
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scan-field"));
+        // Signing out closes the business's engine before the fixture goes.
+        QVERIFY(outcomeOf(session().logout()).succeeded());
+        QTRY_COMPARE(m_shell->view(), Shell::View::SignIn);
     }
 
     // A name already there (a saved sign-in) sends the typing to the password.
