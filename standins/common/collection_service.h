@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 #include "common/collection_schema.h"
 #include "common/http_reply.h"
@@ -46,13 +45,6 @@ public:
     void addCreateStep(const QString &kind, CreateStep step);
     void runCreateSteps(const QString &kind, Json &record, const RequestScope &scope) const;
 
-    // An owner whose endpoint makes some records of a kind by rules of its own (a till's sale
-    // takes its lines off the stock): create() hands every request of the kind to it first, so
-    // a command replayed through the collections follows the endpoint's rules. The owner
-    // answers none for a request it leaves to the plain collection.
-    using Creator = std::function<std::optional<HttpReply>(const RequestScope &scope, const HttpRequest &request)>;
-    void setCreator(const QString &kind, Creator creator);
-
     // Adds the two generic routes; paths of unknown kinds do not match them.
     void install(HttpRouter &router, ScopeResolver resolver);
     // Adds "/__control/settings" (GET, POST {"next_links", "next_base", "page_size"}).
@@ -64,8 +56,6 @@ public:
     HttpReply list(const RequestScope &scope, const QString &kind, const HttpRequest &request) const;
     HttpReply get(const RequestScope &scope, const QString &kind, const QString &id) const;
     HttpReply create(const RequestScope &scope, const QString &kind, const HttpRequest &request);
-    // The plain collection's create, passing no owner's creator.
-    HttpReply createPlain(const RequestScope &scope, const QString &kind, const HttpRequest &request);
     HttpReply update(const RequestScope &scope, const QString &kind, const QString &id,
                      const HttpRequest &request, bool partial);
 
@@ -94,7 +84,6 @@ private:
     const ServerClock &m_clock;
     QMap<QString, CollectionSchema> m_schemas;
     QMultiMap<QString, CreateStep> m_createSteps;
-    QMap<QString, Creator> m_creators;
     ListSettings m_settings;
     QString m_serverBase;
 };

@@ -60,10 +60,6 @@ CheckoutEndpoints::CheckoutEndpoints(SqliteDatabase &db, RecordStore &records, C
 
 void CheckoutEndpoints::install(HttpRouter &router)
 {
-    // Sales replayed through the collections (the local engine's queue) follow the till's rules.
-    m_collections.setCreator(QStringLiteral("sales"), [this](const RequestScope &scope, const HttpRequest &request) {
-        return recordTillSale(scope, request);
-    });
     router.add({"POST"}, QStringLiteral("/api/sales/"),
                [this](const HttpRequest &request) { return recordSale(request); });
     router.add({"POST"}, QStringLiteral("/api/industry/pricing/quote/"),
@@ -78,16 +74,12 @@ void CheckoutEndpoints::install(HttpRouter &router)
 
 HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
 {
-    return m_collections.create(m_resolve(request), QStringLiteral("sales"), request);
-}
-
-std::optional<HttpReply> CheckoutEndpoints::recordTillSale(const RequestScope &scope, const HttpRequest &request)
-{
+    const RequestScope scope = m_resolve(request);
     const Json body = request.jsonObjectBody();
     // Only a till's sale carries its payments (an empty list for nothing paid now); any other
     // sale record is stored as the plain collection stores it, as tests that seed records expect.
     if (!body.contains("payments"))
-        return std::nullopt;
+        return m_collections.create(scope, QStringLiteral("sales"), request);
     const QString key = json_value::stringAt(body, "id");
 
     SqliteTransaction transaction(m_db);

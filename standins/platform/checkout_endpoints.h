@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 #include "common/collection_service.h"
 #include "common/http_reply.h"
 #include "common/http_request.h"
@@ -38,9 +36,6 @@ public:
 
 private:
     HttpReply recordSale(const HttpRequest &request);
-    // A till's sale (one with payments): checked, stored once per id and taken off the stock;
-    // none for any other sale record.
-    std::optional<HttpReply> recordTillSale(const RequestScope &scope, const HttpRequest &request);
     HttpReply priceQuote(const HttpRequest &request);
     HttpReply staffOptions(const HttpRequest &request);
     HttpReply liquorPolicy(const HttpRequest &request);

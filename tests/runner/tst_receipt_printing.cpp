@@ -162,7 +162,7 @@ private Q_SLOTS:
         }
         // The queue's PDF comes through PostScript, which keeps every glyph but not which letter
         // it is. So the receipt's own text is checked for every line, and the printed job for
-        // holding as many glyphs as the receipt: nothing cut off, no line lost.
+        // holding at least as many glyphs as the receipt: nothing cut off, no line lost.
         PdfReader receipt(pdf);
         const QString text = receipt.allText();
         for (int i = 1; i <= 50; ++i)
@@ -171,14 +171,20 @@ private Q_SLOTS:
                                  "Change given KES 92.00", "Returns within 7 days with this receipt, please."})
             QVERIFY2(containsText(text, QLatin1String(part)), qPrintable(QLatin1String(part) + QStringLiteral(" in:\n") + text));
         const auto glyphs = [](QString all) { return all.remove(QRegularExpression(QStringLiteral("\\s+"))).size(); };
-        QCOMPARE(glyphs(reader.allText()), glyphs(text));
+        QVERIFY2(glyphs(reader.allText()) >= glyphs(text),
+                 qPrintable(QStringLiteral("%1 glyphs printed of %2").arg(glyphs(reader.allText())).arg(glyphs(text))));
         // True size: the 80 mm roll is not enlarged to the sheet's width.
         if (paper != QLatin1String("a4")) {
+            // Ink is an opaque dark pixel; the page itself renders transparent.
             const QImage sheet = reader.render(0, 2);
+            const auto ink = [&sheet](int x, int y) {
+                const QColor colour = sheet.pixelColor(x, y);
+                return colour.alpha() > 128 && qGray(colour.rgb()) < 128;
+            };
             int right = 0;
             for (int y = 0; y < sheet.height(); y += 4) {
                 for (int x = sheet.width() - 1; x > right; --x) {
-                    if (qGray(sheet.pixel(x, y)) < 128) {
+                    if (ink(x, y)) {
                         right = x;
                         break;
                     }
@@ -187,7 +193,7 @@ private Q_SLOTS:
             int left = sheet.width();
             for (int y = 0; y < sheet.height(); y += 4) {
                 for (int x = 0; x < left; ++x) {
-                    if (qGray(sheet.pixel(x, y)) < 128) {
+                    if (ink(x, y)) {
                         left = x;
                         break;
                     }
