@@ -12,16 +12,17 @@
 #include "base/util/document_download.h"
 #include "gui/kit/labelled.h"
 #include "gui/kit/message_bar.h"
+#include "gui/kit/test_seam.h"
 #include "gui/records/sheet_dialog.h"
 #include "print/fonts/icon_font.h"
 
 namespace report_download_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
+    g_seam.set(std::move(answerer));
 }
 }  // namespace report_download_seam
 
@@ -60,8 +61,8 @@ void ReportDownloadMenu::setBusy(bool busy)
 
 QCoro::Task<std::optional<ReportDownloadMenu::Choice>> ReportDownloadMenu::ask()
 {
-    if (report_download_seam::g_answerer)
-        co_return report_download_seam::g_answerer(m_scope);
+    if (report_download_seam::g_seam)
+        co_return report_download_seam::g_seam(m_scope);
     Choice choice;
     auto *dialog = new SheetDialog(this);
     dialog->setWindowTitle(QStringLiteral("Download a report"));

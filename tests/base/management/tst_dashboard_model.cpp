@@ -10,6 +10,7 @@
 #include "base/net/api.h"
 #include "support/manual_clock.h"
 #include "support/test_http_server.h"
+#include "support/request_watch.h"
 
 using namespace std::chrono_literals;
 
@@ -150,11 +151,12 @@ private Q_SLOTS:
                          ScriptedReply::json(dashboardReply("2024-03-04", "2024-03-10", "Old")).after(400ms));
         m_cloud->enqueue("GET", QStringLiteral("/api/dashboard/?start=2024-03-01&end=2024-03-10"),
                          ScriptedReply::json(dashboardReply("2024-03-01", "2024-03-10", "New")));
+        const RequestWatch loads(m_api->client(), "GET", QStringLiteral("/api/dashboard/"));
         dashboard->preset(QStringLiteral("week"));
         dashboard->preset(QStringLiteral("month"));
         QTRY_COMPARE(dashboard->businessName(), QStringLiteral("New"));
         QTRY_COMPARE(m_cloud->requestsTo(QStringLiteral("/api/dashboard/")).size(), 3);
-        QTest::qWait(600);  // the old answer has arrived by now and must change nothing
+        QTRY_COMPARE(loads.ended(), 2);  // the old answer has arrived and must change nothing
         QCOMPARE(dashboard->businessName(), QStringLiteral("New"));
         QCOMPARE(dashboard->start(), QDate(2024, 3, 1));
         QVERIFY(!dashboard->loading());
@@ -166,10 +168,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!dashboard->loading());
         m_cloud->enqueue("GET", QStringLiteral("/api/dashboard/?start=2024-03-04&end=2024-03-10"),
                          ScriptedReply::json(Json{{"detail", "Server busy"}}, 500).after(300ms));
+        const RequestWatch loads(m_api->client(), "GET", QStringLiteral("/api/dashboard/"));
         dashboard->preset(QStringLiteral("week"));
         dashboard->preset(QStringLiteral("month"));
         QTRY_VERIFY(!dashboard->loading());
-        QTest::qWait(500);
+        QTRY_COMPARE(loads.ended(), 2);  // the older failure has arrived too
         QVERIFY(dashboard->errorText().isEmpty());
         QVERIFY(dashboard->shown().has_value());
     }
@@ -228,10 +231,11 @@ private Q_SLOTS:
         m_cloud->on("GET", QStringLiteral("/api/dashboard/"),
                     ScriptedReply::json(dashboardReply("2024-03-10", "2024-03-10", "Shop",
                                                        Json{{"low_stock", Json::array({Json{{"product", "p1"}}})}})));
+        const RequestWatch pictures(m_api->client(), "GET", QStringLiteral("/api/products/"));
         auto dashboard = model();
+        // Pictures are asked for as the figures are shown: none left.
         QTRY_VERIFY(dashboard->shown().has_value());
-        QTest::qWait(100);
-        QCOMPARE(m_cloud->count("GET", QStringLiteral("/api/products/p1/")), 0);
+        QCOMPARE(pictures.sent(), 0);
     }
 
     void redrawsOfTheShell()

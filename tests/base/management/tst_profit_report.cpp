@@ -8,6 +8,7 @@
 #include "base/management/profit_report.h"
 #include "base/net/api.h"
 #include "support/test_http_server.h"
+#include "support/request_watch.h"
 
 using namespace std::chrono_literals;
 
@@ -151,10 +152,11 @@ private Q_SLOTS:
         Json older = report();
         older["business_name"] = "Older";
         m_cloud->enqueue("GET", QStringLiteral("/api/reports/"), ScriptedReply::json(older).after(300ms));
+        const RequestWatch loads(m_api->client(), "GET", QStringLiteral("/api/reports/"));
         model->load();
         model->chooseBranch(QStringLiteral("b1"));
         QTRY_VERIFY(!model->busy());
-        QTest::qWait(450);
+        QTRY_COMPARE(loads.ended(), 2);  // the older report has arrived and must change nothing
         QCOMPARE(json::textAt(*model->report(), "business_name"), QStringLiteral("Sample Shop"));
 
         m_cloud->enqueue("GET", QStringLiteral("/api/reports/"), ScriptedReply::json(Json{{"detail", "Try later."}}, 503));

@@ -10,6 +10,7 @@
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 #include "support/test_http_server.h"
+#include "support/request_watch.h"
 
 // The staff commissions desk and its rate and payout dialog against the stand-in platform: the
 // cards as the platform sends them, who sees the rates, a stop's reload winning over an older
@@ -158,6 +159,7 @@ private Q_SLOTS:
         // An older load whose rules come back late (before the stop) must not put the rule back.
         QVERIFY(platform().setFault(QStringLiteral("GET"), QStringLiteral("/api/industry/commissions/rules/"),
                                     QStringLiteral("delay"), Json{{"ms", 600}, {"count", 1}}));
+        const RequestWatch loads(api()->client(), "GET", QStringLiteral("/api/industry/commissions/rules/"));
         model->load();
         QTest::qWait(150);
         model->disableRule(rule);
@@ -170,7 +172,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(stopped());
         QTRY_VERIFY(!model->busy());
-        QTest::qWait(700);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.ended(), loads.sent(), 5000);  // the older load's rules have come back
         QVERIFY(stopped());
         const Json put = [&] {
             for (const Json &entry : platform().requests(QStringLiteral("/api/industry/commissions/rules/"))) {

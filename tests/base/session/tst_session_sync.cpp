@@ -415,5 +415,5 @@ private:
     }
 };
 
-QTEST_MAIN(SessionSyncTest)
+QTEST_GUILESS_MAIN(SessionSyncTest)
 #include "tst_session_sync.moc"

@@ -18,6 +18,7 @@
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
+#include "support/gui/desk_probe.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
 
@@ -47,21 +48,9 @@ class QuotationDeskPageTest : public QObject {
     }
     static DeskCard *card(QuotationDeskPage *desk, const QString &reference)
     {
-        for (QWidget *widget : desk->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            if (found && found->title()->text().startsWith(reference + QStringLiteral(" · ")))
-                return found;
-        }
-        return nullptr;
+        return desk_probe::card(desk->list(), reference + QStringLiteral(" · "));
     }
-    static QPushButton *button(QWidget *card, const QString &text)
-    {
-        for (QPushButton *candidate : card->findChildren<QPushButton *>()) {
-            if (candidate->accessibleName() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
+    static QPushButton *button(QWidget *card, const QString &text) { return desk_probe::button(card, text); }
     Json cloudQuotation(const QString &reference)
     {
         for (const Json &record :

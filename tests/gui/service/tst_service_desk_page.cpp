@@ -21,6 +21,7 @@
 #include "gui/service/service_desk_page.h"
 #include "gui/service/workflow_create_dialog.h"
 #include "gui/shell/page_registry.h"
+#include "support/gui/desk_probe.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
 
@@ -53,28 +54,10 @@ class ServiceDeskPageTest : public QObject {
     }
     static DeskCard *card(ServiceDeskPage *desk, const QString &title)
     {
-        for (QWidget *widget : desk->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            if (found && found->title()->text() == title)
-                return found;
-        }
-        return nullptr;
+        return desk_probe::titled(desk->list(), title);
     }
-    static QStringList buttons(DeskCard *card)
-    {
-        QStringList texts;
-        for (QPushButton *button : card->findChildren<QPushButton *>())
-            texts << button->accessibleName();
-        return texts;
-    }
-    static QPushButton *button(DeskCard *card, const QString &text)
-    {
-        for (QPushButton *candidate : card->findChildren<QPushButton *>()) {
-            if (candidate->accessibleName() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
+    static QStringList buttons(DeskCard *card) { return desk_probe::buttonNames(card); }
+    static QPushButton *button(DeskCard *card, const QString &text) { return desk_probe::button(card, text); }
     void showJobCards(ServiceDeskPage *desk)
     {
         QTest::mouseClick(desk->jobCardsButton(), Qt::LeftButton);

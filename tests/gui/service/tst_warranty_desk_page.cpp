@@ -18,6 +18,7 @@
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
+#include "support/gui/desk_probe.h"
 #include "support/gui/till_fixture.h"
 
 // The warranties desk in the shell against the stand-in's sample shop: voiding a registration
@@ -43,49 +44,22 @@ class WarrantyDeskPageTest : public QObject {
                 [desk] { return !desk->desk()->busy() && !desk->desk()->records().empty(); }, 10000);
         return desk;
     }
-    // The card whose title or one of whose lines starts with text.
     static DeskCard *card(WarrantyDeskPage *desk, const QString &text)
     {
-        for (QWidget *widget : desk->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            for (QLabel *label : found ? found->findChildren<QLabel *>() : QList<QLabel *>())
-                if (label->text().startsWith(text))
-                    return found;
-        }
-        return nullptr;
+        return desk_probe::withText(desk->list(), text);
     }
     // The card titled title that offers the button action (a voided registration and the new
     // one of the same serial share their title).
     static DeskCard *cardOffering(WarrantyDeskPage *desk, const QString &title, const QString &action)
     {
-        for (QWidget *widget : desk->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            if (found && found->title()->text() == title && button(found, action))
+        for (DeskCard *found : desk_probe::cards(desk->list()))
+            if (found->title()->text() == title && desk_probe::button(found, action))
                 return found;
-        }
         return nullptr;
     }
-    static QStringList buttons(DeskCard *card)
-    {
-        QStringList texts;
-        for (QPushButton *button : card->findChildren<QPushButton *>())
-            texts << button->accessibleName();
-        return texts;
-    }
-    static QPushButton *button(DeskCard *card, const QString &text)
-    {
-        for (QPushButton *candidate : card->findChildren<QPushButton *>())
-            if (candidate->accessibleName() == text)
-                return candidate;
-        return nullptr;
-    }
-    DeskWriteDialog *dialog()
-    {
-        DeskWriteDialog *found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] { return (found = m_shell->window()->findChild<DeskWriteDialog *>()) != nullptr; }, 5000);
-        return found;
-    }
+    static QStringList buttons(DeskCard *card) { return desk_probe::buttonNames(card); }
+    static QPushButton *button(DeskCard *card, const QString &text) { return desk_probe::button(card, text); }
+    DeskWriteDialog *dialog() { return desk_probe::waitFor<DeskWriteDialog>(m_shell->window()); }
     bool dialogClosed()
     {
         return QTest::qWaitFor([this] { return !m_shell->window()->findChild<DeskWriteDialog *>(); }, 5000);
