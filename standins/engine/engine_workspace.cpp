@@ -32,6 +32,14 @@ EngineWorkspace::EngineWorkspace(const QString &path, IdempotencyStore &outcomes
       m_manifest(readManifest(m_db))
 {
     PlatformCollections::addTo(m_collections);
+    // A sale kept here names its cashier, so its receipt does before the platform has it.
+    m_collections.addCreateStep(QStringLiteral("sales"), [](Json &sale, const RequestScope &scope) {
+        if (!sale.contains("user"))
+            sale["user"] = scope.actor.value("id", Json());
+        const Json username = scope.actor.value("username", Json());
+        if (!sale.contains("user_name") && username.is_string())
+            sale["user_name"] = username;
+    });
 }
 
 void EngineWorkspace::create(const QString &path, const BusinessSnapshot &snapshot)

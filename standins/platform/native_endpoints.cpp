@@ -236,6 +236,7 @@ HttpReply NativeEndpoints::snapshot(const HttpRequest &request)
     Json member = Json::object();
     member["user"] = caller.user;
     member["role"] = caller.role.toStdString();
+    member["username"] = caller.username.toStdString();
     snapshot.manifest["format"] = BusinessSnapshot::Format;
     snapshot.manifest["business"] = business;
     snapshot.manifest["cursor"] = cursorOf(caller.business).toStdString();

@@ -509,7 +509,16 @@ QCoro::Task<> Session::refreshAfterSale()
     CompactList customers = co_await std::move(customersLoad);
     if (!started.stillSame())
         co_return;
-    m_stock = std::move(stock);
+    // The same rule as a full refresh: sales still queued on this device stay deducted.
+    QCoro::Task<QList<OutboxRow>> queued = local().pending(scope);
+    const QList<OutboxRow> pending = co_await std::move(queued);
+    if (!started.stillSame())
+        co_return;
+    QCoro::Task<CompactList> deducting = deducted(std::move(stock), pending);
+    CompactList shownStock = co_await std::move(deducting);
+    if (!started.stillSame())
+        co_return;
+    m_stock = std::move(shownStock);
     m_customers = std::move(customers);
     notify();
     saveLists(scope, {{QStringLiteral("stock"), m_stock}, {QStringLiteral("customers"), m_customers}}, std::nullopt);

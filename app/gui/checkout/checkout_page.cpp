@@ -47,6 +47,16 @@ QHash<QString, QString> stockIn(const CompactList &stock, const QString &branch)
 
 namespace {
 
+// The cashier's next input after a dialog of the till is the next scan: the till's window is
+// active again and its scan field has the focus.
+void backToScanning(const QPointer<CheckoutPage> &page)
+{
+    if (!page || !page->isVisible())
+        return;
+    page->window()->activateWindow();
+    page->focusEntry();
+}
+
 QCoro::Task<bool> askAge(QPointer<CheckoutPage> page, QString minimumAge)
 {
     if (!page)
@@ -57,6 +67,7 @@ QCoro::Task<bool> askAge(QPointer<CheckoutPage> page, QString minimumAge)
     const int result = co_await std::move(answering);
     if (guard)
         guard->deleteLater();
+    backToScanning(page);
     co_return result == QDialog::Accepted;
 }
 
@@ -73,6 +84,7 @@ QCoro::Task<std::optional<QString>> askStaff(QPointer<CheckoutPage> page, Json o
         chosen = guard->chosenId();
         guard->deleteLater();
     }
+    backToScanning(page);
     co_return chosen;
 }
 
@@ -84,6 +96,7 @@ QCoro::Task<std::optional<QStringList>> askSerials(QPointer<CheckoutPage> page, 
     QCoro::Task<std::optional<QStringList>> picking =
         selectStockSerials(page, std::move(api), branch, product, quantity, title);
     const std::optional<QStringList> chosen = co_await std::move(picking);
+    backToScanning(page);
     co_return chosen;
 }
 
@@ -93,6 +106,7 @@ QCoro::Task<> showReceipt(QPointer<CheckoutPage> page, std::shared_ptr<Api> api,
         co_return;
     QCoro::Task<> showing = openCheckoutReceipt(page, std::move(api), std::move(request));
     co_await std::move(showing);
+    backToScanning(page);
 }
 
 QCoro::Task<> showOffline(QPointer<CheckoutPage> page, std::shared_ptr<Api> api, QString userId,
@@ -104,6 +118,7 @@ QCoro::Task<> showOffline(QPointer<CheckoutPage> page, std::shared_ptr<Api> api,
                                                request.cashierName, std::move(request.products),
                                                std::move(request.sale), userId);
     co_await std::move(showing);
+    backToScanning(page);
 }
 
 // Runs a till operation to its end; a failure it lets through is told to the cashier.
@@ -215,16 +230,20 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     connect(m_cart, &TillCartPanel::inputsEdited, this, &CheckoutPage::redraw);
     connect(m_session, &Session::changed, this, &CheckoutPage::redraw);
 
+    // The till's keys work whenever the till is the page on screen, wherever the focus is in
+    // its window (a shortcut of a hidden page does not fire).
     auto *scanKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    scanKey->setContext(Qt::WidgetWithChildrenShortcut);
+    scanKey->setContext(Qt::WindowShortcut);
     connect(scanKey, &QShortcut::activated, this, [this] {
+        if (showsReturnables())
+            return;
         if (!m_wide)
             showCart(false);
         m_catalogue->setCompactHeader(false);
         m_catalogue->scanField()->setFocus(Qt::ShortcutFocusReason);
     });
     auto *completeKey = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    completeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    completeKey->setContext(Qt::WindowShortcut);
     connect(completeKey, &QShortcut::activated, this, &CheckoutPage::completeByKey);
 
     redraw();
@@ -410,6 +429,7 @@ void CheckoutPage::editLine(const QString &productId)
         if (result == QDialog::Accepted && dialog->changedLine())
             m_till->replaceLine(productId, *dialog->changedLine());
         dialog->deleteLater();
+        focusEntry();
     });
     dialog->open();
 }
@@ -421,11 +441,53 @@ void CheckoutPage::assignStaff(const QString &productId)
 
 void CheckoutPage::completeSale()
 {
-    run(m_till->complete(m_till->total()));
+    run(completeAndStartAgain(QPointer<CheckoutPage>(this), m_till));
+}
+
+QCoro::Task<> CheckoutPage::completeAndStartAgain(QPointer<CheckoutPage> page, std::shared_ptr<CheckoutTill> till)
+{
+    QCoro::Task<> completing = till->complete(till->total());
+    co_await std::move(completing);
+    if (!page || !till->isShown() || !till->cart().isEmpty())
+        co_return;
+    // The sale is recorded: the next one starts at the top of the panel, with the scan field.
+    page->m_cart->scrollToTop();
+    page->focusEntry();
 }
 
 void CheckoutPage::completeByKey()
 {
-    if (m_till->controls().completeByKeyAllowed)
+    if (!showsReturnables() && m_till->controls().completeByKeyAllowed)
         completeSale();
+}
+
+void CheckoutPage::focusEntry()
+{
+    if (!isVisible() || showsReturnables())
+        return;
+    QLineEdit *scan = m_catalogue->scanField();
+    if (m_catalogue->isVisible() && scan->isVisible() && scan->isEnabled())
+        scan->setFocus(Qt::OtherFocusReason);
+    else if (m_catalogue->isVisible())
+        m_catalogue->searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+void CheckoutPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    focusEntry();
+}
+
+bool CheckoutPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window is active again, after a dialog or another program: back to the scan field.
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate)
+        focusEntry();
+    return QWidget::eventFilter(watched, event);
 }

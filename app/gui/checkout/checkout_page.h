@@ -20,7 +20,8 @@ class TillCatalogueView;
 // the Session and draws it; the dialogs, messages and receipts the till asks for are shown here.
 // A page body wider than 750 pixels shows the catalogue and the sale side by side; a narrower
 // one shows them as "Browse" and "Cart" tabs. F2 goes to the scan field and F8 completes the
-// sale (never while the till is locked).
+// sale (never while the till is locked), whenever the till is the page on screen; the focus
+// returns to the scan field whenever the till is shown again.
 class CheckoutPage : public QWidget {
     Q_OBJECT
 public:
@@ -44,11 +45,17 @@ public:
     QPushButton *cartTab() const { return m_cartTab; }
     QPushButton *reviewButton() const { return m_review; }
 
+    // Puts the keyboard focus where the next input goes: the scan field, or the search while
+    // the scan field is locked or folded away.
+    void focusEntry();
+
 public Q_SLOTS:
     void redraw();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CheckoutTill::Hooks hooks();
@@ -60,6 +67,7 @@ private:
     void editLine(const QString &productId);
     void assignStaff(const QString &productId);
     void completeSale();
+    static QCoro::Task<> completeAndStartAgain(QPointer<CheckoutPage> page, std::shared_ptr<CheckoutTill> till);
     void completeByKey();
     void showReturnables(bool shown);
     void run(QCoro::Task<> task);
@@ -76,6 +84,7 @@ private:
     TillCartPanel *m_cart = nullptr;
     QPushButton *m_review = nullptr;
     ReturnablesTillPage *m_returnables = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     bool m_wide = true;
     bool m_showCart = false;
     QString m_searchText;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include "base/checkout/product_lookup.h"
 #include "gui/checkout/till_icons.h"
 #include "gui/kit/apply_theme.h"
+#include "gui/kit/field_icon.h"
+#include "gui/kit/spoken_text.h"
 #include "base/util/decimal.h"
 
 // One product of the list: a flat button holding the picture, the name and details, the price
@@ -30,6 +33,7 @@ public:
         setStyleSheet(QStringLiteral("#product-row { background: %1; border: 1px solid %2; border-radius: 10px;"
                                      " padding: 0px; text-align: left; min-height: 56px; }"
                                      "#product-row:hover { border-color: %3; }"
+                                     "#product-row:focus { border: 2px solid %3; }"
                                      "#product-row QLabel { background: transparent; }")
                           .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
                                theme.scheme.primary.name()));
@@ -183,8 +187,9 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
     m_scanAdd->setAutoRaise(true);
     scanRow->addWidget(m_scanAdd);
     scanColumn->addLayout(scanRow);
-    m_hint = new QLabel(QString::fromLatin1(kScanHint), m_scanPanel);
+    m_hint = new QLabel(m_scanPanel);
     m_hint->setObjectName(QStringLiteral("scan-hint"));
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
     scanColumn->addWidget(m_hint);
     outer->addWidget(m_scanPanel);
@@ -192,7 +197,12 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
 
     m_search = labelledField(QStringLiteral("Search product, size, colour, code or barcode"), this);
     m_search->setObjectName(QStringLiteral("search-field"));
-    m_search->addAction(tillIcon(TillIcon::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    addFieldIcon(m_search)->setPixmap(
+        tillIcon(TillIcon::Search, theme.scheme.onSurfaceVariant).pixmap(FieldIconSize, FieldIconSize));
+    // The field's own clear button is an action of the field: its text is the button's name.
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QStringLiteral("Clear search"));
+    m_search->installEventFilter(this);
     outer->addWidget(m_search);
 
     m_summary = new QLabel(this);
@@ -201,6 +211,7 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
     outer->addWidget(m_summary);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("catalogue-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -234,7 +245,7 @@ void TillCatalogueView::setHint(const QString &text, bool isError)
 {
     m_hintIsError = isError;
     const AppTheme theme = themeOf(this);
-    m_hint->setText(text);
+    showSpokenText(m_hint, text);
     m_hint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
                               .arg(isError ? theme.scheme.error.name() : QStringLiteral("#5B7083")));
 }
@@ -258,6 +269,7 @@ ProductRow *TillCatalogueView::row(int position)
 {
     while (m_pool.size() <= position) {
         auto *added = new ProductRow(m_list);
+        added->installEventFilter(this);
         m_rows->insertWidget(m_rows->count() - 1, added);
         connect(added, &QPushButton::clicked, this, [this, added] { Q_EMIT productChosen(added->product()); });
         m_pool.append(added);
@@ -297,6 +309,62 @@ QStringList TillCatalogueView::shownNames() const
     for (int i = 0; i < m_shown; ++i)
         names.append(m_pool.at(i)->name());
     return names;
+}
+
+bool TillCatalogueView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    if (watched == m_search) {
+        // Down leaves the search for its first result.
+        if (key->key() == Qt::Key_Down && m_shown > 0) {
+            focusRow(0);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    const int position = m_pool.indexOf(static_cast<ProductRow *>(watched));
+    if (position < 0 || position >= m_shown)
+        return QWidget::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Down:
+        focusRow(qMin(position + 1, m_shown - 1));
+        return true;
+    case Qt::Key_Up:
+        if (position == 0)
+            m_search->setFocus(Qt::BacktabFocusReason);
+        else
+            focusRow(position - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT productChosen(m_pool.at(position)->product());
+        return true;
+    case Qt::Key_Escape:
+        m_search->setFocus(Qt::OtherFocusReason);
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TillCatalogueView::focusRow(int position)
+{
+    ProductRow *target = m_pool.at(position);
+    target->setFocus(Qt::TabFocusReason);
+    m_scroll->ensureWidgetVisible(target);
+}
+
+int TillCatalogueView::focusedRow() const
+{
+    for (int i = 0; i < m_shown; ++i) {
+        if (m_pool.at(i)->hasFocus())
+            return i;
+    }
+    return -1;
 }
 
 std::optional<Json> TillCatalogueView::shownProduct(int position) const

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -38,6 +39,8 @@ public:
     QStringList shownNames() const;
     // The product drawn at a position, for the keyboard's "add the first match".
     std::optional<Json> shownProduct(int position) const;
+    // The position of the product that has the keyboard focus, or -1.
+    int focusedRow() const;
 
     void setBillingLine(const std::optional<QString> &text);
     void setHint(const QString &text, bool isError);
@@ -55,8 +58,14 @@ Q_SIGNALS:
     void scanSubmitted(const QString &text);
     void productChosen(const Json &product);
 
+protected:
+    // Down in the search moves into the products; Up and Down move between them, Enter adds
+    // the one in focus and Escape returns to the search.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     ProductRow *row(int position);
+    void focusRow(int position);
 
     QLabel *m_billing = nullptr;
     QToolButton *m_scanToggle = nullptr;
@@ -66,6 +75,7 @@ private:
     QLabel *m_hint = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_summary = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<ProductRow *> m_pool;

@@ -52,8 +52,9 @@ private Q_SLOTS:
     void refreshCachesTheListsItShows_data()
     {
         QTest::addColumn<bool>("afterSale");
-        QTest::newRow("refresh: queued sales stay deducted") << false;
-        QTest::newRow("refresh after a sale: the platform's stock") << true;
+        // Both refreshes show what is left once the queued sales reach the platform.
+        QTest::newRow("full refresh") << false;
+        QTest::newRow("refresh after a sale") << true;
     }
     void refreshCachesTheListsItShows()
     {
@@ -68,7 +69,8 @@ private Q_SLOTS:
         const std::optional<CompactRecord> shown = session().stock().find(json::textAt(row, "id"));
         QVERIFY(shown);
         const Decimal platform = Decimal::fromJson(json::at(row, "quantity"));
-        const Decimal expected = afterSale ? platform : platform - Decimal::parse("2");
+        // Sales still queued on this device stay deducted after either refresh.
+        const Decimal expected = platform - Decimal::parse("2");
         QCOMPARE(Decimal::fromJson(shown->value("quantity")).toString(), expected.toString());
         // Saved after the lists are on show, behind the statements already issued.
         QCOMPARE(cached("stock"), json::toText(session().stock().toJson()));

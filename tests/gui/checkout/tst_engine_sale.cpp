@@ -70,6 +70,7 @@ private Q_SLOTS:
         QVERIFY(receipt.automatic);
         QVERIFY(receipt.snapshot && receipt.snapshot->is_object());
         QCOMPARE(json::textAt(*receipt.snapshot, "total"), total);
+        QCOMPARE(json::textAt(*receipt.snapshot, "cashier"), QStringLiteral("cashier"));
         QCOMPARE(json::textAt(json::at(*receipt.snapshot, "business"), "id"), session().api()->businessId().value_or(QString()));
         // the receipt answered with the sale is the one the engine gives for it later
         const QString path =
