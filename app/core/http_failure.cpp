@@ -14,6 +14,13 @@ HttpFailure::HttpFailure(HttpReply reply)
     updateWhat();
 }
 
+HttpFailure HttpFailure::unusableReply(HttpRequest request, QString text)
+{
+    HttpFailure failure(Kind::Unknown, std::move(request), std::move(text));
+    failure.m_unusableReply = true;
+    return failure;
+}
+
 QString HttpFailure::kindName(Kind kind)
 {
     switch (kind) {

@@ -31,6 +31,10 @@ public:
                 std::optional<QString> inner = std::nullopt);
     // A reply whose status lies outside 200-299.
     explicit HttpFailure(HttpReply reply);
+    // A reply came but cannot be used: larger than the client reads, or JSON that is not a valid
+    // reply. It counts as no reply (the outcome of a write stays uncertain); text says why, in
+    // the user's words.
+    static HttpFailure unusableReply(HttpRequest request, QString text);
 
     Kind kind() const { return m_kind; }
     // "connectionTimeout", "sendTimeout", "receiveTimeout", "connectionError", "cancel",
@@ -48,6 +52,8 @@ public:
     // describe() can read a JSON refusal.
     void setBody(HttpReplyBody body);
 
+    // The reply was refused by this client (see unusableReply); message() says why.
+    bool isUnusableReply() const { return m_unusableReply; }
     const QString &message() const { return m_message; }
     const std::optional<QString> &inner() const { return m_inner; }
 
@@ -61,5 +67,6 @@ private:
     std::optional<HttpReply> m_reply;
     QString m_message;
     std::optional<QString> m_inner;
+    bool m_unusableReply = false;
     std::string m_what;
 };

@@ -37,8 +37,7 @@ HttpReplyBody HttpReply::decode(const QByteArray &bytes, HttpReplyType type)
         return bytes;
     if (bytes.isEmpty())
         return std::monostate();
-    Json parsed = json::parseOrDiscarded(bytes);
-    if (!parsed.is_discarded())
-        return parsed;
+    if (std::optional<Json> parsed = json::parseIfJson(bytes))
+        return std::move(*parsed);
     return QString::fromUtf8(bytes);
 }

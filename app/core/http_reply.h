@@ -29,6 +29,8 @@ struct HttpReply {
     // The body as bytes: JSON as its compact text, text as UTF-8.
     QByteArray bytes() const;
 
-    // Decodes received bytes for the wanted reply type.
+    // Decodes received bytes for the wanted reply type. Throws JsonError for JSON that is not
+    // a valid reply (nested too deep, a number out of range); bytes that are not JSON at all
+    // become text.
     static HttpReplyBody decode(const QByteArray &bytes, HttpReplyType type);
 };
