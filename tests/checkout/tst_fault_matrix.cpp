@@ -1,0 +1,275 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "checkout/checkout_page.h"
+#include "checkout/till_cart_panel.h"
+#include "checkout/till_payment_panel.h"
+#include "core/api.h"
+#include "core/decimal.h"
+#include "core/session.h"
+#include "support/http_test_task.h"
+#include "support/till_fixture.h"
+#include "support/till_probe.h"
+
+// The fault matrix: the till and synchronisation driven through every fault a shop meets (lost
+// replies before and after the platform stored the sale, server errors with and without the
+// sale saved, success statuses that carry no sale, time-outs, ...). Each row sells a product of
+// its own and checks, on the platform, that the sale is there exactly once: no sale lost, none
+// recorded twice (by id or by content), nothing left queued, every uncertain sale kept under its
+// first id. The rows' outcomes are printed as a table at the end of the run.
+namespace {
+
+void type(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    Q_EMIT field->textEdited(text);
+}
+
+// One row's outcome, as the table reports it.
+struct MatrixRow {
+    QString name;
+    // Right after the fault: "queued" (in the outbox), "retained" (kept by the till under its
+    // id), "dropped" (the cart kept, the sale's id forgotten) or "lost" (neither).
+    QString kept;
+    int recorded = 0;
+    int lost = 0;
+    int duplicated = 0;
+    int leftQueued = 0;
+    QString message;
+};
+
+QList<MatrixRow> &table()
+{
+    static QList<MatrixRow> rows;
+    return rows;
+}
+
+}  // namespace
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TillFixture> m_till;
+    int m_nextProduct = 0;
+
+    Session &session() { return m_till->session(); }
+    StandinPlatform &platform() { return m_till->platform(); }
+
+    // A till with two units of a product no other row sells, so that the platform's sales of it
+    // are this row's alone.
+    CheckoutPage *tillWithOwnProduct(QString &productId)
+    {
+        CheckoutPage *page = m_till->openTill();
+        const Json goods = m_till->stockedGoods(3, false, m_nextProduct++);
+        productId = json::textAt(goods, "id");
+        if (productId.isEmpty())
+            return nullptr;
+        page->till().add(goods);
+        page->till().add(goods);
+        return page;
+    }
+
+    // The outbox rows that sell the product.
+    QList<Json> queuedWith(const QString &productId)
+    {
+        QList<Json> found;
+        for (const Json &payload : m_till->outbox()) {
+            for (const Json &line : json::at(payload, "lines")) {
+                if (json::textAt(line, "product") == productId) {
+                    found.append(payload);
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+
+    // Counts the platform's sales of the product against the one sale id the till made.
+    MatrixRow count(MatrixRow row, const QString &saleId, const QString &productId)
+    {
+        int byId = 0;
+        int byContent = 0;
+        for (const Json &sale : m_till->cloudSales()) {
+            bool sells = false;
+            for (const Json &line : json::at(sale, "lines"))
+                sells = sells || json::textAt(line, "product") == productId;
+            byContent += sells ? 1 : 0;
+            byId += json::textAt(sale, "id") == saleId ? 1 : 0;
+        }
+        row.recorded = byContent;
+        row.lost = byContent == 0 ? 1 : 0;
+        row.duplicated = std::max(0, byContent - 1);
+        if (byId != byContent)
+            row.duplicated = std::max(row.duplicated, 1);  // recorded under another id
+        row.leftQueued = int(queuedWith(productId).size());
+        return row;
+    }
+
+    // Back online with nothing queued, for the next row.
+    void settle()
+    {
+        platform().clearFaults();
+        if (!m_till->outbox().isEmpty())
+            outcomeOf(session().sync());
+        if (!session().online())
+            m_till->refresh();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_till = std::make_unique<TillFixture>();
+        QVERIFY2(m_till->start(), qPrintable(m_till->failure()));
+        QVERIFY2(m_till->openShift(), qPrintable(m_till->failure()));
+        Api::Timeouts timeouts;
+        timeouts.receive = std::chrono::milliseconds(1500);
+        session().api()->setTimeouts(timeouts);
+    }
+    void init() { settle(); }
+    void cleanup()
+    {
+        QTRY_VERIFY(!session().checkoutBusy());
+        m_till->closeTill();
+    }
+    void cleanupTestCase()
+    {
+        QString text = QStringLiteral("\n| row | kept as | recorded | lost | duplicated | left queued | message |\n"
+                                      "|---|---|---|---|---|---|---|\n");
+        for (const MatrixRow &row : table())
+            text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
+                        .arg(row.name, row.kept)
+                        .arg(row.recorded)
+                        .arg(row.lost)
+                        .arg(row.duplicated)
+                        .arg(row.leftQueued)
+                        .arg(row.message.isEmpty() ? QStringLiteral("(offline receipt)") : row.message);
+        qInfo().noquote() << text;
+        m_till.reset();
+    }
+
+    // "Complete sale" with a fault on the platform's sale path, then the way back: the same
+    // sale pressed again when the till retained it, a synchronisation when it was queued.
+    void tillSaleSurvivesCloudFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<bool>("split");  // split cash and card: retained from the first attempt
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("message");
+
+        const QString cashOnly = QStringLiteral("Offline mode supports cash-only sales without a selected customer. "
+                                                "Mixed payments require a connection. Your cart has been kept.");
+        const auto errorPage = [](int status) {
+            return QStringLiteral("The server could not load this page. Try again or contact TAVOLY support. Error %1.")
+                .arg(status);
+        };
+        struct Fault {
+            const char *name;
+            const char *fault;
+            const char *options;
+            const char *walkInKept;
+            QString walkInMessage;
+            QString splitMessage;
+        };
+        const QList<Fault> faults = {
+            // Qt sends a POST once more by itself when the connection closes before a reply, so
+            // lost replies stay for every attempt until cleared.
+            {"reply dropped before commit", "drop", R"({"count": 0})", "queued", QString(), cashOnly},
+            {"reply dropped after commit", "commit_then_drop", R"({"count": 0})", "queued", QString(), cashOnly},
+            {"500 page, not saved", "html500", "{}", "retained", errorPage(500), errorPage(500)},
+            {"502 page, not saved", "html502", "{}", "retained", errorPage(502), errorPage(502)},
+            {"503, not saved", "status", R"({"status": 503, "body": {"detail": "Try later."}})", "retained",
+             QStringLiteral("Try later."), QStringLiteral("Try later.")},
+            {"504 page, not saved", "status",
+             R"({"status": 504, "body": "<html><body>504 Gateway Time-out</body></html>"})", "retained",
+             errorPage(504), errorPage(504)},
+            {"500 page, saved", "commit_then_html", R"({"status": 500})", "retained", errorPage(500), errorPage(500)},
+            {"502 page, saved", "commit_then_html", R"({"status": 502})", "retained", errorPage(502), errorPage(502)},
+            {"503 page, saved", "commit_then_html", R"({"status": 503})", "retained", errorPage(503), errorPage(503)},
+            {"504 page, saved", "commit_then_html", R"({"status": 504})", "retained", errorPage(504), errorPage(504)},
+            {"200 sign-in page of a captive portal", "portal", "{}", "queued", QString(), cashOnly},
+            {"201 with a JSON array", "status", R"({"status": 201, "body": []})", "queued", QString(), cashOnly},
+            // The platform stores the sale at once and answers after the till gave up.
+            {"receive time-out, saved", "delay", R"({"ms": 3000})", "queued", QString(), cashOnly},
+        };
+        for (const Fault &fault : faults) {
+            QTest::addRow("%s, walk-in cash", fault.name) << QString::fromLatin1(fault.fault)
+                                                          << QByteArray(fault.options) << false
+                                                          << QString::fromLatin1(fault.walkInKept)
+                                                          << fault.walkInMessage;
+            QTest::addRow("%s, split cash and card", fault.name) << QString::fromLatin1(fault.fault)
+                                                                 << QByteArray(fault.options) << true
+                                                                 << QStringLiteral("retained") << fault.splitMessage;
+        }
+    }
+    void tillSaleSurvivesCloudFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, options);
+        QFETCH(bool, split);
+        QFETCH(QString, kept);
+        QFETCH(QString, message);
+        QString productId;
+        CheckoutPage *page = tillWithOwnProduct(productId);
+        QVERIFY(page);
+        if (split) {
+            TillPaymentPanel *payment = page->cartPanel()->payment();
+            payment->splitSwitch()->setChecked(true);
+            type(payment->splitField(QStringLiteral("cash")), (page->till().total() - Decimal(1)).toFixed(2));
+            type(payment->splitField(QStringLiteral("card")), QStringLiteral("1.00"));
+        }
+        const qsizetype receiptsBefore = m_till->receipts.size();
+        QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"), fault,
+                                    Json::parse(options.toStdString())));
+        till_probe::clickComplete(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !session().checkoutBusy(), 15000);
+
+        MatrixRow row;
+        row.name = QString::fromUtf8(QTest::currentDataTag());
+        const QStringList shown = till_probe::messages(page);
+        row.message = shown.isEmpty() ? QString() : shown.last();
+        QString saleId;
+        const QList<Json> queued = queuedWith(productId);
+        if (page->till().retainedSale()) {
+            row.kept = QStringLiteral("retained");
+            saleId = page->till().retainedSale()->id();
+        } else if (!queued.isEmpty()) {
+            row.kept = QStringLiteral("queued");
+            saleId = json::textAt(queued.first(), "id");
+            QCOMPARE(m_till->receipts.size(), receiptsBefore + 1);  // the offline receipt
+        } else if (!page->till().cart().isEmpty()) {
+            row.kept = QStringLiteral("dropped");  // the cart stays, but the sale's id is gone
+        } else {
+            row.kept = QStringLiteral("lost");
+        }
+
+        // The way back: the cause is gone.
+        QVERIFY(platform().clearFaults());
+        if (row.kept == QLatin1String("retained")) {
+            QVERIFY(page->till().locked());
+            till_probe::clickComplete(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !session().checkoutBusy(), 15000);
+            QCOMPARE(m_till->receipts.last().saleId.value_or(QString()), saleId);
+        } else if (row.kept == QLatin1String("dropped")) {
+            // The cashier presses again, and the till makes a new sale of the same cart.
+            till_probe::clickComplete(page);
+            QTRY_VERIFY_WITH_TIMEOUT(page->till().cart().isEmpty() && !session().checkoutBusy(), 15000);
+        } else if (row.kept == QLatin1String("queued")) {
+            const auto synced = outcomeOf(session().sync());
+            QVERIFY2(synced.succeeded(), qPrintable(session().status()));
+        }
+        row = count(row, saleId, productId);
+        table().append(row);
+
+        QCOMPARE(row.kept, kept);
+        QCOMPARE(row.message, message);
+        QCOMPARE(row.lost, 0);
+        QCOMPARE(row.duplicated, 0);
+        QCOMPARE(row.leftQueued, 0);
+    }
+};
+
+QTEST_MAIN(FaultMatrixTest)
+#include "tst_fault_matrix.moc"
