@@ -273,75 +273,85 @@ HttpReply CollectionService::idempotent(const RequestScope &scope, const HttpReq
 
 HttpReply CollectionService::create(const RequestScope &scope, const QString &kind, const HttpRequest &request)
 {
-    const CollectionSchema &collection = schema(kind);
     const Json body = request.jsonObjectBody();
     QString key = json_value::stringAt(body, "id");
     if (key.isEmpty())
         key = json_value::stringAt(body, "operation_id");
 
     SqliteTransaction transaction(m_db);
-    const HttpReply reply = idempotent(scope, request, body, key, [&] {
-        const Json errors = collection.validate(body, false);
-        if (!errors.empty())
-            throw HttpError::fieldErrors(errors);
-        QString id = json_value::stringAt(body, "id");
-        if (id.isEmpty())
-            id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (m_records.find(scope.business, kind, id))
-            throw HttpError::fieldErrors(fieldError("id", "A record with this id already exists."));
-
-        Json record = Json::object();
-        record["id"] = id.toStdString();
-        for (const auto &[field, value] : body.items()) {
-            if (!isRequestField(field))
-                record[field] = value;
-        }
-        collection.prepareNew(record, scope, m_clock.nowText());
-        record["revision"] = 1;
-        m_records.insert(scope.business, kind, id, record);
-        return HttpReply::json(201, record);
-    });
+    const HttpReply reply = idempotent(scope, request, body, key,
+                                       [&] { return HttpReply::json(201, insertRecord(scope, kind, body)); });
     transaction.commit();
     return reply;
+}
+
+Json CollectionService::insertRecord(const RequestScope &scope, const QString &kind, const Json &body)
+{
+    const CollectionSchema &collection = schema(kind);
+    const Json errors = collection.validate(body, false);
+    if (!errors.empty())
+        throw HttpError::fieldErrors(errors);
+    QString id = json_value::stringAt(body, "id");
+    if (id.isEmpty())
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (m_records.find(scope.business, kind, id))
+        throw HttpError::fieldErrors(fieldError("id", "A record with this id already exists."));
+
+    Json record = Json::object();
+    record["id"] = id.toStdString();
+    for (const auto &[field, value] : body.items()) {
+        if (!isRequestField(field))
+            record[field] = value;
+    }
+    collection.prepareNew(record, scope, m_clock.nowText());
+    record["revision"] = 1;
+    m_records.insert(scope.business, kind, id, record);
+    return record;
 }
 
 HttpReply CollectionService::update(const RequestScope &scope, const QString &kind, const QString &id,
                                     const HttpRequest &request, bool partial)
 {
-    const CollectionSchema &collection = schema(kind);
     const Json body = request.jsonObjectBody();
     const QString key = json_value::stringAt(body, "operation_id");
 
     SqliteTransaction transaction(m_db);
     const HttpReply reply = idempotent(scope, request, body, key, [&] {
-        const std::optional<Json> current = m_records.find(scope.business, kind, id);
-        if (!current)
-            throw HttpError::notFound();
-
-        Json errors = collection.validate(body, partial);
-        const auto revision = body.find("revision");
-        const bool revisionGiven = revision != body.end() && !revision->is_null();
-        if (revisionGiven && !revision->is_number_integer())
-            errors["revision"] = Json::array({error_texts::validInteger});
-        const QString bodyId = json_value::stringAt(body, "id");
-        if (!bodyId.isEmpty() && bodyId != id && !errors.contains("id"))
-            errors["id"] = Json::array({"The id of a record cannot be changed."});
-        if (!errors.empty())
-            throw HttpError::fieldErrors(errors);
-
-        const qint64 stored = current->value("revision", 0LL);
-        if (revisionGiven && revision->get<long long>() != stored)
-            throw HttpError::detail(409, QStringLiteral("This record was changed by someone else. Reload it and try again."));
-
-        Json record = *current;
-        for (const auto &[field, value] : body.items()) {
-            if (!isRequestField(field))
-                record[field] = value;
-        }
-        record["revision"] = stored + 1;
-        m_records.replace(scope.business, kind, id, record);
-        return HttpReply::json(200, record);
+        return HttpReply::json(200, updateRecord(scope, kind, id, body, partial));
     });
     transaction.commit();
     return reply;
+}
+
+Json CollectionService::updateRecord(const RequestScope &scope, const QString &kind, const QString &id,
+                                     const Json &body, bool partial)
+{
+    const CollectionSchema &collection = schema(kind);
+    const std::optional<Json> current = m_records.find(scope.business, kind, id);
+    if (!current)
+        throw HttpError::notFound();
+
+    Json errors = collection.validate(body, partial);
+    const auto revision = body.find("revision");
+    const bool revisionGiven = revision != body.end() && !revision->is_null();
+    if (revisionGiven && !revision->is_number_integer())
+        errors["revision"] = Json::array({error_texts::validInteger});
+    const QString bodyId = json_value::stringAt(body, "id");
+    if (!bodyId.isEmpty() && bodyId != id && !errors.contains("id"))
+        errors["id"] = Json::array({"The id of a record cannot be changed."});
+    if (!errors.empty())
+        throw HttpError::fieldErrors(errors);
+
+    const qint64 stored = current->value("revision", 0LL);
+    if (revisionGiven && revision->get<long long>() != stored)
+        throw HttpError::detail(409, QStringLiteral("This record was changed by someone else. Reload it and try again."));
+
+    Json record = *current;
+    for (const auto &[field, value] : body.items()) {
+        if (!isRequestField(field))
+            record[field] = value;
+    }
+    record["revision"] = stored + 1;
+    m_records.replace(scope.business, kind, id, record);
+    return record;
 }

@@ -51,6 +51,13 @@ public:
     HttpReply update(const RequestScope &scope, const QString &kind, const QString &id,
                      const HttpRequest &request, bool partial);
 
+    // The record a create or an update stores, without a transaction or idempotency of its own:
+    // for owners that make a record as one step of a larger write (inside their transaction and
+    // idempotent()). Refusals are thrown as HttpError.
+    Json insertRecord(const RequestScope &scope, const QString &kind, const Json &body);
+    Json updateRecord(const RequestScope &scope, const QString &kind, const QString &id, const Json &body,
+                      bool partial);
+
     // The outcome of a write that carries a client key: the first answer when the same write
     // was seen before, or the result of doing it now, remembered when it succeeded. Owners
     // use it for their own write endpoints so every write follows the same rule.

@@ -1,0 +1,118 @@
+#include "base/records/record_search_index.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <array>
+
+#include "base/records/record_format.h"
+
+namespace {
+
+constexpr std::size_t FieldCount = 17;
+
+// The fields of a record's search text, in the order they are joined.
+const QHash<std::string, std::size_t> &searchFields()
+{
+    static const QHash<std::string, std::size_t> fields = [] {
+        const char *names[FieldCount] = {"name",  "display_name", "sku",         "barcode",      "category",
+                                         "brand", "size",         "colour",      "color",        "variant",
+                                         "style_code", "variant_name", "product_name", "branch_name", "unit",
+                                         "item_kind", "description"};
+        QHash<std::string, std::size_t> byName;
+        for (std::size_t i = 0; i < FieldCount; ++i)
+            byName.insert(names[i], i);
+        return byName;
+    }();
+    return fields;
+}
+
+}  // namespace
+
+QString RecordSearchIndex::searchText(const Json &record)
+{
+    // One pass over the record's keys rather than 17 lookups in an ordered object.
+    std::array<const Json *, FieldCount> values{};
+    if (record.is_object()) {
+        const auto &fields = searchFields();
+        for (auto it = record.begin(); it != record.end(); ++it) {
+            const auto slot = fields.constFind(it.key());
+            if (slot != fields.constEnd())
+                values[*slot] = &it.value();
+        }
+    }
+    QString text;
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        if (values[i] && !values[i]->is_null())
+            text += recordTextForm(*values[i]);
+    }
+    return text.toLower();
+}
+
+void RecordSearchIndex::prepareTexts()
+{
+    if (m_textsReady)
+        return;
+    m_texts.clear();
+    if (m_source && m_source->is_array()) {
+        m_texts.reserve(m_source->size());
+        for (const Json &record : *m_source)
+            m_texts.push_back(searchText(record));
+    }
+    m_textsReady = true;
+}
+
+RecordSelection RecordSearchIndex::scan(const QStringList &tokens, bool narrowLast) const
+{
+    RecordSelection::Rows rows;
+    const auto matches = [&](qsizetype row) {
+        const QString &text = m_texts[std::size_t(row)];
+        for (const QString &token : tokens) {
+            if (!text.contains(token))
+                return false;
+        }
+        return true;
+    };
+    if (narrowLast) {
+        for (qsizetype i = 0; i < m_lastResult.size(); ++i) {
+            const qsizetype row = m_lastResult.sourceRow(i);
+            if (matches(row))
+                rows.push_back(row);
+        }
+    } else {
+        for (qsizetype row = 0; row < qsizetype(m_texts.size()); ++row) {
+            if (matches(row))
+                rows.push_back(row);
+        }
+    }
+    return RecordSelection::some(m_source, std::move(rows));
+}
+
+const RecordSelection &RecordSearchIndex::filter(const SharedList &records, const QString &query)
+{
+    if (records != m_source) {
+        m_source = records;
+        m_texts.clear();
+        m_textsReady = false;
+        m_lastQuery.reset();
+    }
+    const QString normalised = query.trimmed().toLower();
+    if (m_lastQuery && *m_lastQuery == normalised)
+        return m_lastResult;
+
+    // Typing on at the end of the last query can only narrow its result: every word of the
+    // longer query contains the word it grew from, so only the last matches need a look.
+    const bool narrowLast = m_lastQuery && !m_lastQuery->isEmpty() && normalised.startsWith(*m_lastQuery);
+    m_lastQuery = normalised;
+    if (normalised.isEmpty()) {
+        m_lastResult = RecordSelection::whole(m_source);
+        return m_lastResult;
+    }
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList tokens = normalised.split(blanks, Qt::SkipEmptyParts);
+    prepareTexts();
+    m_lastResult = scan(tokens, narrowLast);
+    return m_lastResult;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "base/records/record_selection.h"
+#include "core/shared_list.h"
+
+// The one free-text filter of the back-office lists. Each record gets a search text made of 17
+// fields (name, display name, SKU, barcode, category, brand, size, colour, variant, ...,
+// branch name, unit, description), joined with blanks and lower-cased; a query matches a record
+// when its text contains every blank-separated word of the query, in any order and inside words
+// ("2l cola" finds "Cola 2L bottle").
+//
+// The texts are made once per list object: a screen that loads a fresh list hands over the new
+// list and the texts are made again; a list is compared by identity, never by contents. Typing
+// only scans the prepared texts, and a query that normalises to the last one (an added trailing
+// blank, another case) gives the last result without scanning.
+class RecordSearchIndex {
+public:
+    RecordSearchIndex() = default;
+
+    // The records of `records` that match `query` (the raw text of the search field), in list
+    // order. An empty or blank query gives the list itself. The reference stays valid until the
+    // next call.
+    const RecordSelection &filter(const SharedList &records, const QString &query);
+
+    // The search text of one record.
+    static QString searchText(const Json &record);
+
+    // What the last call kept: the list the texts were made from and the normalised query.
+    const SharedList &source() const { return m_source; }
+    const std::optional<QString> &lastQuery() const { return m_lastQuery; }
+
+private:
+    void prepareTexts();
+    RecordSelection scan(const QStringList &tokens, bool narrowLast) const;
+
+    SharedList m_source;
+    std::vector<QString> m_texts;  // made on the first query that needs them
+    bool m_textsReady = false;
+    std::optional<QString> m_lastQuery;
+    RecordSelection m_lastResult;
+};

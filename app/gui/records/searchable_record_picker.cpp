@@ -1,0 +1,235 @@
+#include "gui/records/searchable_record_picker.h"
+
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "base/records/record_search_index.h"
+#include "core/apply_theme.h"
+#include "gui/records/record_search_bar.h"
+#include "gui/records/record_selection_model.h"
+#include "gui/records/records_icons.h"
+#include "gui/records/sheet_dialog.h"
+
+namespace {
+
+const QString NothingChosen = QStringLiteral("Search and choose a product");
+
+SearchableRecordPicker::Answerer &answerer()
+{
+    static SearchableRecordPicker::Answerer seam;
+    return seam;
+}
+
+// Draws the chosen row selected, with a tick at its end.
+class ChosenRowDelegate : public QStyledItemDelegate {
+public:
+    ChosenRowDelegate(QColor tick, QObject *parent) : QStyledItemDelegate(parent), m_tick(std::move(tick)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+        if (index.data(RecordSelectionModel::ChosenRole).toBool()) {
+            option->state |= QStyle::State_Selected;
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = recordsIcon(RecordsIcon::Chosen, m_tick);
+            option->decorationPosition = QStyleOptionViewItem::Right;
+            option->decorationSize = QSize(20, 20);
+        }
+    }
+
+private:
+    QColor m_tick;
+};
+
+// The list under the search bar: Down in the search field moves into it.
+class SearchFieldToList : public QObject {
+public:
+    SearchFieldToList(QListView *list, QObject *parent) : QObject(parent), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down
+            && m_list->model()->rowCount() > 0) {
+            m_list->setFocus(Qt::TabFocusReason);
+            m_list->setCurrentIndex(m_list->model()->index(0, 0));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListView *m_list;
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label, std::optional<QString> value,
+                                                 SharedList records, SearchableRecordPicker::ItemLabel itemLabel)
+{
+    if (answerer())
+        co_return answerer()(label, records);
+
+    auto *dialog = new SheetDialog(context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("record-picker"));
+    dialog->setWindowTitle(QStringLiteral("Choose ") + label);
+    dialog->setClosesOnOutsideTap(true);
+    dialog->resize(520, 380);
+    const AppTheme theme = themeOf(context);
+    auto *column = new QVBoxLayout(dialog);
+
+    auto index = std::make_shared<RecordSearchIndex>();
+    auto *model = new RecordSelectionModel(itemLabel, {}, dialog);
+    model->setChosenId(value.value_or(QString()));
+    auto *stack = new QStackedWidget(dialog);
+    auto *list = new QListView(stack);
+    list->setObjectName(QStringLiteral("record-picker-list"));
+    list->setAccessibleName(QStringLiteral("Records"));
+    list->setUniformItemSizes(true);
+    list->setModel(model);
+    list->setItemDelegate(new ChosenRowDelegate(theme.scheme.primary, list));
+    auto *empty = new QLabel(QStringLiteral("No matching products"), stack);
+    empty->setAlignment(Qt::AlignCenter);
+    stack->addWidget(list);
+    stack->addWidget(empty);
+
+    const auto show = [index, model, stack, list, empty, records](const QString &query) {
+        model->setSelection(index->filter(records, query));
+        stack->setCurrentWidget(model->rowCount() > 0 ? static_cast<QWidget *>(list) : empty);
+    };
+    auto *search = new RecordSearchBar(QStringLiteral("Search by name, SKU, barcode or branch"), show, dialog);
+    search->field()->installEventFilter(new SearchFieldToList(list, search));
+    column->addWidget(search);
+    column->addWidget(stack, 1);
+    show(QString());
+
+    auto chosen = std::make_shared<std::optional<QString>>();
+    const auto pick = [dialog, chosen](const QModelIndex &row) {
+        if (!row.isValid())
+            return;
+        *chosen = row.data(RecordSelectionModel::RecordIdRole).toString();
+        dialog->finish(QDialog::Accepted);
+    };
+    QObject::connect(list, &QListView::clicked, dialog, pick);
+    QObject::connect(list, &QListView::activated, dialog, pick);
+
+    auto *buttons = new QDialogButtonBox(dialog);
+    auto *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    cancel->setProperty(ThemeRole::ButtonVariant, "text");
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Rejected); });
+    column->addWidget(buttons);
+    search->field()->setFocus(Qt::OtherFocusReason);
+
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+void SearchableRecordPicker::setAnswerer(Answerer answerer_)
+{
+    answerer() = std::move(answerer_);
+}
+
+SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QString> value, SharedList records,
+                                               ItemLabel itemLabel, std::function<void(const QString &)> onChanged,
+                                               QWidget *parent)
+    : QWidget(parent), m_labelText(std::move(label)), m_value(std::move(value)),
+      m_records(records ? std::move(records) : shared_list::empty()), m_itemLabel(std::move(itemLabel)),
+      m_onChanged(std::move(onChanged))
+{
+    const AppTheme theme = themeOf(parent ? parent : this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    m_label = new QLabel(m_labelText, this);
+    m_button = new QPushButton(this);
+    m_button->setAccessibleName(m_labelText);
+    m_button->setIcon(recordsIcon(RecordsIcon::Search, theme.text));
+    m_button->setLayoutDirection(Qt::RightToLeft);
+    m_button->setProperty(ThemeRole::ButtonVariant, "outlined");
+    m_button->setAutoDefault(false);
+    m_label->setBuddy(m_button);
+    column->addWidget(m_label);
+    column->addWidget(m_button);
+    setFocusProxy(m_button);
+    connect(m_button, &QPushButton::clicked, this, [this] { choose(); });
+    refresh();
+}
+
+void SearchableRecordPicker::setValue(std::optional<QString> value)
+{
+    m_value = std::move(value);
+    refresh();
+}
+
+void SearchableRecordPicker::setRecords(SharedList records)
+{
+    m_records = records ? std::move(records) : shared_list::empty();
+    refresh();
+}
+
+void SearchableRecordPicker::setOnChanged(std::function<void(const QString &)> onChanged)
+{
+    m_onChanged = std::move(onChanged);
+    m_button->setEnabled(bool(m_onChanged));
+}
+
+void SearchableRecordPicker::refresh()
+{
+    m_text = NothingChosen;
+    if (m_value && m_records->is_array()) {
+        for (const Json &record : *m_records) {
+            if (json::textAt(record, "id") == *m_value) {
+                m_text = m_itemLabel ? m_itemLabel(record) : json::textAt(record, "id");
+                break;
+            }
+        }
+    }
+    m_button->setEnabled(bool(m_onChanged));
+    m_button->setAccessibleDescription(m_text);
+    m_button->setToolTip(m_text);
+    elide();
+}
+
+void SearchableRecordPicker::elide()
+{
+    const int room = qMax(40, m_button->width() - 48);
+    m_button->setText(m_button->fontMetrics().elidedText(m_text, Qt::ElideRight, room));
+}
+
+void SearchableRecordPicker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+QCoro::Task<> SearchableRecordPicker::choose()
+{
+    if (!m_onChanged || m_choosing)
+        co_return;
+    m_choosing = true;
+    const QPointer<SearchableRecordPicker> self(this);
+    QCoro::Task<std::optional<QString>> choosing = chooseRecord(this, m_labelText, m_value, m_records, m_itemLabel);
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!self)
+        co_return;
+    m_choosing = false;
+    if (chosen && m_onChanged)
+        m_onChanged(*chosen);
+}

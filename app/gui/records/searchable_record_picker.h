@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include "core/shared_list.h"
+
+class QLabel;
+class QPushButton;
+
+// A form field that picks one record out of a long list through a searchable dialog. It shows
+// its label and the chosen record's text ("Search and choose a product" while none is chosen);
+// a press opens "Choose <label>" with a search bar over the records. It keeps no choice of its
+// own: the chosen id goes to onChanged, and the caller shows it with setValue.
+//
+// Without onChanged the field is disabled and cannot be opened.
+class SearchableRecordPicker : public QWidget {
+    Q_OBJECT
+public:
+    using ItemLabel = std::function<QString(const Json &record)>;
+
+    SearchableRecordPicker(QString label, std::optional<QString> value, SharedList records, ItemLabel itemLabel,
+                           std::function<void(const QString &id)> onChanged, QWidget *parent = nullptr);
+
+    void setValue(std::optional<QString> value);
+    void setRecords(SharedList records);
+    void setOnChanged(std::function<void(const QString &id)> onChanged);
+
+    const std::optional<QString> &value() const { return m_value; }
+    QString shownText() const { return m_text; }
+    QPushButton *button() const { return m_button; }
+    QLabel *labelWidget() const { return m_label; }
+
+    // What a press does: opens the choice dialog and hands a chosen id to onChanged.
+    QCoro::Task<> choose();
+
+    // Test seam: answers in place of the choice dialog with the id to choose, or nothing for
+    // "Cancel". Pass an empty function to restore the dialog.
+    using Answerer = std::function<std::optional<QString>(const QString &label, const SharedList &records)>;
+    static void setAnswerer(Answerer answerer);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void elide();
+
+    QString m_labelText;
+    std::optional<QString> m_value;
+    SharedList m_records;
+    ItemLabel m_itemLabel;
+    std::function<void(const QString &)> m_onChanged;
+    QString m_text;
+    QLabel *m_label = nullptr;
+    QPushButton *m_button = nullptr;
+    bool m_choosing = false;
+};
+
+// The dialog of the picker: "Choose <label>", a search bar and the records that match.
+// Answers the chosen record's id, or nothing after "Cancel", Escape or a click outside.
+QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label, std::optional<QString> value,
+                                                 SharedList records, SearchableRecordPicker::ItemLabel itemLabel);
