@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -8,7 +10,10 @@
 #include "checkout/till_payment_panel.h"
 #include "core/api.h"
 #include "core/decimal.h"
+#include "core/describe.h"
+#include "core/page_context.h"
 #include "core/session.h"
+#include "core/sync_page.h"
 #include "support/http_test_task.h"
 #include "support/till_fixture.h"
 #include "support/till_probe.h"
@@ -39,6 +44,16 @@ struct MatrixRow {
     int leftQueued = 0;
     QString message;
 };
+
+// The Sync page's cards as "id | text", in order.
+QStringList cardsOf(const QWidget &page)
+{
+    QStringList cards;
+    for (const QFrame *card : page.findChildren<QFrame *>(QStringLiteral("sync-card")))
+        cards.append(card->findChild<QLabel *>(QStringLiteral("sync-card-title"))->text() + QStringLiteral(" | ")
+                     + card->findChild<QLabel *>(QStringLiteral("sync-card-text"))->text());
+    return cards;
+}
 
 QList<MatrixRow> &table()
 {
@@ -105,6 +120,35 @@ class FaultMatrixTest : public QObject {
             row.duplicated = std::max(row.duplicated, 1);  // recorded under another id
         row.leftQueued = int(queuedWith(productId).size());
         return row;
+    }
+
+    // Sales of products of their own, each queued on this device while the till is offline.
+    // Answers the products in the order of their sales.
+    QStringList queueOfflineSales(int count)
+    {
+        QStringList products;
+        session().setConnection(false, QStringLiteral("Pending synchronisation"));
+        for (int i = 0; i < count; ++i) {
+            QString productId;
+            CheckoutPage *page = tillWithOwnProduct(productId);
+            if (!page)
+                return {};
+            const qsizetype queued = m_till->outbox().size();
+            till_probe::clickComplete(page);
+            if (!QTest::qWaitFor([&] { return m_till->outbox().size() == queued + 1 && !session().checkoutBusy(); }))
+                return {};
+            products.append(productId);
+        }
+        m_till->closeTill();
+        return products;
+    }
+
+    // Runs "Sync with cloud" on the page and waits for the run and the page's new read to end.
+    void pressSync(SyncPage &page)
+    {
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("sync-button")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!session().syncing(), 20000);
+        QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("sync-loading"))->isHidden());
     }
 
     // Back online with nothing queued, for the next row.
@@ -265,6 +309,80 @@ private Q_SLOTS:
 
         QCOMPARE(row.kept, kept);
         QCOMPARE(row.message, message);
+        QCOMPARE(row.lost, 0);
+        QCOMPARE(row.duplicated, 0);
+        QCOMPARE(row.leftQueued, 0);
+    }
+
+    // Sales queued on this device replayed through the Sync page while the way to the platform
+    // misbehaves: nothing queued is deleted unless the platform's reply names the sale, every
+    // sale keeps its id, and the next run delivers each exactly once.
+    void replaySurvivesFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QString>("error");  // on the first card after the faulty run
+
+        const QString unconfirmed = QStringLiteral("The server's reply did not confirm this sale.");
+        const QString noServer = QStringLiteral("Cannot reach the server. Check your connection and server address.");
+        QTest::newRow("replay answered by a captive portal's login page")
+            << "portal" << QByteArray(R"({"path": "/", "match": "prefix"})") << unconfirmed;
+        QTest::newRow("replay answered 201 with a JSON array")
+            << "status" << QByteArray(R"({"path": "/api/sales/", "status": 201, "body": []})") << unconfirmed;
+        QTest::newRow("replay answered 502 page after saving")
+            << "commit_then_html" << QByteArray(R"({"path": "/api/sales/", "status": 502})")
+            << QStringLiteral("The server could not load this page. Try again or contact TAVOLY support. Error 502.");
+        QTest::newRow("replay reply dropped after saving")
+            << "commit_then_drop" << QByteArray(R"({"path": "/api/sales/"})") << noServer;
+        QTest::newRow("replay receive time-out after saving")
+            << "delay" << QByteArray(R"({"path": "/api/sales/", "ms": 3000})") << noServer;
+    }
+    void replaySurvivesFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, options);
+        QFETCH(QString, error);
+        const QStringList products = queueOfflineSales(3);
+        QCOMPARE(products.size(), 3);
+        QStringList ids;
+        for (const Json &payload : m_till->outbox())
+            ids.append(json::textAt(payload, "id"));
+        QCOMPARE(ids.size(), 3);
+
+        PageContext context;
+        context.session = &session();
+        context.api = session().api();
+        context.describe = describeFunction();
+        SyncPage page(context);
+        page.resize(800, 600);
+        page.show();
+        Json described = Json::parse(options.toStdString());
+        described["method"] = "POST";
+        described["fault"] = json::toStd(fault);
+        QVERIFY(platform().setFault(QString(), json::textAt(described, "path"), fault, described));
+        pressSync(page);
+
+        MatrixRow row;
+        row.name = QString::fromUtf8(QTest::currentDataTag());
+        row.kept = QStringLiteral("queued");
+        const QStringList cards = cardsOf(page);
+        row.message = cards.isEmpty() ? QString() : cards.first().section(QStringLiteral(" | "), 1);
+        QCOMPARE(cards, (QStringList{ids[0] + QStringLiteral(" | Sync error: ") + error,
+                                     ids[1] + QStringLiteral(" | Pending acknowledgement"),
+                                     ids[2] + QStringLiteral(" | Pending acknowledgement")}));
+
+        QVERIFY(platform().clearFaults());
+        pressSync(page);
+        QCOMPARE(cardsOf(page), QStringList());
+        for (int i = 0; i < 3; ++i) {
+            const MatrixRow counted = count(row, ids[i], products[i]);
+            row.recorded += counted.recorded;
+            row.lost += counted.lost;
+            row.duplicated += counted.duplicated;
+            row.leftQueued += counted.leftQueued;
+        }
+        table().append(row);
+        QCOMPARE(row.recorded, 3);
         QCOMPARE(row.lost, 0);
         QCOMPARE(row.duplicated, 0);
         QCOMPARE(row.leftQueued, 0);
