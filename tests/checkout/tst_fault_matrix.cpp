@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "checkout/checkout_page.h"
 #include "checkout/till_cart_panel.h"
@@ -188,7 +189,7 @@ private Q_SLOTS:
                         .arg(row.lost)
                         .arg(row.duplicated)
                         .arg(row.leftQueued)
-                        .arg(row.message.isEmpty() ? QStringLiteral("(offline receipt)") : row.message);
+                        .arg(row.message.isEmpty() ? QStringLiteral("—") : row.message);
         qInfo().noquote() << text;
         m_till.reset();
     }
@@ -203,6 +204,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("message");
 
+        const QString offlineReceipt = QStringLiteral("(offline receipt)");
         const QString cashOnly = QStringLiteral("Offline mode supports cash-only sales without a selected customer. "
                                                 "Mixed payments require a connection. Your cart has been kept.");
         const auto errorPage = [](int status) {
@@ -220,8 +222,8 @@ private Q_SLOTS:
         const QList<Fault> faults = {
             // Qt sends a POST once more by itself when the connection closes before a reply, so
             // lost replies stay for every attempt until cleared.
-            {"reply dropped before commit", "drop", R"({"count": 0})", "queued", QString(), cashOnly},
-            {"reply dropped after commit", "commit_then_drop", R"({"count": 0})", "queued", QString(), cashOnly},
+            {"reply dropped before commit", "drop", R"({"count": 0})", "queued", offlineReceipt, cashOnly},
+            {"reply dropped after commit", "commit_then_drop", R"({"count": 0})", "queued", offlineReceipt, cashOnly},
             {"500 page, not saved", "html500", "{}", "retained", errorPage(500), errorPage(500)},
             {"502 page, not saved", "html502", "{}", "retained", errorPage(502), errorPage(502)},
             {"503, not saved", "status", R"({"status": 503, "body": {"detail": "Try later."}})", "retained",
@@ -233,10 +235,10 @@ private Q_SLOTS:
             {"502 page, saved", "commit_then_html", R"({"status": 502})", "retained", errorPage(502), errorPage(502)},
             {"503 page, saved", "commit_then_html", R"({"status": 503})", "retained", errorPage(503), errorPage(503)},
             {"504 page, saved", "commit_then_html", R"({"status": 504})", "retained", errorPage(504), errorPage(504)},
-            {"200 sign-in page of a captive portal", "portal", "{}", "queued", QString(), cashOnly},
-            {"201 with a JSON array", "status", R"({"status": 201, "body": []})", "queued", QString(), cashOnly},
+            {"200 sign-in page of a captive portal", "portal", "{}", "queued", offlineReceipt, cashOnly},
+            {"201 with a JSON array", "status", R"({"status": 201, "body": []})", "queued", offlineReceipt, cashOnly},
             // The platform stores the sale at once and answers after the till gave up.
-            {"receive time-out, saved", "delay", R"({"ms": 3000})", "queued", QString(), cashOnly},
+            {"receive time-out, saved", "delay", R"({"ms": 3000})", "queued", offlineReceipt, cashOnly},
         };
         for (const Fault &fault : faults) {
             QTest::addRow("%s, walk-in cash", fault.name) << QString::fromLatin1(fault.fault)
@@ -283,6 +285,8 @@ private Q_SLOTS:
             row.kept = QStringLiteral("queued");
             saleId = json::textAt(queued.first(), "id");
             QCOMPARE(m_till->receipts.size(), receiptsBefore + 1);  // the offline receipt
+            if (row.message.isEmpty())
+                row.message = QStringLiteral("(offline receipt)");
         } else if (!page->till().cart().isEmpty()) {
             row.kept = QStringLiteral("dropped");  // the cart stays, but the sale's id is gone
         } else {
@@ -383,6 +387,100 @@ private Q_SLOTS:
         }
         table().append(row);
         QCOMPARE(row.recorded, 3);
+        QCOMPARE(row.lost, 0);
+        QCOMPARE(row.duplicated, 0);
+        QCOMPARE(row.leftQueued, 0);
+    }
+
+    // The platform's tokens run out while a replay runs: the first sale is answered only after
+    // the platform's clock moved on. With the refresh token still valid the Api renews the
+    // access token and the replay goes on; with both expired the replay stops at the next sale,
+    // which keeps the platform's refusal, and a new sign-in delivers the rest.
+    void replaySurvivesExpiringTokens_data()
+    {
+        QTest::addColumn<qint64>("advance");
+        QTest::addColumn<bool>("refreshExpires");
+        QTest::newRow("access token expiring mid-replay") << qint64(600) << false;
+        QTest::newRow("access and refresh tokens expiring mid-replay") << qint64(2 * 86400) << true;
+    }
+    void replaySurvivesExpiringTokens()
+    {
+        QFETCH(qint64, advance);
+        QFETCH(bool, refreshExpires);
+        const QStringList products = queueOfflineSales(3);
+        QCOMPARE(products.size(), 3);
+        QStringList ids;
+        for (const Json &payload : m_till->outbox())
+            ids.append(json::textAt(payload, "id"));
+
+        PageContext context;
+        context.session = &session();
+        context.api = session().api();
+        context.describe = describeFunction();
+        SyncPage page(context);
+        page.resize(800, 600);
+        page.show();
+        QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"), QStringLiteral("delay"),
+                                    Json{{"ms", 1000}, {"count", 1}}));
+        bool advanced = false;
+        QTimer::singleShot(300, &page, [&] { advanced = platform().advanceClock(advance); });
+        pressSync(page);
+        QVERIFY(advanced);
+
+        MatrixRow row;
+        row.name = QString::fromUtf8(QTest::currentDataTag());
+        row.kept = QStringLiteral("queued");
+        QStringList cards = cardsOf(page);
+        if (refreshExpires) {
+            QCOMPARE(cards.size(), 2);
+            QVERIFY2(cards[0].startsWith(ids[1] + QStringLiteral(" | Sync error: ")), qPrintable(cards[0]));
+            QCOMPARE(cards[1], ids[2] + QStringLiteral(" | Pending acknowledgement"));
+            row.message = cards[0].section(QStringLiteral(" | "), 1);
+            QVERIFY(m_till->sessionFixture().signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
+            QVERIFY(m_till->sessionFixture().openBusiness(QStringLiteral("Sample Shop")));
+            pressSync(page);
+        }
+        QCOMPARE(cardsOf(page), QStringList());
+        for (int i = 0; i < 3; ++i) {
+            const MatrixRow counted = count(row, ids[i], products[i]);
+            row.recorded += counted.recorded;
+            row.lost += counted.lost;
+            row.duplicated += counted.duplicated;
+            row.leftQueued += counted.leftQueued;
+        }
+        table().append(row);
+        QCOMPARE(row.recorded, 3);
+        QCOMPARE(row.lost, 0);
+        QCOMPARE(row.duplicated, 0);
+        QCOMPARE(row.leftQueued, 0);
+    }
+
+    // The application ends right after a sale was queued, whose reply the platform had lost
+    // after storing it. The next start replays the queue once: the platform holds one sale.
+    void restartAfterQueuingReplaysOnce()
+    {
+        QString productId;
+        CheckoutPage *page = tillWithOwnProduct(productId);
+        QVERIFY(page);
+        QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"),
+                                    QStringLiteral("commit_then_drop"), Json{{"count", 0}}));
+        till_probe::clickComplete(page);
+        QTRY_VERIFY(!queuedWith(productId).isEmpty() && !session().checkoutBusy());
+        const QString saleId = json::textAt(queuedWith(productId).first(), "id");
+        m_till->closeTill();
+        QVERIFY(platform().clearFaults());
+
+        m_till->sessionFixture().restartSession();
+        QVERIFY(m_till->sessionFixture().signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
+        QVERIFY(m_till->sessionFixture().openBusiness(QStringLiteral("Sample Shop")));
+        QCOMPARE(json::textAt(queuedWith(productId).value(0), "id"), saleId);
+        QVERIFY(outcomeOf(session().sync()).succeeded());
+
+        MatrixRow row;
+        row.name = QStringLiteral("application ended right after queuing a sale the platform had stored");
+        row.kept = QStringLiteral("queued");
+        row = count(row, saleId, productId);
+        table().append(row);
         QCOMPARE(row.lost, 0);
         QCOMPARE(row.duplicated, 0);
         QCOMPARE(row.leftQueued, 0);

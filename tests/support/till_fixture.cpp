@@ -68,6 +68,9 @@ bool TillFixture::startWithEngine(bool control, const QString &username, const Q
 
 bool TillFixture::signInToPlatform(const QString &username, const QString &password, const QString &business)
 {
+    m_username = username;
+    m_password = password;
+    m_business = business;
     const Json tokens = platform().signIn(username, password);
     m_access = json::textAt(tokens, "access");
     m_businessId = platform().businessId(m_access, business);
@@ -116,7 +119,11 @@ QList<Json> TillFixture::outbox()
 
 StandinPlatform::Reply TillFixture::cloud(const QByteArray &method, const QString &path, const Json &body)
 {
-    return platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
+    StandinPlatform::Reply reply = platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
+    // A test that moved the platform's clock on has outlived the fixture's own sign-in.
+    if (reply.status == 401 && signInToPlatform(m_username, m_password, m_business))
+        reply = platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
+    return reply;
 }
 
 Json TillFixture::cloudList(const QString &path)

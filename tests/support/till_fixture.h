@@ -85,6 +85,9 @@ private:
     std::unique_ptr<StandinEngineSettings> m_engine;
     std::unique_ptr<SessionFixture> m_session;
     QString m_failure;
+    QString m_username;
+    QString m_password;
+    QString m_business;
     QString m_access;
     QString m_businessId;
     std::unique_ptr<QWidget> m_window;
