@@ -76,8 +76,14 @@ QString Session::userId() const
 
 LocalStore &Session::local()
 {
-    if (!m_local)
+    if (!m_local) {
         m_local = std::make_unique<LocalStore>();
+        // A store file set aside or not usable: said once, while the business opens as usual.
+        m_local->setNoticeHandler([this](QString text) {
+            m_notice = std::move(text);
+            notify();
+        });
+    }
     return *m_local;
 }
 
