@@ -37,13 +37,32 @@ const HttpFailure *httpFailureOf(const std::exception_ptr &failure, std::optiona
     return holder ? &*holder : nullptr;
 }
 
-// A refusal the platform answered for certain: the sale was not recorded and will not be.
+// A refusal the platform answered for certain (a status from 400 to 499): the sale was not
+// recorded and will not be. Everything else sent is in doubt: no reply, a server error after
+// which the sale may be stored, a redirect or a success reply that does not name the sale.
 bool isDefiniteRefusal(const std::exception_ptr &failure)
 {
     std::optional<HttpFailure> holder;
     const HttpFailure *http = httpFailureOf(failure, holder);
-    return http && http->hasReply() && http->status().value_or(500) < 500;
+    const int status = http && http->hasReply() ? http->status().value_or(500) : 0;
+    return status >= 400 && status < 500;
 }
+
+// The device's store could not take the sale: it stays with the till under its id.
+bool storeRefused(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LocalStoreError &error) {
+        return error.reason() != LocalStoreError::Reason::Other;
+    } catch (...) {
+        return false;
+    }
+}
+
+const QString kStorageFull = QStringLiteral(
+    "This device's storage is full, so the sale could not be kept on it. Retry Complete sale without "
+    "changing this sale; it is sent again under the same id.");
 
 std::exception_ptr failureWithText(const QString &text)
 {
@@ -314,6 +333,7 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
 {
     std::exception_ptr failure;
     std::optional<Json> reply;
+    bool sent = false;
     try {
         if (!m_session->online())
             throw HttpFailure(HttpFailure::Kind::ConnectionError,
@@ -324,7 +344,10 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
             co_await std::move(prompting);
             co_return;
         }
-        QCoro::Task<Json> posting = m_api->post(kSalePath, payload.json());
+        sent = true;
+        // Recorded only when the reply names this sale, from the platform and the engine alike.
+        QCoro::Task<Json> posting
+            = m_api->postRecord(kSalePath, payload.json(), QString::fromLatin1(Session::UnconfirmedSaleText));
         reply = co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -334,13 +357,28 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
         co_await std::move(success);
         co_return;
     }
+    // Sent without a definite answer: the platform may hold the sale, so the next press must
+    // send this very payload again, whatever kind of sale it is.
+    if (sent && !isDefiniteRefusal(failure))
+        retain(payload);
     QCoro::Task<Unrecorded> mapping = unrecorded(failure, payload);
     const Unrecorded outcome = co_await std::move(mapping);
     const std::exception_ptr shown = outcome.failure;
     if (!shown)
         co_return;  // kept on this device
+    // The device's store could not take it either: the till keeps it, also a sale never sent.
+    if (storeRefused(shown))
+        retain(payload);
     QCoro::Task<> failing = fail(shown, payload.id());
     co_await std::move(failing);
+}
+
+void SaleCompletion::retain(const SalePayload &payload)
+{
+    if (!stillShown() || m_till->m_retained)
+        return;
+    m_till->m_retained = payload;
+    m_till->changed();
 }
 
 QCoro::Task<bool> SaleCompletion::sendToPhone(const SalePayload &payload)
@@ -446,8 +484,18 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
     const std::optional<QString> branch = session.branch();
     offlineSale::check(till.m_cart, session.products(), session.stock(), branch, payload.json());
     const Json stock = offlineSale::reducedStock(session.stock(), till.m_cart, branch);
-    QCoro::Task<> committing = session.local().commitLocal(m_scope, payload.json(), stock);
-    co_await std::move(committing);
+    std::exception_ptr refused;
+    try {
+        QCoro::Task<> committing = session.local().commitLocal(m_scope, payload.json(), stock);
+        co_await std::move(committing);
+    } catch (const LocalStoreError &error) {
+        // SQLite's own words mean nothing to a cashier; a full disk is said plainly.
+        refused = error.reason() == LocalStoreError::Reason::Full
+            ? std::make_exception_ptr(LocalStoreError(kStorageFull, LocalStoreError::Reason::Full))
+            : std::current_exception();
+    }
+    if (refused)
+        std::rethrow_exception(refused);
     if (!m_session || m_session->scope() != m_scope)
         co_return;
     session.setStock(stock);

@@ -18,6 +18,8 @@ namespace {
 constexpr const char *RemoteOnly = "remoteOnly";
 constexpr const char *AuthRetried = "authRetried";
 constexpr const char *NativeFingerprint = "nativeFingerprint";
+constexpr const char *ConfirmsRecord = "confirmsRecord";
+constexpr const char *UnconfirmedText = "unconfirmedText";
 
 const QString ClosedText = QStringLiteral("The connection was closed.");
 
@@ -76,6 +78,15 @@ struct CopiedList {
     Json records;
     SharedList copy;
 };
+
+// A record's write is answered by the record: a reply that does not name it proves nothing,
+// whatever its status says.
+bool confirms(const HttpReply &reply, const Json &recordId)
+{
+    const Json *body = std::get_if<Json>(&reply.body);
+    return recordId.is_string() && !recordId.get_ref<const std::string &>().empty() && body && body->is_object()
+           && json::at(*body, "id") == recordId;
+}
 
 QString orNull(const std::optional<QString> &value)
 {
@@ -245,6 +256,10 @@ void Api::releaseRequestId(const HttpRequest &request)
 
 QCoro::Task<HttpReply> Api::interceptReply(HttpReply reply)
 {
+    // Checked before the request id is let go: an unconfirmed write keeps it for the resend.
+    const Json &recordId = reply.request.option(ConfirmsRecord);
+    if (!recordId.is_null() && !confirms(reply, recordId))
+        throw HttpFailure::unusableReply(reply.request, json::textAt(reply.request.options, UnconfirmedText));
     releaseRequestId(reply.request);
     co_return reply;
 }
@@ -494,6 +509,15 @@ std::optional<Json> Api::cachedList(const QString &path) const
 QCoro::Task<Json> Api::post(QString path, Json body)
 {
     co_return co_await sendForBody(HttpRequest::withJson("POST", std::move(path), std::move(body)));
+}
+
+QCoro::Task<Json> Api::postRecord(QString path, Json body, QString unconfirmedText)
+{
+    HttpRequest request = HttpRequest::withJson("POST", std::move(path), body);
+    const Json &id = json::at(body, "id");
+    request.setOption(ConfirmsRecord, id.is_null() ? Json("") : id);
+    request.setOption(UnconfirmedText, json::fromQString(unconfirmedText));
+    co_return co_await sendForBody(std::move(request));
 }
 
 QCoro::Task<Json> Api::post(QString path, HttpMultipartForm form)

@@ -108,6 +108,11 @@ public:
     // A copy of the list cached for the path under the current state, or nothing.
     std::optional<Json> cachedList(const QString &path) const;
     QCoro::Task<Json> post(QString path, Json body);
+    // Posts a new record (body with its client-made "id") and answers the reply only when it is
+    // a JSON object naming that id. Any other success reply (a captive portal's page, an array,
+    // another record) fails as an unusable reply with unconfirmedText: the outcome stays
+    // uncertain, so the engine's request id is kept for an identical resend.
+    QCoro::Task<Json> postRecord(QString path, Json body, QString unconfirmedText);
     // A multipart form body (the business letterhead with its logo).
     QCoro::Task<Json> post(QString path, HttpMultipartForm form);
     QCoro::Task<Json> put(QString path, Json body);

@@ -132,6 +132,8 @@ public:
     QCoro::Task<> refreshAfterSale();
 
     // ---- synchronisation -----------------------------------------------------------------
+    // Why a sale stays queued, or retained by the till, when a success reply did not name it.
+    static constexpr const char *UnconfirmedSaleText = "The server's reply did not confirm this sale.";
     // One synchronisation of the chosen business; returns at once while another runs, while
     // the till is busy or without a business.
     QCoro::Task<> sync(bool background = false);

@@ -71,7 +71,9 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
             co_return;
         std::exception_ptr failure;
         try {
-            co_await api->post(QStringLiteral("/api/sales/"), row.payload);
+            // Only a reply that names the sale delivers it: a captive portal's page says nothing.
+            co_await api->postRecord(QStringLiteral("/api/sales/"), row.payload,
+                                     QString::fromLatin1(UnconfirmedSaleText));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -200,6 +200,72 @@ private Q_SLOTS:
         QVERIFY(fixture.api.requestIds().isEmpty());
     }
 
+    // A new record counts as written only when the reply names it. Any other success reply is
+    // an uncertain outcome: it fails with the caller's text and keeps the engine's request id,
+    // so that the identical resend is recognised.
+    void recordIsWrittenOnlyWhenTheReplyNamesIt_data()
+    {
+        QTest::addColumn<bool>("toEngine");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("the record, from the cloud") << false << QByteArray(R"({"id":"sale-1","total":"1.00"})")
+                                                    << QByteArray("application/json") << true;
+        QTest::newRow("the record, from the engine") << true << QByteArray(R"({"id":"sale-1"})")
+                                                     << QByteArray("application/json") << true;
+        QTest::newRow("a captive portal's page") << false
+                                                 << QByteArray("<!DOCTYPE html><html><body>Guest Wi-Fi</body></html>")
+                                                 << QByteArray("text/html") << false;
+        QTest::newRow("a portal's page for the engine") << true << QByteArray("<html><body>Sign in</body></html>")
+                                                        << QByteArray("text/html") << false;
+        QTest::newRow("a JSON array") << true << QByteArray("[]") << QByteArray("application/json") << false;
+        QTest::newRow("another record") << true << QByteArray(R"({"id":"sale-2"})") << QByteArray("application/json")
+                                        << false;
+        QTest::newRow("the id as a number") << false << QByteArray(R"({"id":1})") << QByteArray("application/json")
+                                            << false;
+        QTest::newRow("no body") << false << QByteArray() << QByteArray() << false;
+    }
+    void recordIsWrittenOnlyWhenTheReplyNamesIt()
+    {
+        QFETCH(bool, toEngine);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, confirmed);
+        ApiFixture fixture;
+        if (toEngine)
+            fixture.attachEngine();
+        TestHttpServer &server = toEngine ? fixture.engine : fixture.cloud;
+        ScriptedReply reply;
+        reply.status = 201;
+        reply.body = body;
+        reply.contentType = contentType;
+        const QString path = QStringLiteral("/api/sales/");
+        server.enqueue("POST", path, reply);
+        server.on("POST", path, ScriptedReply::json({{"id", "sale-1"}}, 201));
+        const Json sale = {{"id", "sale-1"}, {"total", "1.00"}};
+        const QString unconfirmed = QStringLiteral("The server's reply did not confirm this sale.");
+
+        const auto first = outcomeOf(fixture.api.postRecord(path, sale, unconfirmed));
+        QCOMPARE(first.succeeded(), confirmed);
+        if (confirmed) {
+            QCOMPARE(json::textAt(*first.value, "id"), QStringLiteral("sale-1"));
+            QVERIFY(fixture.api.requestIds().isEmpty());
+            return;
+        }
+        const std::optional<HttpFailure> failure = first.httpFailure();
+        QVERIFY(failure && !failure->hasReply() && failure->isUnusableReply());
+        QCOMPARE(describe(first.failure), unconfirmed);
+        QCOMPARE(fixture.api.requestIds().size(), toEngine ? 1 : 0);
+
+        QVERIFY(outcomeOf(fixture.api.postRecord(path, sale, unconfirmed)).succeeded());
+        const QList<RecordedRequest> attempts = server.requestsTo(path);
+        QCOMPARE(attempts.size(), 2);
+        QCOMPARE(attempts.first().body, attempts.last().body);
+        if (toEngine)
+            QCOMPARE(requestIdOf(attempts.first()), requestIdOf(attempts.last()));
+        QVERIFY(fixture.api.requestIds().isEmpty());
+    }
+
     void fingerprintIgnoresQueryButNotMethodOrBody()
     {
         ApiFixture fixture;
