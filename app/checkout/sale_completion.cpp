@@ -62,7 +62,7 @@ bool storeRefused(const std::exception_ptr &failure)
 
 const QString kStorageFull = QStringLiteral(
     "This device's storage is full, so the sale could not be kept on it. Retry Complete sale without "
-    "changing this sale; it is sent again under the same id.");
+    "changing this sale, so that it keeps its identifier.");
 
 std::exception_ptr failureWithText(const QString &text)
 {

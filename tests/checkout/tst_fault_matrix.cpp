@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include "core/api.h"
 #include "core/decimal.h"
 #include "core/describe.h"
+#include "core/local_store.h"
 #include "core/page_context.h"
 #include "core/session.h"
 #include "core/sync_page.h"
@@ -151,6 +154,32 @@ class FaultMatrixTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!session().syncing(), 20000);
         QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("sync-loading"))->isHidden());
     }
+
+    // A till whose cart holds a product no other row sells, which marks this row's sale, and one
+    // unit each of many bargainable goods, which no other kind of row sells: the sale is too
+    // large for the free room of a full store.
+    CheckoutPage *tillWithALargeSale(QString &markerId)
+    {
+        CheckoutPage *page = tillWithOwnProduct(markerId);
+        for (int i = 0; page && i < 40; ++i) {
+            const Json goods = m_till->stockedGoods(1, true, i);
+            if (goods.is_null())
+                return nullptr;
+            page->till().add(goods);
+        }
+        return page;
+    }
+
+    // Signs in again on a new Session, as after the application's next start.
+    bool restartApplication()
+    {
+        m_till->closeTill();
+        m_till->sessionFixture().restartSession();
+        return m_till->sessionFixture().signIn(QStringLiteral("cashier"), QStringLiteral("cashier123"))
+               && m_till->sessionFixture().openBusiness(QStringLiteral("Sample Shop"));
+    }
+
+    QString storeFile() const { return LocalStore::defaultFolder() + QStringLiteral("/tavoly_pos.sqlite"); }
 
     // Back online with nothing queued, for the next row.
     void settle()
@@ -484,6 +513,163 @@ private Q_SLOTS:
         QCOMPARE(row.lost, 0);
         QCOMPARE(row.duplicated, 0);
         QCOMPARE(row.leftQueued, 0);
+    }
+
+    // The device's storage fills up. A sale the platform answers is recorded once whatever the
+    // store says afterwards; a sale that must be kept on the device and cannot be stays with the
+    // till under its id, with the full disk said plainly, and goes once there is room or a
+    // connection.
+    void saleSurvivesAFullDisk_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("disk full, the platform answers") << "answered" << "recorded";
+        QTest::newRow("disk full after a reply lost behind a stored sale") << "lost reply" << "retained";
+        QTest::newRow("disk full while the till is offline") << "offline" << "retained";
+    }
+    void saleSurvivesAFullDisk()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, kept);
+        QString productId;
+        CheckoutPage *page = tillWithALargeSale(productId);
+        QVERIFY(page);
+        QVERIFY(outcomeOf(session().local().limitGrowth(true)).succeeded());
+        if (road == QLatin1String("lost reply"))
+            QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"),
+                                        QStringLiteral("commit_then_drop"), Json{{"count", 0}}));
+        if (road == QLatin1String("offline"))
+            session().setConnection(false, QStringLiteral("Pending synchronisation"));
+        const qsizetype receiptsBefore = m_till->receipts.size();
+        till_probe::clickComplete(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !session().checkoutBusy(), 15000);
+
+        MatrixRow row;
+        row.name = QString::fromUtf8(QTest::currentDataTag());
+        const QStringList shown = till_probe::messages(page);
+        row.message = shown.isEmpty() ? QString() : shown.last();
+        QString saleId;
+        if (page->till().retainedSale()) {
+            row.kept = QStringLiteral("retained");
+            saleId = page->till().retainedSale()->id();
+            QCOMPARE(row.message, QStringLiteral("This device's storage is full, so the sale could not be kept on "
+                                                 "it. Retry Complete sale without changing this sale, so that it "
+                                                 "keeps its identifier."));
+        } else if (m_till->receipts.size() == receiptsBefore + 1 && page->till().cart().isEmpty()) {
+            row.kept = QStringLiteral("recorded");
+            saleId = m_till->receipts.last().saleId.value_or(QString());
+        }
+        QCOMPARE(row.kept, kept);
+
+        // Room again, and the way to the platform.
+        QVERIFY(outcomeOf(session().local().limitGrowth(false)).succeeded());
+        QVERIFY(platform().clearFaults());
+        if (!session().online())
+            QVERIFY(m_till->refresh());
+        if (row.kept == QLatin1String("retained")) {
+            till_probe::clickComplete(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !session().checkoutBusy(), 15000);
+            QCOMPARE(m_till->receipts.last().saleId.value_or(QString()), saleId);
+        }
+        const MatrixRow counted = count(row, saleId, productId);
+        row.recorded = counted.recorded;
+        row.lost = counted.lost;
+        row.duplicated = counted.duplicated;
+        row.leftQueued = counted.leftQueued;
+        table().append(row);
+        QCOMPARE(row.lost, 0);
+        QCOMPARE(row.duplicated, 0);
+        QCOMPARE(row.leftQueued, 0);
+    }
+
+    // The store's file is damaged, or cannot be opened, when the application starts. The
+    // business opens online all the same and the user is told; a damaged file is set aside and a
+    // new one keeps the offline sales; without a usable file an offline sale stays with the till
+    // and goes once the connection is back.
+    void saleSurvivesABadStoreFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("offlineKept");
+        QTest::newRow("damaged store file") << "damaged" << "was set aside as" << "queued";
+        QTest::newRow("store file that cannot be opened") << "unopenable" << "cannot be used" << "retained";
+    }
+    void saleSurvivesABadStoreFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, notice);
+        QFETCH(QString, offlineKept);
+        m_till->closeTill();
+        m_till->sessionFixture().restartSession();  // the store's file is closed
+        if (file == QLatin1String("damaged")) {
+            QFile damaged(storeFile());
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write(QByteArray("Not a database any more. ").repeated(400));
+        } else {
+            QVERIFY(QFile::remove(storeFile()));
+            QVERIFY(QDir().mkpath(storeFile()));  // a folder where the file belongs
+        }
+        QVERIFY(restartApplication());
+        QVERIFY2(session().takeNotice().contains(notice), qPrintable(session().status()));
+        if (file == QLatin1String("damaged"))
+            QCOMPARE(QDir(LocalStore::defaultFolder()).entryList({QStringLiteral("tavoly_pos.damaged-*.sqlite")}).size(),
+                     1);
+
+        // Online, the till sells as ever.
+        QString productId;
+        CheckoutPage *page = tillWithOwnProduct(productId);
+        QVERIFY(page);
+        till_probe::clickComplete(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->till().cart().isEmpty() && !session().checkoutBusy(), 15000);
+        const QString onlineSale = m_till->receipts.last().saleId.value_or(QString());
+        MatrixRow online = count(MatrixRow{}, onlineSale, productId);
+        QCOMPARE(online.recorded, 1);
+        QCOMPARE(online.duplicated, 0);
+
+        // Offline, the sale is queued in the new file, or kept by the till.
+        page = tillWithOwnProduct(productId);
+        QVERIFY(page);
+        session().setConnection(false, QStringLiteral("Pending synchronisation"));
+        till_probe::clickComplete(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !session().checkoutBusy(), 15000);
+        MatrixRow row;
+        row.name = QString::fromUtf8(QTest::currentDataTag());
+        const QStringList shown = till_probe::messages(page);
+        row.message = shown.isEmpty() ? QStringLiteral("(offline receipt)") : shown.last();
+        QString saleId;
+        if (page->till().retainedSale()) {
+            row.kept = QStringLiteral("retained");
+            saleId = page->till().retainedSale()->id();
+            QVERIFY2(row.message.contains(QStringLiteral("sales cannot be kept on this device")), qPrintable(row.message));
+        } else if (!queuedWith(productId).isEmpty()) {
+            row.kept = QStringLiteral("queued");
+            saleId = json::textAt(queuedWith(productId).first(), "id");
+        }
+        QCOMPARE(row.kept, offlineKept);
+        QVERIFY(m_till->refresh());
+        if (row.kept == QLatin1String("retained")) {
+            till_probe::clickComplete(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !session().checkoutBusy(), 15000);
+        } else {
+            QVERIFY(outcomeOf(session().sync()).succeeded());
+        }
+        const MatrixRow counted = count(row, saleId, productId);
+        row.recorded = counted.recorded + online.recorded;
+        row.lost = counted.lost;
+        row.duplicated = counted.duplicated;
+        row.leftQueued = counted.leftQueued;
+        table().append(row);
+        QCOMPARE(row.lost, 0);
+        QCOMPARE(row.duplicated, 0);
+        QCOMPARE(row.leftQueued, 0);
+
+        // A good file again for the rows after this one.
+        if (file != QLatin1String("damaged")) {
+            m_till->closeTill();
+            m_till->sessionFixture().restartSession();
+            QVERIFY(QDir(storeFile()).removeRecursively());
+            QVERIFY(restartApplication());
+        }
     }
 };
 
