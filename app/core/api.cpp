@@ -189,6 +189,15 @@ QCoro::Task<HttpRequest> Api::interceptRequest(HttpRequest request)
     const QUrl address = m_client->addressOf(request);
     if (!m_engineUrl || !isEngineRoutable(address) || request.optionIsTrue(RemoteOnly))
         co_return request;
+    if (m_engineRevival) {
+        const EngineRevival revive = m_engineRevival;
+        const QPointer<Api> self(this);
+        co_await revive();
+        if (!self)
+            throw HttpFailure(HttpFailure::Kind::Cancel, std::move(request), ClosedText);
+        if (!m_engineUrl)
+            co_return request;  // no engine came back: the cloud takes it
+    }
     co_return co_await routeToEngine(std::move(request), address);
 }
 

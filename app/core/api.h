@@ -75,6 +75,10 @@ public:
     // values belong together and are only ever replaced together.
     void attachEngine(QString engineUrl, QString localSecret, WorkspaceWait waitForWorkspace);
     void detachEngine();
+    // Waited for before a request is routed to the engine, before the engine's address is
+    // taken: starts a stopped engine again, and returns at once while it runs. Never fails.
+    using EngineRevival = std::function<QCoro::Task<>()>;
+    void setEngineRevival(EngineRevival revival) { m_engineRevival = std::move(revival); }
 
     const std::optional<QString> &refreshToken() const { return m_refreshToken; }
     // Nothing disables renewal.
@@ -151,6 +155,7 @@ private:
     std::optional<QString> m_engineUrl;
     std::optional<QString> m_localSecret;
     WorkspaceWait m_waitForWorkspace;
+    EngineRevival m_engineRevival;
     std::optional<QString> m_refreshToken;
     TokenSaved m_onTokenSaved;
     std::shared_ptr<SharedRenewal> m_renewal;

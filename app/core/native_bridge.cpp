@@ -169,9 +169,18 @@ NativeBridge::NativeBridge(std::unique_ptr<NativeBridgeIo> process, QString clou
     m_control->setSendTimeout(m_settings.controlTransferTimeout);
     m_control->setReceiveTimeout(m_settings.controlTransferTimeout);
     m_control->setHeader("X-Native-Local", m_localSecret);
+    connect(m_process.get(), &NativeBridgeIo::ended, this, [this] {
+        if (!m_closing)
+            Q_EMIT exited();
+    });
 }
 
 NativeBridge::~NativeBridge() = default;
+
+bool NativeBridge::running() const
+{
+    return m_process->isRunning();
+}
 
 bool NativeBridge::ready() const
 {
@@ -249,10 +258,19 @@ QCoro::Task<> NativeBridge::giveGrant(Json grant)
 QCoro::Task<> NativeBridge::close()
 {
     const auto keep = weak_from_this().lock();
+    m_closing = true;
     m_onReplace = nullptr;
     m_control->close();
     QCoro::Task<> stopping = m_process->stop(m_settings.exitTimeout);
     co_await std::move(stopping);
+}
+
+void NativeBridge::closeNow()
+{
+    m_closing = true;
+    m_onReplace = nullptr;
+    m_control->close();
+    m_process->stopNow(m_settings.exitTimeout);
 }
 
 // --- activation and the workspace ---------------------------------------------------------

@@ -422,7 +422,9 @@ QCoro::Task<> Session::logout()
 void Session::dispose()
 {
     cancelRetry();
+    // The application is ending and its event loop with it: a close that waited on the loop
+    // would never end, so the engine is told to stop and waited for here.
     if (std::shared_ptr<NativeBridge> bridge = std::exchange(m_bridge, nullptr))
-        bridge->close();  // not waited for: the application is ending
+        bridge->closeNow();
 }
 

@@ -54,11 +54,15 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
         journal = newJournalKey();
         co_await platform::secureStore().write(journalKey(), *journal);
     }
-    if (!m_bridge) {
+    // No engine yet, or one whose process has ended: a new one is started, with every check of a
+    // first start. The stopped one stays in place until then, so its business keeps its road.
+    if (!m_bridge || !m_bridge->running()) {
         const qint64 user = m_me ? json::at(*m_me, "id").get<qint64>() : 0;
         std::shared_ptr<NativeBridge> bridge
             = co_await createNativeBridge(selectedId(), *journal, m_api->baseUrl(), *token, user);
-        m_bridge = std::move(bridge);
+        watchEngine(bridge);
+        if (std::shared_ptr<NativeBridge> stopped = std::exchange(m_bridge, std::move(bridge)))
+            co_await stopped->close();  // reaps what is left of it
     }
     const std::shared_ptr<NativeBridge> bridge = m_bridge;
     const QString scope = this->scope();
@@ -98,6 +102,10 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
     (*m_selected)["role"] = json::toStd(m_role);
     m_api->attachEngine(bridge->engineUrl(), bridge->localSecret(), bridge->workspaceWait());
     QPointer<Session> self(this);
+    m_api->setEngineRevival([self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->reviveEngine();
+    });
     const std::shared_ptr<Api> api = m_api;
     bridge->setOnReplace([self, api, scope](bool replacing) {
         if (!self || self->m_api != api || self->scope() != scope)
@@ -109,6 +117,57 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
     m_offlineMode = false;
     m_online = true;
     co_return true;
+}
+
+void Session::watchEngine(const std::shared_ptr<NativeBridge> &bridge)
+{
+    const std::weak_ptr<NativeBridge> watched = bridge;
+    connect(bridge.get(), &NativeBridge::exited, this, [this, watched] {
+        if (m_bridge != watched.lock())
+            return;
+        m_status = QStringLiteral("The local business engine stopped. It is started again with the next sale or "
+                                  "synchronisation; the sales it holds are kept.");
+        notify();
+    });
+}
+
+QCoro::Task<> Session::reviveEngine()
+{
+    if (!m_selected || !m_bridge || m_bridge->running())
+        co_return;
+    // Once at a time: every request that finds the engine stopped waits for the same start.
+    if (m_engineRevival) {
+        const std::shared_ptr<EngineRevival> running = m_engineRevival;
+        co_await EngineRevival::wait(running);
+        co_return;
+    }
+    auto call = std::make_shared<EngineRevival>();
+    m_engineRevival = call;
+    const QPointer<Session> self(this);
+    const std::shared_ptr<Api> api = m_api;
+    const QString scope = this->scope();
+    std::exception_ptr failure;
+    bool attached = false;
+    try {
+        attached = co_await attachBusinessEngine(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && m_engineRevival == call)
+        m_engineRevival.reset();
+    if (self && m_api == api && this->scope() == scope) {
+        if (failure)
+            m_status = QStringLiteral("The local business engine could not be started again: ") + describe(failure);
+        else if (!attached) {
+            // It came back without the business: the cloud takes the requests meanwhile.
+            m_api->detachEngine();
+            m_status = QStringLiteral("The local business engine was started again but is not ready; work goes to "
+                                      "the cloud meanwhile.");
+        } else
+            m_status = QStringLiteral("The local business engine was started again.");
+        notify();
+    }
+    call->resolve(attached);
 }
 
 QCoro::Task<> Session::syncThroughEngine(std::shared_ptr<Api> api, QString scope, bool visible)

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "core/api.h"
+#include "core/app_error.h"
 #include "core/clock.h"
 #include "core/describe.h"
 #include "core/http_failure.h"
@@ -43,6 +44,11 @@ QCoro::Task<> Session::sync(bool background)
         m_foregroundSync = true;
         notify();
     }
+    // An engine that stopped is started again first: its queue is replayed, not the outbox.
+    const QPointer<Session> self(this);
+    co_await reviveEngine();
+    if (!self)
+        co_return;
     const bool engineRoad = localEngineActive();
     std::exception_ptr failure;
     try {
@@ -153,8 +159,18 @@ QCoro::Task<> Session::retryTick()
 
 QCoro::Task<QList<Json>> Session::queuedOperations()
 {
+    // The request scope: the Session may be gone, or another sign-in or business chosen, when a
+    // read of the store or the engine ends.
+    const QPointer<Session> self(this);
+    const std::shared_ptr<Api> api = m_api;
+    const QString scope = this->scope();
+    const auto changedMeanwhile = [&] { return !self || m_api != api || this->scope() != scope; };
+    const AppError changed(QStringLiteral("The business changed while its queue was read."));
+
     QList<Json> operations;
-    const QList<OutboxRow> rows = co_await local().pending(scope());
+    const QList<OutboxRow> rows = co_await local().pending(scope);
+    if (changedMeanwhile())
+        throw changed;
     for (const OutboxRow &row : rows) {
         Json record = Json::object();
         record["id"] = json::toStd(row.id);
@@ -165,6 +181,8 @@ QCoro::Task<QList<Json>> Session::queuedOperations()
     if (localEngineActive()) {
         const std::shared_ptr<NativeBridge> bridge = m_bridge;
         const Json engineRows = co_await bridge->pending();
+        if (changedMeanwhile())
+            throw changed;
         if (engineRows.is_array()) {
             for (const Json &row : engineRows)
                 operations.append(row);

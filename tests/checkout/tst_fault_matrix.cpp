@@ -15,6 +15,7 @@
 #include "core/decimal.h"
 #include "core/describe.h"
 #include "core/local_store.h"
+#include "core/native_bridge.h"
 #include "core/page_context.h"
 #include "core/session.h"
 #include "core/sync_page.h"
@@ -72,6 +73,9 @@ class FaultMatrixTest : public QObject {
 
     std::unique_ptr<TillFixture> m_till;
     int m_nextProduct = 0;
+    // The till of a business with its local engine, for the engine's rows; started with them.
+    std::unique_ptr<TillFixture> m_engineTill;
+    int m_nextEngineProduct = 0;
 
     Session &session() { return m_till->session(); }
     StandinPlatform &platform() { return m_till->platform(); }
@@ -181,6 +185,55 @@ class FaultMatrixTest : public QObject {
 
     QString storeFile() const { return LocalStore::defaultFolder() + QStringLiteral("/tavoly_pos.sqlite"); }
 
+    Session &engineSession() { return m_engineTill->session(); }
+
+    // The engine's till with a shift open through the engine and two units of a product no other
+    // engine row sells.
+    CheckoutPage *engineTillWithOwnProduct(QString &productId)
+    {
+        if (!m_engineTill) {
+            m_engineTill = std::make_unique<TillFixture>();
+            if (!m_engineTill->startWithEngine(true)) {
+                qWarning("%s", qPrintable(m_engineTill->failure()));
+                return nullptr;
+            }
+        }
+        CheckoutPage *page = m_engineTill->openTill();
+        if (!engineSession().shift()) {
+            QTest::mouseClick(page->cartPanel()->openShiftButton(), Qt::LeftButton);
+            if (!QTest::qWaitFor([this] { return engineSession().shift().has_value(); }, 10000))
+                return nullptr;
+        }
+        const Json goods = m_engineTill->stockedGoods(3, false, m_nextEngineProduct++);
+        productId = json::textAt(goods, "id");
+        if (productId.isEmpty())
+            return nullptr;
+        page->till().add(goods);
+        page->till().add(goods);
+        return page;
+    }
+
+    // Ends the engine's process at once, as the system killing it would, and waits until the
+    // application has seen it go.
+    bool killEngine()
+    {
+        NativeBridge *bridge = engineSession().bridge();
+        if (!bridge)
+            return false;
+        m_engineTill->platform().request("POST", bridge->engineUrl() + QStringLiteral("/__control/exit"), Json::object(),
+                                          {}, 2000);
+        return QTest::qWaitFor([bridge] { return !bridge->running(); }, 5000);
+    }
+
+    // The platform's sales of the product, counted against the sale id, for the engine's rows.
+    MatrixRow countOnPlatform(MatrixRow row, const QString &saleId, const QString &productId)
+    {
+        std::swap(m_till, m_engineTill);
+        row = count(std::move(row), saleId, productId);
+        std::swap(m_till, m_engineTill);
+        return row;
+    }
+
     // Back online with nothing queued, for the next row.
     void settle()
     {
@@ -220,6 +273,7 @@ private Q_SLOTS:
                         .arg(row.leftQueued)
                         .arg(row.message.isEmpty() ? QStringLiteral("—") : row.message);
         qInfo().noquote() << text;
+        m_engineTill.reset();
         m_till.reset();
     }
 
@@ -670,6 +724,102 @@ private Q_SLOTS:
             QVERIFY(QDir(storeFile()).removeRecursively());
             QVERIFY(restartApplication());
         }
+    }
+
+    // The till with the local engine attached, through the engine's faults and its death before,
+    // during and after a sale or a replay. The engine is started again by the next sale or
+    // synchronisation; every sale reaches the platform exactly once.
+    void engineSaleSurvivesFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("message");
+        const QString unconfirmed = QStringLiteral(
+            "Phone workspace did not confirm the sale (unknown). The sale identifier is retained. Do not create a "
+            "replacement sale until its outcome is checked.");
+        QTest::newRow("engine answers with a captive portal's page") << "portal" << "retained" << unconfirmed;
+        QTest::newRow("engine killed before the sale") << "killed before" << "recorded" << QString();
+        QTest::newRow("engine killed while it stored the sale")
+            << "killed during" << "retained"
+            << QStringLiteral("Phone workspace did not confirm the sale (connectionError). The sale identifier is "
+                              "retained. Do not create a replacement sale until its outcome is checked.");
+        QTest::newRow("engine killed before a replay") << "killed before replay" << "recorded" << QString();
+        QTest::newRow("engine killed during a replay") << "killed during replay" << "recorded" << QString();
+        QTest::newRow("engine killed after a replay") << "killed after replay" << "recorded" << QString();
+    }
+    void engineSaleSurvivesFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, kept);
+        QFETCH(QString, message);
+        QString productId;
+        CheckoutPage *page = engineTillWithOwnProduct(productId);
+        QVERIFY2(page, "the engine's till did not open");
+        StandinPlatform &cloud = m_engineTill->platform();
+        cloud.clearFaults();
+        if (fault == QLatin1String("portal"))
+            QVERIFY(m_engineTill->setEngineFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"), fault));
+        if (fault == QLatin1String("killed before"))
+            QVERIFY(killEngine());
+        if (fault == QLatin1String("killed during")) {
+            // The engine stores the sale at once and dies before it answers.
+            QVERIFY(m_engineTill->setEngineFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"),
+                                                 QStringLiteral("delay"), Json{{"ms", 3000}}));
+            QTimer::singleShot(500, this, [this] { killEngine(); });
+        }
+        const qsizetype receiptsBefore = m_engineTill->receipts.size();
+        till_probe::clickComplete(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !engineSession().checkoutBusy(), 30000);
+
+        MatrixRow row;
+        row.name = QString::fromUtf8(QTest::currentDataTag());
+        const QStringList shown = till_probe::messages(page);
+        row.message = shown.isEmpty() ? QString() : shown.last();
+        QString saleId;
+        if (page->till().cart().isEmpty() && m_engineTill->receipts.size() == receiptsBefore + 1) {
+            row.kept = QStringLiteral("recorded");
+            saleId = m_engineTill->receipts.last().saleId.value_or(QString());
+        } else if (page->till().retainedSale()) {
+            row.kept = QStringLiteral("retained");
+            saleId = page->till().retainedSale()->id();
+            QVERIFY(m_engineTill->clearEngineFaults() || !engineSession().bridge()->running());
+            till_probe::clickComplete(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !engineSession().checkoutBusy(), 30000);
+            QCOMPARE(m_engineTill->receipts.last().saleId.value_or(QString()), saleId);
+        }
+        QCOMPARE(row.kept, kept);
+        QCOMPARE(row.message, message);
+        QVERIFY(engineSession().bridge()->running());
+
+        // The engine's queue goes to the platform.
+        if (fault == QLatin1String("killed before replay"))
+            QVERIFY(killEngine());
+        if (fault == QLatin1String("killed during replay")) {
+            // The platform stores the replayed sale and answers late; the engine dies meanwhile,
+            // so it never hears that the sale arrived.
+            QVERIFY(cloud.setFault(QStringLiteral("POST"), QStringLiteral("/api/native/replay/"),
+                                   QStringLiteral("delay"), Json{{"ms", 1500}, {"count", 1}}));
+            QTimer::singleShot(500, this, [this] { killEngine(); });
+            outcomeOf(engineSession().sync());
+            QVERIFY(!engineSession().bridge()->running());
+        }
+        const auto synced = outcomeOf(engineSession().sync());
+        QVERIFY2(synced.succeeded(), qPrintable(describe(synced.failure)));
+        if (fault == QLatin1String("killed after replay")) {
+            QVERIFY(killEngine());
+            QVERIFY(outcomeOf(engineSession().sync()).succeeded());
+        }
+        QVERIFY(engineSession().bridge()->running());
+        QCOMPARE(json::textAt(engineSession().bridge()->stateMap(), "total_pending"), QStringLiteral("0"));
+
+        const MatrixRow counted = countOnPlatform(row, saleId, productId);
+        row.recorded = counted.recorded;
+        row.lost = counted.lost;
+        row.duplicated = counted.duplicated;
+        row.leftQueued = 0;
+        table().append(row);
+        QCOMPARE(row.lost, 0);
+        QCOMPARE(row.duplicated, 0);
     }
 };
 
