@@ -2,7 +2,7 @@
 // till (each keystroke in a payment field), so 500 lines must stay well under a frame.
 #include <benchmark/benchmark.h>
 
-#include "checkout/cart.h"
+#include "base/checkout/cart.h"
 
 namespace {
 

@@ -45,12 +45,12 @@
 #include <memory>
 #include <optional>
 
-#include "core/api.h"
-#include "core/describe.h"
-#include "core/session.h"
-#include "platform/memory_secure_store.h"
-#include "platform/platform.h"
-#include "platform/platform_registry.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/session/session.h"
+#include "base/platform/memory_secure_store.h"
+#include "base/platform/platform.h"
+#include "base/platform/platform_registry.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 #include "support/standin_engine.h"

@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "receipts/receipt_assets.h"
-#include "receipts/receipt_document.h"
-#include "receipts/receipt_fonts.h"
-#include "receipts/receipt_samples.h"
+#include "base/receipts/receipt_assets.h"
+#include "print/receipts/receipt_document.h"
+#include "print/receipts/receipt_fonts.h"
+#include "support/receipt_samples.h"
 
 namespace {
 

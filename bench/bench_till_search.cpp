@@ -8,13 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "checkout/checkout_page.h"
-#include "checkout/till_catalogue_view.h"
-#include "checkout/till_search.h"
-#include "core/session.h"
-#include "platform/memory_secure_store.h"
-#include "platform/platform.h"
-#include "platform/platform_registry.h"
+#include "gui/checkout/checkout_page.h"
+#include "gui/checkout/till_catalogue_view.h"
+#include "base/checkout/till_search.h"
+#include "base/session/session.h"
+#include "base/platform/memory_secure_store.h"
+#include "base/platform/platform.h"
+#include "base/platform/platform_registry.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/describe.h"
-#include "core/http_failure.h"
-#include "core/http_reply.h"
+#include "base/util/describe.h"
+#include "base/net/http_failure.h"
+#include "base/net/http_reply.h"
 
 namespace {
 

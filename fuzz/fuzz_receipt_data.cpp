@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/app_error.h"
-#include "core/json.h"
-#include "receipts/fast_receipt_content.h"
-#include "receipts/receipt_data.h"
+#include "base/util/app_error.h"
+#include "base/util/json.h"
+#include "base/receipts/fast_receipt_content.h"
+#include "base/receipts/receipt_data.h"
 
 namespace {
 

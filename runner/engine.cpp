@@ -5,7 +5,7 @@
 #include <QLibrary>
 #include <QPixmap>
 
-#include "platform/app_entry.h"
+#include "base/platform/app_entry.h"
 
 EngineProject EngineProject::fromDataFolder(const QString &dataFolder, QStringList arguments)
 {

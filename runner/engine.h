@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/platform_registry.h"
+#include "base/platform/platform_registry.h"
 
 // The three paths of the engine project, built from a folder relative to the program, and the
 // arguments handed to the application's entry.

@@ -10,7 +10,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
-#include "core/app_error.h"
+#include "base/platform/platform_error.h"
 #include "plugins/system_dialog.h"
 
 namespace {
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<PickedFile>> DialogFileSelection::openFile(QWidget *pa
     });
     std::optional<QByteArray> bytes = co_await read;
     if (!bytes)
-        throw AppError(QStringLiteral("The file %1 cannot be read.").arg(QFileInfo(path).fileName()));
+        throw PlatformError(QStringLiteral("The file %1 cannot be read.").arg(QFileInfo(path).fileName()));
     co_return PickedFile{QFileInfo(path).fileName(), bytes->size(), *bytes};
 }
 
@@ -85,5 +85,5 @@ QCoro::Task<> writeFileBytes(QString path, QByteArray bytes)
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     });
     if (!co_await write)
-        throw AppError(QStringLiteral("The file %1 cannot be written.").arg(QFileInfo(path).fileName()));
+        throw PlatformError(QStringLiteral("The file %1 cannot be written.").arg(QFileInfo(path).fileName()));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/file_selection.h"
+#include "base/platform/file_selection.h"
 
 // Open and save dialogs of the desktop, with reading and writing done off the UI thread.
 class DialogFileSelection : public FileSelection {
@@ -12,5 +12,5 @@ public:
                                                 QByteArray bytes) override;
 };
 
-// Writes bytes to path on a worker thread; throws AppError naming the file on failure.
+// Writes bytes to path on a worker thread; throws PlatformError naming the file on failure.
 QCoro::Task<> writeFileBytes(QString path, QByteArray bytes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/secure_store.h"
+#include "base/platform/secure_store.h"
 
 // The SecureStore on the operating system's keyring (the Secret Service on Linux, the
 // credential store on Windows) through QtKeychain. Each key is one keyring entry of the

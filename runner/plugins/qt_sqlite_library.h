@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sqlite_library.h"
+#include "base/platform/sqlite_library.h"
 
 // SQLite through Qt's SQLite driver.
 class QtSqliteLibrary : public SqliteLibrary {

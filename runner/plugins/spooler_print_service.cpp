@@ -12,10 +12,10 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "core/app_error.h"
+#include "base/platform/platform_error.h"
 #include "plugins/dialog_file_selection.h"
 #include "plugins/system_dialog.h"
-#include "platform/file_selection.h"
+#include "base/platform/file_selection.h"
 
 namespace {
 
@@ -27,19 +27,19 @@ void preparePrinter(QPrinter &printer, const QString &jobName, QSizeF pageSizeMm
         printer.setPageSize(QPageSize(pageSizeMm, QPageSize::Millimeter));
 }
 
-// Draws every page of the PDF onto the printer; throws AppError when the PDF or the printer
+// Draws every page of the PDF onto the printer; throws PlatformError when the PDF or the printer
 // refuses.
 void paintPdf(QPrinter &printer, const QByteArray &pdf)
 {
     QTemporaryFile file;
     if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
-        throw AppError(QStringLiteral("The document could not be prepared for printing."));
+        throw PlatformError(QStringLiteral("The document could not be prepared for printing."));
     QPdfDocument document;
     if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() == 0)
-        throw AppError(QStringLiteral("The document could not be read for printing."));
+        throw PlatformError(QStringLiteral("The document could not be read for printing."));
     QPainter painter;
     if (!painter.begin(&printer))
-        throw AppError(QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName()));
+        throw PlatformError(QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName()));
     const QRect target = painter.viewport();
     for (int page = 0; page < document.pageCount(); ++page) {
         if (page > 0)
@@ -86,7 +86,7 @@ QCoro::Task<> SpoolerPrintService::printDirect(PrinterInfo printerInfo, QByteArr
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printerInfo.url);
     if (info.isNull())
-        throw AppError(QStringLiteral("The printer %1 is not available.").arg(printerInfo.name));
+        throw PlatformError(QStringLiteral("The printer %1 is not available.").arg(printerInfo.name));
     QPrinter printer(info, QPrinter::HighResolution);
     preparePrinter(printer, jobName, pageSizeMm);
     paintPdf(printer, pdf);

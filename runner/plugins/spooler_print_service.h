@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/print_service.h"
+#include "base/platform/print_service.h"
 
 // Printing through the desktop's spooler with Qt's printer support. PDF pages are drawn onto
 // the printer at its own resolution, so roll-paper printers get sharp text.

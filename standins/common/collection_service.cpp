@@ -61,6 +61,17 @@ void CollectionService::add(CollectionSchema schema)
     m_schemas.insert(kind, std::move(schema));
 }
 
+void CollectionService::addCreateStep(const QString &kind, CreateStep step)
+{
+    m_createSteps.insert(kind, std::move(step));
+}
+
+void CollectionService::runCreateSteps(const QString &kind, Json &record, const RequestScope &scope) const
+{
+    for (auto step = m_createSteps.constFind(kind); step != m_createSteps.constEnd() && step.key() == kind; ++step)
+        (*step)(record, scope);
+}
+
 const CollectionSchema &CollectionService::schema(const QString &kind) const
 {
     const auto found = m_schemas.constFind(kind);
@@ -305,6 +316,7 @@ Json CollectionService::insertRecord(const RequestScope &scope, const QString &k
     }
     collection.prepareNew(record, scope, m_clock.nowText());
     record["revision"] = 1;
+    runCreateSteps(kind, record, scope);
     m_records.insert(scope.business, kind, id, record);
     return record;
 }

@@ -37,6 +37,14 @@ public:
     void add(CollectionSchema schema);
     bool has(const QString &kind) const { return m_schemas.contains(kind); }
 
+    // A step that an owner adds to every new record of a kind, run inside the write's
+    // transaction just before the record is stored, whichever endpoint stores it: it may check
+    // the record against other records, change them, or throw HttpError to refuse the write
+    // (a sale that bills a desk's record settles that record here).
+    using CreateStep = std::function<void(Json &record, const RequestScope &scope)>;
+    void addCreateStep(const QString &kind, CreateStep step);
+    void runCreateSteps(const QString &kind, Json &record, const RequestScope &scope) const;
+
     // Adds the two generic routes; paths of unknown kinds do not match them.
     void install(HttpRouter &router, ScopeResolver resolver);
     // Adds "/__control/settings" (GET, POST {"next_links", "next_base", "page_size"}).
@@ -75,6 +83,7 @@ private:
     IdempotencyStore &m_outcomes;
     const ServerClock &m_clock;
     QMap<QString, CollectionSchema> m_schemas;
+    QMultiMap<QString, CreateStep> m_createSteps;
     ListSettings m_settings;
     QString m_serverBase;
 };

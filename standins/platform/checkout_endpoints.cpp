@@ -99,6 +99,7 @@ HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
         sale["user"] = scope.actor.value("id", Json());
         sale["recorded_at"] = s(m_clock.nowText());
         sale["revision"] = 1;
+        m_collections.runCreateSteps(QStringLiteral("sales"), sale, scope);
         m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
         checkout_sale::applyToStock(sale, m_records, scope.business);
         return HttpReply::json(201, sale);

@@ -20,16 +20,21 @@
 #include "account_store.h"
 #include "branding_endpoints.h"
 #include "checkout_endpoints.h"
+#include "hospitality/hospitality_endpoints.h"
 #include "native_endpoints.h"
 #include "password_change_endpoint.h"
 #include "platform_api.h"
 #include "platform_collections.h"
 #include "platform_options.h"
 #include "receipt_endpoints.h"
+#include "rentals/rental_endpoints.h"
+#include "rentals/returnable_endpoints.h"
 #include "sample_seed.h"
 #include "serial_unit_list.h"
+#include "service/service_endpoints.h"
 #include "token_store.h"
 #include "workspace_endpoints.h"
+#include "memberships/membership_desks.h"
 
 namespace {
 
@@ -84,12 +89,25 @@ int run(const PlatformOptions &options)
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),
                                     request);
     });
+    MembershipDesks membershipDesks(db, records, collections, server,
+                                    [&api](const HttpRequest &request) { return api.businessScope(request); });
+    membershipDesks.install(server.router());
     NativeEndpoints native(server, db, accounts, tokens, records, collections,
                            NativeEndpoints::Settings::fromEnvironment());
     native.install();
     WorkspaceStore workspace(db, records);
     WorkspaceEndpoints workspaceEndpoints(server, accounts, tokens, workspace, collections);
     workspaceEndpoints.install();
+    const DeskContext desks{server, db, records, collections, workspace,
+                            [&api](const HttpRequest &request) { return api.businessScope(request); }};
+    RentalEndpoints rentals(desks);
+    rentals.install();
+    ReturnableEndpoints returnables(desks);
+    returnables.install();
+    ServiceEndpoints service(desks);
+    service.install();
+    HospitalityEndpoints hospitality(desks);
+    hospitality.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -2,7 +2,11 @@
 
 #include <QUuid>
 
+#include "hospitality/hospitality_seed.h"
+#include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
+#include "service/service_seed.h"
+#include "memberships/membership_seed.h"
 
 namespace {
 
@@ -355,6 +359,7 @@ void SampleSeed::addCafe(const QString &business)
     }
     addStock(business, QStringLiteral("cafe"), goods, branches, goods.size());
     addCustomers(business, QStringLiteral("cafe"), 5);
+    HospitalitySeed(m_db, m_records).addTo(business, branches.first().id, branches.first().name);
 }
 
 void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
@@ -376,6 +381,9 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addStock(shop, QStringLiteral("sample"), goods, branches, goods.size() * branches.size());
     addCustomers(shop, QStringLiteral("sample"), 40);
     SerialUnitSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
+    ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

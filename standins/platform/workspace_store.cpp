@@ -3,23 +3,26 @@
 namespace {
 
 // The modules that let the shell show the sample desks: the shop sells serial-tracked goods,
-// quotes, approved prices, rewards and returnable containers; the cafe also sells wines and
-// spirits.
+// quotes, approved prices, rewards and returnable containers and hires out equipment; the cafe
+// also sells wines and spirits, serves tables, lets rooms and makes its own baking.
 QStringList sampleModules(const QString &businessName)
 {
     if (businessName == QLatin1String("Sample Shop"))
         return {QStringLiteral("serials"), QStringLiteral("pricing"), QStringLiteral("loyalty"),
-                QStringLiteral("returnables"), QStringLiteral("quotations")};
+                QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("rentals"),
+                QStringLiteral("appointments"), QStringLiteral("job_cards"), QStringLiteral("warranties"),
+                QStringLiteral("distribution"), QStringLiteral("memberships"), QStringLiteral("prepaid")};
     if (businessName == QLatin1String("Lakeside Cafe"))
-        return {QStringLiteral("loyalty"), QStringLiteral("liquor")};
+        return {QStringLiteral("loyalty"), QStringLiteral("liquor"), QStringLiteral("hospitality"),
+                QStringLiteral("accommodation"), QStringLiteral("production")};
     return {};
 }
 
-// Only a business's first branch handles returnable containers, so branch rules have
-// something to tell apart.
+// Only a business's first branch handles returnable containers and takes appointments, so
+// branch rules have something to tell apart.
 bool branchRuns(int branchIndex, const QString &module)
 {
-    return branchIndex == 0 || module != QLatin1String("returnables");
+    return branchIndex == 0 || (module != QLatin1String("returnables") && module != QLatin1String("appointments"));
 }
 
 QString industryOf(const QString &businessName)

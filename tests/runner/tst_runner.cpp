@@ -5,7 +5,7 @@
 
 #include "command_line.h"
 #include "engine.h"
-#include "platform/sqlite_library.h"
+#include "base/platform/sqlite_library.h"
 #include "plugins/native_plugins.h"
 #include "window_geometry.h"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/native_bridge.h"
+#include "base/engine/native_bridge.h"
 #include "support/standin_engine.h"
 
 namespace {

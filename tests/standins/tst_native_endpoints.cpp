@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include "core/http_address.h"
+#include "base/net/http_address.h"
 #include "support/standin_platform.h"
 
 // The platform's side of the local engine: grants, snapshots, the revision and the replay of

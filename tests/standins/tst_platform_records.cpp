@@ -199,9 +199,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("count");
-        QTest::newRow("services") << "/api/products/?item_kind=service" << "item_kind" << 40;
+        // 40 catalogue services, the hire charge service and the membership fees service.
+        QTest::newRow("services") << "/api/products/?item_kind=service" << "item_kind" << 42;
         QTest::newRow("category") << "/api/products/?category=Electronics" << "category" << 54;
-        QTest::newRow("undeclared field is ignored") << "/api/products/?colour=red" << "" << 300;
+        QTest::newRow("undeclared field is ignored") << "/api/products/?colour=red" << "" << 302;
         QTest::newRow("quote in a value is data") << "/api/products/?category=x%27%20OR%20%271%27%3D%271" << "" << 0;
     }
     void listsAreFilteredByDeclaredFields()

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "core/decimal.h"
+#include "base/util/decimal.h"
 #include "support/standin_platform.h"
 
 // The data the stand-in platform starts with: the sample businesses the till is tried on, the
@@ -47,8 +47,9 @@ private Q_SLOTS:
 
     void sampleProductsAreGoodsAndServicesWithPricesAndTaxes()
     {
+        // 300 catalogue items and the charge services through which hires and memberships are billed.
         const Json products = all(m_platform, m_access, m_shop, QStringLiteral("products"));
-        QCOMPARE(products.size(), std::size_t(300));
+        QCOMPARE(products.size(), std::size_t(302));
         QHash<QString, int> kinds;
         QSet<QString> taxRates;
         QSet<QString> skus;
@@ -70,7 +71,8 @@ private Q_SLOTS:
                 QCOMPARE(text(product, "barcode").size(), 13);
                 if (product.contains("minimum_price"))
                     QVERIFY(Decimal::parse(text(product, "minimum_price")) <= Decimal::parse(text(product, "selling_price")));
-            } else {
+            } else if (text(product, "category") != QLatin1String("Rentals")
+                       && text(product, "category") != QLatin1String("Memberships")) {
                 QVERIFY(product.at("commission_staff_enabled").get<bool>());
             }
             for (const Json &unit : product.at("sale_units")) {
@@ -82,9 +84,9 @@ private Q_SLOTS:
             archived += product.at("archived").get<bool>() ? 1 : 0;
         }
         QCOMPARE(kinds.value(QStringLiteral("goods")), 260);
-        QCOMPARE(kinds.value(QStringLiteral("service")), 40);
+        QCOMPARE(kinds.value(QStringLiteral("service")), 42);
         QCOMPARE(taxRates, (QSet<QString>{QStringLiteral("16.00"), QStringLiteral("0.00")}));
-        QCOMPARE(skus.size(), 300);
+        QCOMPARE(skus.size(), 302);
         QVERIFY(withSaleUnits > 0);
         QVERIFY(serialTracked > 0);
         QVERIFY(archived > 0);

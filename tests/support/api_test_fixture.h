@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api.h"
+#include "base/net/api.h"
 #include "support/test_http_server.h"
 
 // An Api signed in to a scriptable cloud, with a second server ready to stand in for the local

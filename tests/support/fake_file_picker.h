@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/file_selection.h"
+#include "base/platform/file_selection.h"
 
 // The open dialog of the operating system, answering with the file the test put up; saving
 // is always cancelled.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <variant>
 
-#include "core/http_failure.h"
+#include "base/net/http_failure.h"
 
 // The end of a task in a test: its value, or the failure it raised. QCoro::waitFor alone would
 // never return from a task that throws.

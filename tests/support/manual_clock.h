@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "core/clock.h"
+#include "base/util/clock.h"
 
 class ManualClock;
 

@@ -1,6 +1,6 @@
 #include "support/scripted_cloud_session.h"
 
-#include "platform/platform.h"
+#include "base/platform/platform.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "core/json.h"
-#include "core/local_store.h"
-#include "core/session.h"
-#include "platform/memory_secure_store.h"
-#include "platform/platform_registry.h"
+#include "base/util/json.h"
+#include "base/store/local_store.h"
+#include "base/session/session.h"
+#include "base/platform/memory_secure_store.h"
+#include "base/platform/platform_registry.h"
 #include "support/test_http_server.h"
 
 // A Session whose cloud is a scripted server, with the business "Corner Shop" chosen and no

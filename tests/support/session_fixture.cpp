@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 
-#include "core/api.h"
-#include "core/describe.h"
-#include "platform/platform.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/platform/platform.h"
 #include "support/http_test_task.h"
 
 SessionFixture::SessionFixture()
@@ -75,6 +75,11 @@ bool SessionFixture::openBusiness(const QString &name)
         return false;
     }
     return true;
+}
+
+void SessionFixture::replaceApi(Session &session)
+{
+    session.replaceApi(session.m_api->baseUrl());
 }
 
 void SessionFixture::selectBusiness(Session &session, const Json &business)

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "core/session.h"
-#include "platform/memory_secure_store.h"
-#include "platform/platform_registry.h"
+#include "base/session/session.h"
+#include "base/platform/memory_secure_store.h"
+#include "base/platform/platform_registry.h"
 #include "support/standin_platform.h"
 
 // A Session against the stand-in platform, with an in-memory secure store and its own data
@@ -38,6 +38,8 @@ public:
     void restartSession();
     // Makes business the chosen one without opening anything (no engine, no lists).
     static void selectBusiness(Session &session, const Json &business);
+    // Gives the session a new Api instance for the same server, as a new sign-in does.
+    static void replaceApi(Session &session);
     // The failure text of the last step that failed.
     const QString &failure() const { return m_failure; }
 

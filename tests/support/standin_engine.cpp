@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/describe.h"
+#include "base/util/describe.h"
 
 const QString NativeTestWorld::DeviceToken =
     QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");

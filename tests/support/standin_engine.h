@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "core/api.h"
-#include "core/json.h"
-#include "core/native_bridge.h"
-#include "core/native_engine_settings.h"
+#include "base/net/api.h"
+#include "base/util/json.h"
+#include "base/engine/native_bridge.h"
+#include "base/engine/native_engine_settings.h"
 #include "support/http_test_task.h"
 #include "support/standin_platform.h"
 

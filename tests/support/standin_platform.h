@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // Runs the stand-in cloud platform (the real program, built beside the tests) on loopback with
 // its sample data and test control interface, in a temporary data folder that lives as long

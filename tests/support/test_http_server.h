@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // One request as the test server received it.
 struct RecordedRequest {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // One field of a business action form (businessActionForm): the key of its value, the label
 // shown with its control, its kind, its starting value and, for a choice, its options.

@@ -2,7 +2,7 @@
 
 #include <QTimeZone>
 
-#include "core/api.h"
+#include "base/net/api.h"
 
 namespace {
 

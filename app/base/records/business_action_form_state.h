@@ -13,8 +13,8 @@
 
 #include "base/records/action_field.h"
 #include "base/records/write_request.h"
-#include "core/describe.h"
-#include "core/json.h"
+#include "base/util/describe.h"
+#include "base/util/json.h"
 
 class Api;
 

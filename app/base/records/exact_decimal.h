@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "core/decimal.h"
+#include "base/util/decimal.h"
 
 // Typed numbers of the back-office forms. A typed number is trimmed and read exactly: an optional
 // sign, digits, an optional fraction after ".", an optional exponent after "e" or "E" ("12.50",

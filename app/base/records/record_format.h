@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "records/record_label.h"
-#include "core/json.h"
+#include "base/records/record_label.h"
+#include "base/util/json.h"
 
 // The texts the back office shows for records: a value under its key, a list row's title and
 // summary line. They keep no state, make no requests and never fail: every input yields a text.

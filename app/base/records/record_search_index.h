@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/records/record_selection.h"
-#include "core/shared_list.h"
+#include "base/util/shared_list.h"
 
 // The one free-text filter of the back-office lists. Each record gets a search text made of 17
 // fields (name, display name, SKU, barcode, category, brand, size, colour, variant, ...,

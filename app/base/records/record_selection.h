@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/json.h"
-#include "core/shared_list.h"
+#include "base/util/json.h"
+#include "base/util/shared_list.h"
 
 // Some records of a shared list, in list order, without copying them: either the whole list
 // (the caller's own list object) or the positions of the records that were let through. A

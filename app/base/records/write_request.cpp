@@ -1,6 +1,6 @@
 #include "base/records/write_request.h"
 
-#include "core/http_failure.h"
+#include "base/net/http_failure.h"
 
 std::shared_ptr<WriteRequest> WriteRequest::create(WritePolicy policy)
 {

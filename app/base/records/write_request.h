@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/json.h"
+#include "base/util/json.h"
 
 // What a form does with the body of a write when the write fails. Each form of the back office
 // states its own rule; they are kept apart on purpose, since a body resent where the user

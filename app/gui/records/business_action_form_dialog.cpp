@@ -11,9 +11,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/api.h"
-#include "core/apply_theme.h"
-#include "core/clock.h"
+#include "base/net/api.h"
+#include "gui/kit/apply_theme.h"
+#include "base/util/clock.h"
 #include "gui/records/business_action_form.h"
 #include "gui/records/date_pickers.h"
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/records/records_icons.h"
 
 RecordSearchBar::RecordSearchBar(const QString &label, std::function<void(const QString &)> onChanged,

@@ -1,6 +1,6 @@
 #include "gui/records/records_icons.h"
 
-#include "core/icon_font.h"
+#include "print/fonts/icon_font.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/records/record_search_index.h"
-#include "core/apply_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/records/record_search_bar.h"
 #include "gui/records/record_selection_model.h"
 #include "gui/records/records_icons.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/shared_list.h"
+#include "base/util/shared_list.h"
 
 class QLabel;
 class QPushButton;

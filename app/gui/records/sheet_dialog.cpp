@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "core/api_shared_call.h"
+#include "base/util/api_shared_call.h"
 
 // The dim layer over the window behind an open dialog. It takes every click and key of that
 // window, so the page behind cannot be used while the dialog is open. Barriers stack like their

@@ -2,7 +2,8 @@
 
 #include "base/records/record_search_index.h"
 
-namespace {
+namespace
+{
 
 SharedList list(const char *text)
 {
@@ -25,26 +26,30 @@ const char *Catalogue = R"([
     {"id": "5"}
 ])";
 
-}  // namespace
+} // namespace
 
-class RecordSearchIndexTest : public QObject {
+class RecordSearchIndexTest : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
     void matches_data()
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("empty") << "" << QStringList{"Cola", "Cola 2L bottle", "Orange Soda", "Maize Flour", ""};
-        QTest::newRow("words in any order, inside words") << "2l cola" << QStringList{"Cola", "Cola 2L bottle"};
-        QTest::newRow("case and blanks") << "  COLA   Bottle " << QStringList{"Cola 2L bottle"};
-        QTest::newRow("a word across two fields matches nothing") << "cola2l" << QStringList{};
-        QTest::newRow("sku") << "be-001" << QStringList{"Cola"};
-        QTest::newRow("barcode") << "6160000000011" << QStringList{"Cola"};
-        QTest::newRow("branch name") << "main street" << QStringList{"Orange Soda"};
-        QTest::newRow("brand") << "tausi" << QStringList{"Orange Soda"};
-        QTest::newRow("number as decoded") << "flour 250" << QStringList{"Maize Flour"};
-        QTest::newRow("description and unit") << "stone pcs" << QStringList{"Maize Flour"};
-        QTest::newRow("no match") << "bread" << QStringList{};
+        QTest::newRow("empty") << ""
+                               << QStringList { "Cola", "Cola 2L bottle", "Orange Soda",
+                                      "Maize Flour", "" };
+        QTest::newRow("words in any order, inside words")
+            << "2l cola" << QStringList { "Cola", "Cola 2L bottle" };
+        QTest::newRow("case and blanks") << "  COLA   Bottle " << QStringList { "Cola 2L bottle" };
+        QTest::newRow("a word across two fields matches nothing") << "cola2l" << QStringList {};
+        QTest::newRow("sku") << "be-001" << QStringList { "Cola" };
+        QTest::newRow("barcode") << "6160000000011" << QStringList { "Cola" };
+        QTest::newRow("branch name") << "main street" << QStringList { "Orange Soda" };
+        QTest::newRow("brand") << "tausi" << QStringList { "Orange Soda" };
+        QTest::newRow("number as decoded") << "flour 250" << QStringList { "Maize Flour" };
+        QTest::newRow("description and unit") << "stone pcs" << QStringList { "Maize Flour" };
+        QTest::newRow("no match") << "bread" << QStringList {};
     }
     void matches()
     {
@@ -78,19 +83,23 @@ private Q_SLOTS:
         RecordSearchIndex index;
         const SharedList records = list(Catalogue);
         QStringList typed;
-        for (const char *query : {"c", "co", "col", "cola", "cola ", "cola 2", "cola 2l", "cola 2", "c"})
+        for (const char *query :
+            { "c", "co", "col", "cola", "cola ", "cola 2", "cola 2l", "cola 2", "c" })
             typed.append(names(index.filter(records, query)).join(QLatin1Char('|')));
-        QCOMPARE(typed, (QStringList{"Cola|Cola 2L bottle|Maize Flour", "Cola|Cola 2L bottle", "Cola|Cola 2L bottle",
-                                     "Cola|Cola 2L bottle", "Cola|Cola 2L bottle", "Cola|Cola 2L bottle",
-                                     "Cola|Cola 2L bottle", "Cola|Cola 2L bottle", "Cola|Cola 2L bottle|Maize Flour"}));
+        QCOMPARE(typed,
+            (QStringList { "Cola|Cola 2L bottle|Maize Flour", "Cola|Cola 2L bottle",
+                "Cola|Cola 2L bottle", "Cola|Cola 2L bottle", "Cola|Cola 2L bottle",
+                "Cola|Cola 2L bottle", "Cola|Cola 2L bottle", "Cola|Cola 2L bottle",
+                "Cola|Cola 2L bottle|Maize Flour" }));
     }
 
     void anotherListObjectRebuildsTheTexts()
     {
         RecordSearchIndex index;
-        QCOMPARE(names(index.filter(list(Catalogue), QStringLiteral("bread"))), QStringList{});
+        QCOMPARE(names(index.filter(list(Catalogue), QStringLiteral("bread"))), QStringList {});
         const SharedList fresh = list(R"([{"id": "9", "name": "White Bread"}])");
-        QCOMPARE(names(index.filter(fresh, QStringLiteral("bread"))), QStringList{"White Bread"});
+        QCOMPARE(
+            names(index.filter(fresh, QStringLiteral("bread"))), QStringList { "White Bread" });
         QCOMPARE(index.source().get(), fresh.get());
     }
 

@@ -1,13 +1,14 @@
 #include <QTest>
 
 #include "base/records/write_request.h"
-#include "core/app_error.h"
-#include "core/describe.h"
+#include "base/util/app_error.h"
+#include "base/util/describe.h"
 #include "support/api_test_fixture.h"
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 const QString Path = QStringLiteral("/api/purchases/");
 
@@ -15,7 +16,7 @@ ScriptedReply replyFor(int status)
 {
     if (status == 0)
         return ScriptedReply::drop();
-    return ScriptedReply::json({{"detail", "Refused"}}, status);
+    return ScriptedReply::json({ { "detail", "Refused" } }, status);
 }
 
 // A builder that makes a new body at every call, so a resent frozen body is told apart.
@@ -23,7 +24,7 @@ WriteRequest::Builder counting(int &builds)
 {
     return [&builds] {
         ++builds;
-        return Json{{"operation_id", "op-1"}, {"attempt", builds}, {"quantity", "2.5"}};
+        return Json { { "operation_id", "op-1" }, { "attempt", builds }, { "quantity", "2.5" } };
     };
 }
 
@@ -32,23 +33,24 @@ WriteRequest::Sender posting(Api &api)
     return [&api](Json body) { return api.post(Path, std::move(body)); };
 }
 
-}  // namespace
+} // namespace
 
-class WriteRequestTest : public QObject {
+class WriteRequestTest : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
     void failureKeepsOrReleasesTheBody_data()
     {
         QTest::addColumn<int>("policy");
-        QTest::addColumn<int>("status");  // 0: no reply
+        QTest::addColumn<int>("status"); // 0: no reply
         QTest::addColumn<bool>("frozen");
         const int release = int(WritePolicy::ReleaseOnDefiniteAnswer);
         const int always = int(WritePolicy::ReleaseAlways);
         const int keep = int(WritePolicy::KeepUntilClosed);
         const int never = int(WritePolicy::NeverFreeze);
-        for (int status : {400, 403, 404, 409, 422})
+        for (int status : { 400, 403, 404, 409, 422 })
             QTest::addRow("operation dialog, %d releases", status) << release << status << false;
-        for (int status : {500, 502, 0})
+        for (int status : { 500, 502, 0 })
             QTest::addRow("operation dialog, %d freezes", status) << release << status << true;
         QTest::newRow("staff, 503 releases") << always << 503 << false;
         QTest::newRow("staff, no reply releases") << always << 0 << false;
@@ -63,11 +65,12 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, frozen);
         ApiFixture fixture;
-        fixture.api.setTimeouts({1s, 2s, 2s, 2s});
+        fixture.api.setTimeouts({ 1s, 2s, 2s, 2s });
         fixture.cloud.on("POST", Path, replyFor(status));
         const auto request = WriteRequest::create(WritePolicy(policy));
         int builds = 0;
-        const WriteResult result = QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
+        const WriteResult result
+            = QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
         QVERIFY(result.failure);
         QCOMPARE(result.failure->status, status == 0 ? std::nullopt : std::optional<int>(status));
         QCOMPARE(result.failure->uncertain(), status == 0 || status >= 500);
@@ -80,11 +83,13 @@ private Q_SLOTS:
     {
         ApiFixture fixture;
         fixture.cloud.enqueue("POST", Path, replyFor(502));
-        fixture.cloud.enqueue("POST", Path, ScriptedReply::json({{"id", "p-1"}}, 201));
+        fixture.cloud.enqueue("POST", Path, ScriptedReply::json({ { "id", "p-1" } }, 201));
         const auto request = WriteRequest::create(WritePolicy::ReleaseOnDefiniteAnswer);
         int builds = 0;
-        QVERIFY(!QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api))).succeeded());
-        const WriteResult retried = QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
+        QVERIFY(
+            !QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api))).succeeded());
+        const WriteResult retried
+            = QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
         QVERIFY(retried.succeeded());
         QCOMPARE(builds, 1);
         const QList<RecordedRequest> sent = fixture.cloud.requestsTo(Path);
@@ -98,13 +103,14 @@ private Q_SLOTS:
         ApiFixture fixture;
         fixture.cloud.enqueue("POST", Path, replyFor(500));
         fixture.cloud.enqueue("POST", Path, replyFor(409));
-        fixture.cloud.enqueue("POST", Path, ScriptedReply::json({{"id", "p-1"}}, 201));
+        fixture.cloud.enqueue("POST", Path, ScriptedReply::json({ { "id", "p-1" } }, 201));
         const auto request = WriteRequest::create(WritePolicy::ReleaseOnDefiniteAnswer);
         int builds = 0;
         QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
         QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
         QVERIFY(!request->holdsFrozen());
-        QVERIFY(QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api))).succeeded());
+        QVERIFY(
+            QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api))).succeeded());
         QCOMPARE(builds, 2);
         const QList<RecordedRequest> sent = fixture.cloud.requestsTo(Path);
         QVERIFY(sent.at(2).json().at("operation_id") == sent.at(0).json().at("operation_id"));
@@ -138,8 +144,9 @@ private Q_SLOTS:
         QFETCH(int, policy);
         ApiFixture fixture;
         const auto request = WriteRequest::create(WritePolicy(policy));
-        const WriteResult result = QCoro::waitFor(request->attempt(
-            []() -> Json { throw AppError(QStringLiteral("Enter an amount.")); }, posting(fixture.api)));
+        const WriteResult result = QCoro::waitFor(
+            request->attempt([]() -> Json { throw AppError(QStringLiteral("Enter an amount.")); },
+                posting(fixture.api)));
         QVERIFY(result.failure && result.failure->refusedInput);
         QVERIFY(!result.failure->uncertain());
         QCOMPARE(describe(result.failure->error), QStringLiteral("Enter an amount."));
@@ -150,12 +157,13 @@ private Q_SLOTS:
     void pressWhileSavingIsIgnored()
     {
         ApiFixture fixture;
-        fixture.cloud.on("POST", Path, ScriptedReply::json({{"id", "p-1"}}, 201).after(150ms));
+        fixture.cloud.on("POST", Path, ScriptedReply::json({ { "id", "p-1" } }, 201).after(150ms));
         const auto request = WriteRequest::create(WritePolicy::NeverFreeze);
         int builds = 0;
         auto first = request->attempt(counting(builds), posting(fixture.api));
         QVERIFY(request->saving());
-        const WriteResult second = QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
+        const WriteResult second
+            = QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
         QVERIFY(second.ignored);
         QVERIFY(QCoro::waitFor(first).succeeded());
         QCOMPARE(fixture.cloud.count("POST", Path), 1);

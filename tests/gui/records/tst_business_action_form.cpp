@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/app_error.h"
+#include "base/util/app_error.h"
 #include "gui/records/business_action_form.h"
 #include "gui/records/business_action_form_dialog.h"
 #include "gui/records/date_pickers.h"

@@ -1,0 +1,133 @@
+#include "base/desk_kit/desk_model.h"
+
+#include <QPointer>
+
+#include "base/desk_kit/desk_scope.h"
+#include "base/util/document_download.h"
+#include "base/net/api.h"
+#include "base/util/format_error.h"
+#include "base/session/session.h"
+
+DeskModel::DeskModel(Inputs inputs, QString paginationRefusal, QObject *parent)
+    : QObject(parent), m_inputs(std::move(inputs)), m_list(std::move(paginationRefusal))
+{
+    if (!m_inputs.describe)
+        m_inputs.describe = describeFunction();
+}
+
+void DeskModel::showError(const QString &text)
+{
+    m_list.setError(text);
+    Q_EMIT changed();
+}
+
+void DeskModel::showFailure(const std::exception_ptr &failure)
+{
+    showError(m_inputs.describe(failure));
+}
+
+void DeskModel::clearList()
+{
+    m_list.clear();
+    Q_EMIT changed();
+}
+
+std::function<bool()> DeskModel::stillSame()
+{
+    const QPointer<DeskModel> self(this);
+    const DeskScope scope(m_inputs.api);
+    const QPointer<Session> session(m_inputs.session);
+    const bool withSession = m_inputs.session != nullptr;
+    return [self, scope, session, withSession] {
+        if (!self || !scope.current())
+            return false;
+        return !withSession || (session && session->api() == scope.api());
+    };
+}
+
+QCoro::Task<> DeskModel::loadList(QString firstPage, bool more, QStringList companions,
+                                  std::function<void(std::vector<Json>)> takeCompanions)
+{
+    if (!m_list.begin())
+        co_return;
+    const std::optional<QString> address = m_list.address(more, firstPage);
+    if (!address) {
+        m_list.end();
+        co_return;
+    }
+    Q_EMIT changed();
+    const QPointer<DeskModel> self(this);
+    const std::function<bool()> same = stillSame();
+    const std::shared_ptr<Api> api = m_inputs.api;
+    try {
+        QCoro::Task<Json> reading = m_list.readPage(api, *address);
+        const Json page = co_await std::move(reading);
+        std::vector<Json> read;
+        for (const QString &path : companions) {
+            QCoro::Task<Json> companion = api->get(path);
+            Json value = co_await std::move(companion);
+            if (!value.is_object())
+                throw FormatError(QStringLiteral("The reply could not be read: it is not a record."));
+            read.push_back(std::move(value));
+        }
+        QCoro::Task<Json> mapping = api->get(QString::fromLatin1(WorkspacePath));
+        const Json workspace = co_await std::move(mapping);
+        if (self && same()) {
+            m_list.succeed(page, more);
+            m_access = BranchAccess::fromWorkspace(workspace);
+            if (takeCompanions)
+                takeCompanions(std::move(read));
+        }
+    } catch (...) {
+        if (self && same())
+            m_list.fail(m_inputs.describe(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    m_list.end();
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<Json>> DeskModel::readAll(QString path)
+{
+    const std::function<bool()> same = stillSame();
+    try {
+        QCoro::Task<Json> reading = m_inputs.api->list(path);
+        Json records = co_await std::move(reading);
+        if (same())
+            co_return records;
+    } catch (...) {
+        if (same())
+            showFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> DeskModel::document(QString path)
+{
+    const std::function<bool()> same = stillSame();
+    try {
+        QCoro::Task<QByteArray> fetching = downloadDocument(m_inputs.api, path);
+        QByteArray pdf = co_await std::move(fetching);
+        // Only a PDF is what was asked for; a page of text in its place is not printed.
+        if (!pdf.startsWith("%PDF-"))
+            throw FormatError(QStringLiteral("The document could not be read: the server did not send a PDF."));
+        if (same())
+            co_return pdf;
+    } catch (...) {
+        if (same())
+            showFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+Json DeskModel::choicesOf(const Json &records, const BranchAccess *access, const QString &module)
+{
+    Json choices = Json::array();
+    for (const Json &record : records) {
+        if (access && !access->allows(json::at(record, "id"), module))
+            continue;
+        choices.push_back(Json{{"id", json::fromQString(json::textAt(record, "id"))}, {"name", json::at(record, "name")}});
+    }
+    return choices;
+}

@@ -1,0 +1,101 @@
+#include "base/engine/native_session_store.h"
+
+#include "base/util/format_error.h"
+#include "base/platform/platform.h"
+#include "base/platform/secure_store.h"
+
+namespace {
+
+// Runs body after previous has ended and ends mine whatever body does.
+template <typename Body>
+QCoro::Task<> runAfter(std::shared_ptr<ApiSharedCall<bool>> previous,
+                       std::shared_ptr<ApiSharedCall<bool>> mine, Body body)
+{
+    if (previous) {
+        try {
+            co_await ApiSharedCall<bool>::wait(previous);
+        } catch (...) {
+            // An earlier step's failure belongs to its own caller.
+        }
+    }
+    try {
+        co_await body();
+    } catch (...) {
+        mine->resolve(false);
+        throw;
+    }
+    mine->resolve(true);
+}
+
+}  // namespace
+
+QString NativeSessionStore::profileKey(const QString &server, const QString &username)
+{
+    return QStringLiteral("tavoly-offline-login:") + server + u':' + username;
+}
+
+NativeSessionStore::NativeSessionStore(SecureStore *store) : m_store(store) {}
+
+SecureStore &NativeSessionStore::store() const
+{
+    return m_store ? *m_store : platform::secureStore();
+}
+
+std::shared_ptr<NativeSessionStore::Step> NativeSessionStore::enqueue(std::shared_ptr<Step> &mine)
+{
+    mine = std::make_shared<Step>();
+    return std::exchange(m_tail, mine);
+}
+
+QCoro::Task<> NativeSessionStore::save(QString key, const Json &profile, bool remember)
+{
+    const QString text = json::toText(profile);
+    std::shared_ptr<Step> mine;
+    auto previous = enqueue(mine);
+    SecureStore *secure = &store();
+    auto step = [secure, key, text, remember]() -> QCoro::Task<> {
+        co_await secure->write(key, text);
+        if (remember)
+            co_await secure->write(QString::fromLatin1(PointerKey), key);
+    };
+    QCoro::Task<> chained = runAfter(previous, mine, step);
+    co_await std::move(chained);
+}
+
+QCoro::Task<> NativeSessionStore::signOut()
+{
+    std::shared_ptr<Step> mine;
+    auto previous = enqueue(mine);
+    SecureStore *secure = &store();
+    auto step = [secure]() -> QCoro::Task<> {
+        co_await secure->remove(QString::fromLatin1(PointerKey));
+    };
+    QCoro::Task<> chained = runAfter(previous, mine, step);
+    co_await std::move(chained);
+}
+
+QCoro::Task<std::optional<NativeSessionStore::Resumed>> NativeSessionStore::resume()
+{
+    if (auto tail = m_tail) {
+        try {
+            co_await Step::wait(tail);
+        } catch (...) {
+        }
+    }
+    SecureStore &secure = store();
+    const std::optional<QString> key = co_await secure.read(QString::fromLatin1(PointerKey));
+    if (!key)
+        co_return std::nullopt;
+    const std::optional<QString> text = co_await secure.read(*key);
+    if (!text)
+        throw FormatError(QStringLiteral("Saved session is unavailable."));
+    const Json profile = json::parseOrDiscarded(text->toUtf8());
+    const Json &server = json::at(profile, "server");
+    const Json &username = json::at(profile, "username");
+    const bool valid = profile.is_object() && server.is_string() && username.is_string()
+        && json::at(profile, "me").is_object()
+        && *key == profileKey(json::text(server), json::text(username));
+    if (!valid)
+        throw FormatError(QStringLiteral("Saved session is invalid."));
+    co_return Resumed{*key, profile};
+}

@@ -1,0 +1,158 @@
+#include "base/hospitality/accommodation_desk.h"
+
+#include <QPointer>
+
+#include "base/hospitality/stay_rules.h"
+#include "base/hospitality/hospitality_scope.h"
+#include "base/util/document_download.h"
+#include "base/util/form_query.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+#include "base/net/http_address.h"
+
+AccommodationDesk::AccommodationDesk(std::shared_ptr<Api> api, Session *session, QString role, Hooks hooks,
+                                     QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_session(session), m_role(std::move(role)), m_hooks(std::move(hooks)),
+      m_list(QStringLiteral("Invalid pagination address"))
+{
+}
+
+void AccommodationDesk::redraw()
+{
+    if (m_hooks.changed)
+        m_hooks.changed();
+}
+
+void AccommodationDesk::showFailure(const std::exception_ptr &failure)
+{
+    m_list.fail(describe(failure));
+    redraw();
+}
+
+QCoro::Task<> AccommodationDesk::load(bool more)
+{
+    if (!m_list.begin())
+        co_return;
+    const int tab = m_tab;
+    const std::optional<QString> address =
+        m_list.address(more, tab == 1 ? QString::fromLatin1(stay_rules::RoomsPath) : stay_rules::staysPath(m_search));
+    if (!address) {
+        m_list.end();
+        co_return;
+    }
+    redraw();
+    const HospitalityScope scope(m_api, m_session, this);
+    try {
+        QCoro::Task<Json> reading = m_list.readPage(scope.api(), *address);
+        const Json page = co_await std::move(reading);
+        QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
+        const Json workspace = co_await std::move(workspaceTask);
+        // A page of the tab the user has since left belongs to no list on screen.
+        if (scope.stillSame() && m_tab == tab) {
+            m_list.succeed(page, more);
+            m_access = BranchAccess::fromWorkspace(workspace);
+        }
+    } catch (...) {
+        if (scope.stillSame())
+            m_list.fail(describe(std::current_exception()));
+    }
+    if (!scope.ownerAlive())
+        co_return;
+    const bool again = m_list.end();
+    redraw();
+    if (again)
+        co_await load();
+}
+
+QCoro::Task<> AccommodationDesk::chooseTab(int tab)
+{
+    m_tab = tab;
+    m_list.clear();
+    if (m_list.busy())
+        m_list.queueFollowUp();
+    redraw();
+    co_await load();
+}
+
+QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
+{
+    const HospitalityScope scope(m_api, m_session, this);
+    try {
+        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        const QByteArray bytes = co_await std::move(fetching);
+        if (!scope.stillSame() || !m_hooks.print)
+            co_return;
+        QCoro::Task<> printing = m_hooks.print(bytes, name);
+        co_await std::move(printing);
+    } catch (...) {
+        if (scope.stillSame())
+            showFailure(std::current_exception());
+    }
+}
+
+QCoro::Task<> AccommodationDesk::statement(Json stay)
+{
+    // Made on lines of their own: GCC 12 mishandles an initializer list inside a co_await operand.
+    const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("accommodation"),
+                                        QStringLiteral("stays"), json::textAt(stay, "id"), QStringLiteral("statement")});
+    const QString name = QStringLiteral("TAVOLY_") + json::textAt(stay, "reference");
+    co_await pdf(path, name);
+}
+
+QCoro::Task<> AccommodationDesk::schedule()
+{
+    QCoro::Task<std::optional<Json>> listing = accommodationBranches();
+    const std::optional<Json> branches = co_await std::move(listing);
+    if (!branches || !m_hooks.chooseBranch)
+        co_return;
+    QPointer<AccommodationDesk> self(this);
+    QCoro::Task<std::optional<QString>> choosing = m_hooks.chooseBranch(*branches);
+    const std::optional<QString> branch = co_await std::move(choosing);
+    if (!self || !branch)
+        co_return;
+    const QString path = QStringLiteral("/api/industry/accommodation/report/?")
+                         + form_query::join({{QStringLiteral("branch"), *branch}});
+    co_await pdf(path, QStringLiteral("TAVOLY_Room_Schedule"));
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
+{
+    QPointer<AccommodationDesk> self(this);
+    co_return co_await listWithin(HospitalityScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+        if (self)
+            self->showFailure(failure);
+    });
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()
+{
+    QCoro::Task<std::optional<Json>> listing = listOr(QStringLiteral("/api/branches/"));
+    const std::optional<Json> branches = co_await std::move(listing);
+    if (!branches)
+        co_return std::nullopt;
+    Json kept = Json::array();
+    for (const Json &branch : *branches) {
+        if (m_access.allows(json::at(branch, "id"), QString::fromLatin1(stay_rules::Module)))
+            kept.push_back(branch);
+    }
+    co_return kept;
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::feeServices()
+{
+    QCoro::Task<std::optional<Json>> listing = listOr(QStringLiteral("/api/products/"));
+    const std::optional<Json> products = co_await std::move(listing);
+    if (!products)
+        co_return std::nullopt;
+    Json kept = Json::array();
+    for (const Json &product : *products) {
+        if (json::textAt(product, "item_kind") == QLatin1String("service") && json::at(product, "archived") != Json(true))
+            kept.push_back(product);
+    }
+    co_return kept;
+}
+
+QCoro::Task<std::optional<Json>> AccommodationDesk::guests()
+{
+    co_return co_await listOr(QStringLiteral("/api/customers/"));
+}

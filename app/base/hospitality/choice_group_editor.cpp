@@ -1,0 +1,148 @@
+#include "base/hospitality/choice_group_editor.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+
+#include "base/desk_kit/confirmed_sender.h"
+#include "base/util/app_error.h"
+
+namespace {
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+DeskWriteTexts texts()
+{
+    DeskWriteTexts texts;
+    texts.confirm = QStringLiteral("Save");
+    texts.retryLine = QStringLiteral("Retry keeps this request. Close and reopen to change it.");
+    texts.retryLineOnRefusal = true;
+    return texts;
+}
+
+Json wholeNumber(const QString &typed, const QString &field)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const long long value = typed.trimmed().toLongLong(&ok);
+    if (!pattern.match(typed.trimmed()).hasMatch() || !ok)
+        throw AppError(field + QStringLiteral(" must be a whole number."));
+    return Json(value);
+}
+
+}  // namespace
+
+ChoiceGroupEditor::ChoiceGroupEditor(std::shared_ptr<Api> api, SharedList products, std::optional<Json> group)
+    : m_api(std::move(api)), m_products(std::move(products)), m_existing(group.has_value()),
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts()))
+{
+    if (!group) {
+        minimum = QStringLiteral("0");
+        maximum = QStringLiteral("1");
+        m_groupId = m_write->clientId();
+        m_options.push_back(newOption());
+        return;
+    }
+    const Json &record = *group;
+    m_mainProduct = json::textAt(record, "product");
+    name = json::textAt(record, "name");
+    minimum = json::at(record, "minimum").is_null() ? QStringLiteral("0") : json::textAt(record, "minimum");
+    maximum = json::at(record, "maximum").is_null() ? QStringLiteral("1") : json::textAt(record, "maximum");
+    available = json::at(record, "active") != Json(false);
+    if (json::at(record, "options").is_array())
+        m_options = json::at(record, "options");
+    m_groupId = json::textAt(record, "id");
+    m_revision = json::at(record, "revision");
+}
+
+Json ChoiceGroupEditor::newOption()
+{
+    Json option = Json::object();
+    option["id"] = json::toStd(newId());
+    option["label"] = "";
+    option["extra_product"] = nullptr;
+    option["quantity"] = "1";
+    return option;
+}
+
+QString ChoiceGroupEditor::title() const
+{
+    return m_existing ? QStringLiteral("Edit choice group") : QStringLiteral("New preparation choice group");
+}
+
+void ChoiceGroupEditor::chooseMainProduct(const QString &product)
+{
+    if (m_existing || locked())
+        return;
+    m_mainProduct = product;
+    for (Json &option : m_options) {
+        if (json::textAt(option, "extra_product") == product)
+            option["extra_product"] = nullptr;
+    }
+}
+
+void ChoiceGroupEditor::setOptionExtra(int index, std::optional<QString> product)
+{
+    m_options[index]["extra_product"] = product && !product->isEmpty() ? Json(json::toStd(*product)) : Json();
+}
+
+bool ChoiceGroupEditor::canAddOption() const
+{
+    return !locked() && int(m_options.size()) < MaxOptions;
+}
+
+void ChoiceGroupEditor::addOption()
+{
+    if (canAddOption())
+        m_options.push_back(newOption());
+}
+
+void ChoiceGroupEditor::removeOption(int index)
+{
+    if (!locked() && m_options.size() > 1 && index >= 0 && index < int(m_options.size()))
+        m_options.erase(m_options.begin() + index);
+}
+
+QString ChoiceGroupEditor::productLabel(const Json &product)
+{
+    const QString display = json::textAt(product, "display_name");
+    return display.isEmpty() ? json::textAt(product, "name") : display;
+}
+
+SharedList ChoiceGroupEditor::extraChoices() const
+{
+    if (m_extras && m_extrasWithout == m_mainProduct)
+        return m_extras;
+    Json kept = Json::array();
+    for (const Json &product : *m_products) {
+        if (!m_mainProduct || json::textAt(product, "id") != *m_mainProduct)
+            kept.push_back(product);
+    }
+    m_extras = shared_list::make(std::move(kept));
+    m_extrasWithout = m_mainProduct;
+    return m_extras;
+}
+
+Json ChoiceGroupEditor::body() const
+{
+    Json group = Json::object();
+    group["id"] = json::toStd(m_groupId);
+    group["product"] = m_mainProduct ? Json(json::toStd(*m_mainProduct)) : Json();
+    group["name"] = json::toStd(name.trimmed());
+    group["minimum"] = wholeNumber(minimum, QStringLiteral("Minimum choices"));
+    group["maximum"] = wholeNumber(maximum, QStringLiteral("Maximum choices"));
+    group["active"] = available;
+    group["options"] = m_options;
+    if (m_existing)
+        group["revision"] = m_revision;
+    return group;
+}
+
+QCoro::Task<bool> ChoiceGroupEditor::save()
+{
+    co_return co_await m_write->submit([this] { return body(); },
+                                       confirmedSender(m_api, m_existing ? "PUT" : "POST",
+                                                       QStringLiteral("/api/industry/dining/modifier-groups/")));
+}

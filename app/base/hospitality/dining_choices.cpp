@@ -1,0 +1,95 @@
+#include "base/hospitality/dining_choices.h"
+
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include "base/hospitality/hospitality_scope.h"
+#include "base/net/api.h"
+#include "base/util/describe.h"
+
+namespace {
+
+// The group editor's products, made on a worker from a catalogue that may be large.
+SharedList offeredToEditor(SharedList all)
+{
+    Json kept = Json::array();
+    for (const Json &product : *all) {
+        if (json::at(product, "serial_tracking") == Json(true))
+            continue;
+        Json copy = product;
+        if (json::at(product, "archived") == Json(true)) {
+            const QString display = json::textAt(product, "display_name");
+            copy["display_name"] =
+                json::toStd((display.isEmpty() ? json::textAt(product, "name") : display) + QStringLiteral(" (archived)"));
+        }
+        kept.push_back(std::move(copy));
+    }
+    return shared_list::make(std::move(kept));
+}
+
+}  // namespace
+
+DiningChoices::DiningChoices(std::shared_ptr<Api> api, Session *session, Hooks hooks, QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_session(session), m_hooks(std::move(hooks)),
+      m_products(shared_list::empty())
+{
+}
+
+void DiningChoices::redraw()
+{
+    if (m_hooks.changed)
+        m_hooks.changed();
+}
+
+QCoro::Task<> DiningChoices::load()
+{
+    const HospitalityScope scope(m_api, m_session, this);
+    m_loading = true;
+    redraw();
+    try {
+        QCoro::Task<Json> groupsTask = scope.api()->list(QStringLiteral("/api/industry/dining/modifier-groups/?all=true"));
+        Json groups = co_await std::move(groupsTask);
+        QCoro::Task<SharedList> productsTask = scope.api()->sharedList(QStringLiteral("/api/products/"));
+        SharedList products = co_await std::move(productsTask);
+        QFuture<SharedList> preparing = QtConcurrent::run(offeredToEditor, std::move(products));
+        SharedList offered = co_await preparing;
+        if (scope.stillSame()) {
+            m_groups = std::move(groups);
+            m_products = std::move(offered);
+            m_error.clear();
+        }
+    } catch (...) {
+        if (scope.stillSame())
+            m_error = describe(std::current_exception());
+    }
+    if (scope.ownerAlive()) {
+        m_loading = false;
+        redraw();
+    }
+}
+
+QString DiningChoices::cardTitle(const Json &group)
+{
+    return json::textAt(group, "name") + QStringLiteral(" · ")
+           + (json::at(group, "active") == Json(true) ? QStringLiteral("Active") : QStringLiteral("Unavailable"));
+}
+
+QString DiningChoices::cardRule(const Json &group)
+{
+    return json::textAt(group, "product_name") + QStringLiteral(" · Choose ") + json::textAt(group, "minimum")
+           + QStringLiteral(" to ") + json::textAt(group, "maximum");
+}
+
+QStringList DiningChoices::optionLines(const Json &group)
+{
+    QStringList lines;
+    for (const Json &option : json::at(group, "options")) {
+        lines.append(json::textAt(option, "label") + QStringLiteral(" · ")
+                     + (json::at(option, "extra_product").is_null()
+                            ? QStringLiteral("Preparation only")
+                            : QStringLiteral("Extra product quantity ") + json::textAt(option, "quantity")
+                                  + QStringLiteral(" per portion")));
+    }
+    return lines;
+}

@@ -1,0 +1,225 @@
+// The Session's local business engine: attaching it, synchronising through it and closing it.
+
+#include "base/session/session.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include "base/net/api.h"
+#include "base/util/app_error.h"
+#include "base/util/clock.h"
+#include "base/util/describe.h"
+#include "base/net/http_failure.h"
+#include "base/store/local_store.h"
+#include "base/engine/native_bridge.h"
+#include "base/platform/platform.h"
+#include "base/platform/secure_store.h"
+
+namespace {
+
+// A new engine journal key: 32 bytes from the system's secure random source, in Base64.
+QString newJournalKey()
+{
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
+    return QString::fromLatin1(key.toBase64());
+}
+
+}  // namespace
+
+bool Session::localEngineActive() const
+{
+    return m_bridge && m_bridge->ready();
+}
+
+QCoro::Task<> Session::closeBridge()
+{
+    std::shared_ptr<NativeBridge> bridge = std::exchange(m_bridge, nullptr);
+    m_api->detachEngine();
+    if (bridge)
+        co_await bridge->close();
+}
+
+QCoro::Task<bool> Session::attachBusinessEngine(bool force)
+{
+    if (!m_selected)
+        co_return false;
+    const std::optional<QString> token = co_await platform::secureStore().read(installKey());
+    if (!token)
+        co_return false;
+    m_api->registerToken(*token);
+    std::optional<QString> journal = co_await platform::secureStore().read(journalKey());
+    if (!journal) {
+        journal = newJournalKey();
+        co_await platform::secureStore().write(journalKey(), *journal);
+    }
+    // No engine yet, or one whose process has ended: a new one is started, with every check of a
+    // first start. The stopped one stays in place until then, so its business keeps its road.
+    if (!m_bridge || !m_bridge->running()) {
+        const qint64 user = m_me ? json::at(*m_me, "id").get<qint64>() : 0;
+        std::shared_ptr<NativeBridge> bridge
+            = co_await createNativeBridge(selectedId(), *journal, m_api->baseUrl(), *token, user);
+        watchEngine(bridge);
+        if (std::shared_ptr<NativeBridge> stopped = std::exchange(m_bridge, std::move(bridge)))
+            co_await stopped->close();  // reaps what is left of it
+    }
+    const std::shared_ptr<NativeBridge> bridge = m_bridge;
+    const QString scope = this->scope();
+
+    // A fresh online sign-in renews the engine's permission once per business.
+    if (bridge->ready() && m_freshOnlineLogin && !m_renewedScopes.contains(scope)) {
+        m_renewedScopes.insert(scope);
+        std::exception_ptr failure;
+        try {
+            co_await bridge->activate(m_api->client());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const HttpFailure &http) {
+                if (http.hasReply())
+                    m_attention = QStringLiteral("Native permission renewal needs attention: ") + describe(http);
+            }
+        }
+    }
+    if (!bridge->ready() && force) {
+        const QList<OutboxRow> queued = co_await local().pending(scope);
+        if (!queued.isEmpty())
+            throw AppError(QStringLiteral(
+                "Synchronise the older sales queue before activating the complete local workspace. "
+                "No queued sales have been deleted."));
+        co_await bridge->activate(m_api->client());
+        m_renewedScopes.insert(scope);
+    }
+    if (!bridge->ready() || m_bridge != bridge)
+        co_return false;
+
+    if (const std::optional<QString> engineRole = bridge->role(); engineRole && !engineRole->isEmpty())
+        m_role = *engineRole;
+    (*m_selected)["role"] = json::toStd(m_role);
+    m_api->attachEngine(bridge->engineUrl(), bridge->localSecret(), bridge->workspaceWait());
+    QPointer<Session> self(this);
+    m_api->setEngineRevival([self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->reviveEngine();
+    });
+    const std::shared_ptr<Api> api = m_api;
+    bridge->setOnReplace([self, api, scope](bool replacing) {
+        if (!self || self->m_api != api || self->scope() != scope)
+            return;
+        if (replacing)
+            self->m_status = QStringLiteral("Updating saved device data. Existing sales are retained.");
+        self->notify();
+    });
+    m_offlineMode = false;
+    m_online = true;
+    co_return true;
+}
+
+void Session::watchEngine(const std::shared_ptr<NativeBridge> &bridge)
+{
+    const std::weak_ptr<NativeBridge> watched = bridge;
+    connect(bridge.get(), &NativeBridge::exited, this, [this, watched] {
+        if (m_bridge != watched.lock())
+            return;
+        m_status = QStringLiteral("The local business engine stopped. It is started again with the next sale or "
+                                  "synchronisation; the sales it holds are kept.");
+        notify();
+    });
+}
+
+QCoro::Task<> Session::reviveEngine()
+{
+    if (!m_selected || !m_bridge || m_bridge->running())
+        co_return;
+    // Once at a time: every request that finds the engine stopped waits for the same start.
+    if (m_engineRevival) {
+        const std::shared_ptr<EngineRevival> running = m_engineRevival;
+        co_await EngineRevival::wait(running);
+        co_return;
+    }
+    auto call = std::make_shared<EngineRevival>();
+    m_engineRevival = call;
+    const QPointer<Session> self(this);
+    const std::shared_ptr<Api> api = m_api;
+    const QString scope = this->scope();
+    std::exception_ptr failure;
+    bool attached = false;
+    try {
+        attached = co_await attachBusinessEngine(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && m_engineRevival == call)
+        m_engineRevival.reset();
+    if (self && m_api == api && this->scope() == scope) {
+        if (failure)
+            m_status = QStringLiteral("The local business engine could not be started again: ") + describe(failure);
+        else if (!attached) {
+            // It came back without the business: the cloud takes the requests meanwhile.
+            m_api->detachEngine();
+            m_status = QStringLiteral("The local business engine was started again but is not ready; work goes to "
+                                      "the cloud meanwhile.");
+        } else
+            m_status = QStringLiteral("The local business engine was started again.");
+        notify();
+    }
+    call->resolve(attached);
+}
+
+QCoro::Task<> Session::syncThroughEngine(std::shared_ptr<Api> api, QString scope, bool visible)
+{
+    const std::shared_ptr<NativeBridge> bridge = m_bridge;
+    const bool refreshAllowed = m_openCheckouts == 0 && !m_checkoutBusy;
+    QPointer<Session> self(this);
+    const auto sameWork = [self, api, scope] {
+        return self && self->m_api == api && self->scope() == scope;
+    };
+    const NativeBridge::MayRefresh mayRefresh = [self, sameWork] {
+        return sameWork() && self->m_openCheckouts == 0 && !self->m_checkoutBusy;
+    };
+    const NativeBridge::RenewGrant renewGrant = [self, sameWork, api, bridge]() -> QCoro::Task<Json> {
+        const QString changed = QStringLiteral(
+            "Business session changed during native renewal; queued operations are retained.");
+        if (!sameWork() || self->m_bridge != bridge)
+            throw AppError(changed);
+        Json reply = co_await api->remotePost(QStringLiteral("/api/native/grant/"), Json::object());
+        if (!sameWork() || self->m_bridge != bridge)
+            throw AppError(changed);
+        co_return reply;
+    };
+    const Json result = co_await bridge->sync(mayRefresh, visible, renewGrant, refreshAllowed);
+    if (!sameWork())
+        co_return;
+
+    if (const QString engineRole = json::textAt(result, "role"); !engineRole.isEmpty())
+        m_role = engineRole;
+    if (m_selected)
+        (*m_selected)["role"] = json::toStd(m_role);
+    if (visible || json::at(result, "workspace_updated") == Json(true)) {
+        api->invalidateLocalReads();
+        co_await refresh();
+        if (!sameWork())
+            co_return;
+    }
+    const QString freshness = json::textAt(result, "freshness");
+    if (freshness == QLatin1String("current"))
+        m_status = QStringLiteral("Cloud data checked ") + localTimestampText(Clock::instance().now())
+            + QStringLiteral(". Saved workspace is current; device operations acknowledged.");
+    else if (freshness == QLatin1String("pending"))
+        m_status = json::textAt(result, "total_pending")
+            + QStringLiteral(" operations still pending across this device. Cloud refresh is blocked to protect them.");
+    else if (freshness == QLatin1String("administrator_required"))
+        m_status = QStringLiteral("Uploads checked. An administrator must refresh this device to download current business data.");
+    else
+        m_status = QStringLiteral("Uploads checked. Download of current cloud data deferred while checkout or "
+                                  "local work is active. Return to Sync and retry.");
+}
+
+void Session::startReceiptProfileCaching()
+{
+    // Whoever listens runs on its own; the refresh does not wait for it.
+    Q_EMIT businessRefreshStarted(m_api);
+}

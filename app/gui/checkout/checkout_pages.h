@@ -1,0 +1,6 @@
+#pragma once
+
+class PageRegistry;
+
+// Adds the till (Checkout) to the workspace's pages.
+void registerCheckoutPages(PageRegistry &registry);

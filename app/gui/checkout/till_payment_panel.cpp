@@ -1,0 +1,324 @@
+#include "gui/checkout/till_payment_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "base/checkout/checkout_till.h"
+#include "gui/kit/apply_theme.h"
+#include "base/util/page_label.h"
+
+namespace {
+
+const QStringList kSplitMethods = {QStringLiteral("cash"), QStringLiteral("mpesa"), QStringLiteral("card"),
+                                   QStringLiteral("bank")};
+
+QLabel *helpLabel(const QString &text, QWidget *parent)
+{
+    auto *help = new QLabel(text, parent);
+    help->setWordWrap(true);
+    help->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(themeOf(parent).scheme.onSurfaceVariant.name()));
+    return help;
+}
+
+QWidget *group(QWidget *parent, QVBoxLayout **layout)
+{
+    auto *box = new QWidget(parent);
+    *layout = new QVBoxLayout(box);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setSpacing(3);
+    return box;
+}
+
+QComboBox *labelledChoice(const QString &text, QVBoxLayout *layout, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    auto *choice = new QComboBox(parent);
+    choice->setAccessibleName(text);
+    choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choice->setMinimumContentsLength(12);
+    label->setBuddy(choice);
+    layout->addWidget(label);
+    layout->addWidget(choice);
+    return choice;
+}
+
+QCheckBox *labelledSwitch(const QString &text, const QString &subtitle, QVBoxLayout *layout, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setAccessibleName(text);
+    box->setAccessibleDescription(subtitle);
+    layout->addWidget(box);
+    layout->addWidget(helpLabel(subtitle, parent));
+    return box;
+}
+
+}  // namespace
+
+TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent)
+    : QWidget(parent), m_till(std::move(till))
+{
+    setObjectName(QStringLiteral("till-payment"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QVBoxLayout *inner = nullptr;
+
+    m_creditGroup = group(this, &inner);
+    m_credit = labelledSwitch(QStringLiteral("Customer pays partly or later"),
+                              QStringLiteral("Online only. A customer and credit limit are required."), inner,
+                              m_creditGroup);
+    column->addWidget(m_creditGroup);
+
+    m_customerGroup = group(this, &inner);
+    m_customer = labelledChoice(QStringLiteral("Customer / prices / prepaid / rewards"), inner, m_customerGroup);
+    column->addWidget(m_customerGroup);
+
+    m_rewardPoints = addField(QStringLiteral("Reward points to use (optional)"),
+                              QStringLiteral("Select enrolled customer. Whole points; online only. The remainder "
+                                             "uses your selected payment method."),
+                              &m_rewardGroup);
+    m_rewardPoints->setInputMethodHints(Qt::ImhDigitsOnly);
+
+    m_applyPrices = new QPushButton(QStringLiteral("Apply customer / bulk prices"), this);
+    m_applyPrices->setAccessibleName(m_applyPrices->text());
+    m_applyPrices->setProperty(ThemeRole::ButtonVariant, "outlined");
+    column->addWidget(m_applyPrices);
+
+    m_creditInputs = group(this, &inner);
+    m_creditCustomer = labelledChoice(QStringLiteral("Customer"), inner, m_creditInputs);
+    column->addWidget(m_creditInputs);
+    m_amountPaid = addField(QStringLiteral("Amount paid now (KES)"),
+                            QStringLiteral("Enter 0 if the customer pays everything later."), &m_amountPaidGroup);
+    m_amountPaid->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_balance = new QLabel(this);
+    m_balance->setObjectName(QStringLiteral("balance-line"));
+    m_balance->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    column->addWidget(m_balance);
+
+    m_uncertain = new QLabel(QString::fromLatin1(tillText::kUncertainNote), this);
+    m_uncertain->setObjectName(QStringLiteral("uncertain-note"));
+    m_uncertain->setWordWrap(true);
+    const AppTheme theme = themeOf(parent);
+    m_uncertain->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 8px;")
+                                   .arg(theme.scheme.errorContainer.name(), theme.scheme.onErrorContainer.name()));
+    column->addWidget(m_uncertain);
+
+    QWidget *methodGroup = group(this, &inner);
+    m_method = labelledChoice(QStringLiteral("Payment method"), inner, methodGroup);
+    m_method->setObjectName(QStringLiteral("payment-method"));
+    column->addWidget(methodGroup);
+
+    m_splitGroup = group(this, &inner);
+    m_split = labelledSwitch(QStringLiteral("Split payment"), QStringLiteral("Use cash, M-Pesa, card or bank together."),
+                             inner, m_splitGroup);
+    column->addWidget(m_splitGroup);
+
+    m_splitAmounts = group(this, &inner);
+    for (const QString &method : kSplitMethods) {
+        const QString text = label(method) + QStringLiteral(" amount");
+        auto *name = new QLabel(text, m_splitAmounts);
+        auto *field = new QLineEdit(m_splitAmounts);
+        field->setAccessibleName(text);
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        name->setBuddy(field);
+        inner->addWidget(name);
+        inner->addWidget(field);
+        m_splitFields.insert(method, field);
+        connect(field, &QLineEdit::textEdited, this, [this, method](const QString &typed) {
+            m_till->editInputs().splitAmounts.insert(method, typed);
+            Q_EMIT edited();
+        });
+    }
+    column->addWidget(m_splitAmounts);
+
+    m_mpesaPhone = addField(QStringLiteral("Customer M-Pesa phone"),
+                            QStringLiteral("Internet required. The customer authorises the exact amount on their phone."),
+                            &m_phoneGroup);
+    m_mpesaPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_mpesaCode = addField(QStringLiteral("M-Pesa transaction code (optional)"),
+                           QStringLiteral("Record the 10-character confirmation code. Manually recorded, not verified."),
+                           &m_codeGroup);
+    m_mpesaCode->setMaxLength(10);
+    m_mpesaCode->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+    m_cash = addField(QStringLiteral("Cash received (optional)"),
+                      QStringLiteral("Change is cash received minus the cash portion due."), &m_cashGroup);
+    m_cash->setObjectName(QStringLiteral("cash-received"));
+    m_cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_change = new QLabel(this);
+    m_change->setObjectName(QStringLiteral("change-line"));
+    m_change->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(theme.scheme.primary.name()));
+    column->addWidget(m_change);
+
+    connect(m_credit, &QCheckBox::toggled, this, [this](bool on) {
+        m_till->editInputs().setPartCredit(on);
+        Q_EMIT edited();
+    });
+    connect(m_split, &QCheckBox::toggled, this, [this](bool on) {
+        m_till->editInputs().splitPayment = on;
+        Q_EMIT edited();
+    });
+    connect(m_method, &QComboBox::activated, this, [this](int index) {
+        m_till->editInputs().chooseMethod(m_method->itemData(index).toString());
+        Q_EMIT edited();
+    });
+    const auto chooseFrom = [this](QComboBox *choice) {
+        return [this, choice](int index) {
+            const QString id = choice->itemData(index).toString();
+            m_till->chooseCustomer(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+        };
+    };
+    connect(m_customer, &QComboBox::activated, this, chooseFrom(m_customer));
+    connect(m_creditCustomer, &QComboBox::activated, this, chooseFrom(m_creditCustomer));
+    const auto typedInto = [this](QString TillPaymentInputs::*field) {
+        return [this, field](const QString &typed) {
+            m_till->editInputs().*field = typed;
+            Q_EMIT edited();
+        };
+    };
+    connect(m_rewardPoints, &QLineEdit::textEdited, this, typedInto(&TillPaymentInputs::rewardPoints));
+    connect(m_amountPaid, &QLineEdit::textEdited, this, typedInto(&TillPaymentInputs::amountPaidNow));
+    connect(m_mpesaPhone, &QLineEdit::textEdited, this, typedInto(&TillPaymentInputs::mpesaPhone));
+    connect(m_cash, &QLineEdit::textEdited, this, typedInto(&TillPaymentInputs::cashReceived));
+    connect(m_mpesaCode, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        // Codes are printed in capitals; show them as they will be recorded.
+        const int cursor = m_mpesaCode->cursorPosition();
+        m_mpesaCode->setText(typed.toUpper());
+        m_mpesaCode->setCursorPosition(cursor);
+        m_till->editInputs().mpesaCode = typed.toUpper();
+        Q_EMIT edited();
+    });
+    connect(m_applyPrices, &QPushButton::clicked, this, &TillPaymentPanel::applyPricesRequested);
+}
+
+QLineEdit *TillPaymentPanel::addField(const QString &text, const QString &help, QWidget **holder)
+{
+    QVBoxLayout *inner = nullptr;
+    *holder = group(this, &inner);
+    auto *name = new QLabel(text, *holder);
+    auto *field = new QLineEdit(*holder);
+    field->setAccessibleName(text);
+    field->setAccessibleDescription(help);
+    name->setBuddy(field);
+    inner->addWidget(name);
+    inner->addWidget(field);
+    inner->addWidget(helpLabel(help, *holder));
+    static_cast<QVBoxLayout *>(layout())->addWidget(*holder);
+    return field;
+}
+
+void TillPaymentPanel::setText(QLineEdit *field, const QString &text)
+{
+    // Only a change from elsewhere (a reset after a sale) is written back, so the cursor stays
+    // where the cashier is typing.
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void TillPaymentPanel::fillCustomers(const Json &customers)
+{
+    const void *identity = customers.is_array() ? customers.get_ptr<const Json::array_t *>() : nullptr;
+    if (identity == m_customersShown && m_customer->count() == int(customers.size()) + 1)
+        return;
+    m_customersShown = identity;
+    const QSignalBlocker blockCustomer(m_customer);
+    const QSignalBlocker blockCredit(m_creditCustomer);
+    m_customer->clear();
+    m_creditCustomer->clear();
+    m_customer->addItem(QStringLiteral("Walk-in / general prices"), QString());
+    for (const Json &customer : customers) {
+        const QString id = json::textAt(customer, "id");
+        const QString name = json::textAt(customer, "name");
+        QString balance = json::textAt(customer, "balance");
+        if (balance.isEmpty())
+            balance = QStringLiteral("0.00");
+        m_customer->addItem(name, id);
+        m_creditCustomer->addItem(name + QStringLiteral(" · Owes KES ") + balance, id);
+    }
+}
+
+void TillPaymentPanel::refresh(const TillControls &controls, const Json &customers)
+{
+    fillCustomers(customers);
+    const TillPaymentInputs &inputs = m_till->inputs();
+    const QSignalBlocker blockCredit(m_credit);
+    const QSignalBlocker blockSplit(m_split);
+    const QSignalBlocker blockMethod(m_method);
+    const QSignalBlocker blockCustomer(m_customer);
+    const QSignalBlocker blockCreditCustomer(m_creditCustomer);
+
+    m_credit->setChecked(inputs.partCredit);
+    m_credit->setEnabled(controls.partCreditEnabled);
+
+    m_customerGroup->setVisible(controls.showCustomerChoice);
+    m_customer->setCurrentIndex(qMax(0, m_customer->findData(inputs.customerId.value_or(QString()))));
+    m_customer->setEnabled(controls.customerChoiceEnabled);
+
+    m_rewardGroup->setVisible(controls.showRewardPoints);
+    setText(m_rewardPoints, inputs.rewardPoints);
+    m_rewardPoints->setEnabled(controls.rewardPointsEnabled);
+
+    m_applyPrices->setVisible(controls.showApplyPrices);
+    m_applyPrices->setEnabled(controls.applyPricesEnabled);
+
+    m_creditInputs->setVisible(controls.showCreditInputs);
+    m_amountPaidGroup->setVisible(controls.showCreditInputs);
+    m_balance->setVisible(controls.showCreditInputs);
+    m_creditCustomer->setCurrentIndex(inputs.customerId ? m_creditCustomer->findData(*inputs.customerId) : -1);
+    m_creditCustomer->setEnabled(controls.creditCustomerEnabled);
+    setText(m_amountPaid, inputs.amountPaidNow);
+    m_amountPaid->setEnabled(controls.inputsEnabled);
+    m_balance->setText(controls.balanceLine);
+
+    m_uncertain->setVisible(controls.showUncertainNote);
+
+    bool sameMethods = m_method->count() == controls.methods.size();
+    for (int i = 0; sameMethods && i < m_method->count(); ++i)
+        sameMethods = m_method->itemData(i).toString() == controls.methods.at(i).value;
+    if (!sameMethods) {
+        m_method->clear();
+        for (const PaymentMethodChoice &choice : controls.methods)
+            m_method->addItem(choice.label, choice.value);
+    }
+    m_method->setCurrentIndex(m_method->findData(inputs.method));
+    m_method->setEnabled(controls.inputsEnabled);
+
+    m_split->setChecked(inputs.splitPayment);
+    m_split->setEnabled(controls.splitEnabled);
+    m_splitAmounts->setVisible(controls.showSplitAmounts);
+    for (auto it = m_splitFields.cbegin(); it != m_splitFields.cend(); ++it) {
+        setText(it.value(), inputs.splitAmounts.value(it.key()));
+        it.value()->setEnabled(controls.inputsEnabled);
+    }
+
+    m_phoneGroup->setVisible(controls.showMpesaPhone);
+    setText(m_mpesaPhone, inputs.mpesaPhone);
+    m_mpesaPhone->setEnabled(controls.inputsEnabled);
+    m_codeGroup->setVisible(controls.showMpesaCode);
+    setText(m_mpesaCode, inputs.mpesaCode);
+    m_mpesaCode->setEnabled(controls.inputsEnabled);
+    m_cashGroup->setVisible(controls.showCashReceived);
+    setText(m_cash, inputs.cashReceived);
+    m_cash->setEnabled(controls.inputsEnabled);
+    m_change->setVisible(controls.changeLine.has_value());
+    m_change->setText(controls.changeLine.value_or(QString()));
+}
+
+QString TillPaymentPanel::changeText() const
+{
+    return m_change->isHidden() ? QString() : m_change->text();
+}
+
+QString TillPaymentPanel::balanceText() const
+{
+    return m_balance->isHidden() ? QString() : m_balance->text();
+}
+
+bool TillPaymentPanel::uncertainNoteShown() const
+{
+    return !m_uncertain->isHidden();
+}

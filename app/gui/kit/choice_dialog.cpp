@@ -1,0 +1,66 @@
+#include "gui/kit/choice_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "gui/kit/apply_theme.h"
+#include "gui/records/sheet_dialog.h"
+
+namespace choice_dialog_seam {
+namespace {
+Answerer g_answerer;
+}
+void setAnswerer(Answerer answerer)
+{
+    g_answerer = std::move(answerer);
+}
+const Answerer &answerer()
+{
+    return g_answerer;
+}
+}  // namespace choice_dialog_seam
+
+QCoro::Task<std::optional<QString>> chooseFromList(QWidget *context, QString title, Json choices)
+{
+    if (choice_dialog_seam::answerer())
+        co_return choice_dialog_seam::answerer()(title, choices);
+
+    auto *dialog = new SheetDialog(context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setAccessibleName(title);
+    dialog->setClosesOnOutsideTap(true);
+    auto *column = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(title, dialog);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    column->addWidget(heading);
+    const auto chosen = std::make_shared<std::optional<QString>>();
+    QPushButton *first = nullptr;
+    for (const Json &choice : choices) {
+        const QString name = json::textAt(choice, "name");
+        auto *button = new QPushButton(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")), dialog);
+        button->setAccessibleName(name);
+        button->setProperty(ThemeRole::ButtonVariant, "text");
+        const QString id = json::textAt(choice, "id");
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, chosen, id] {
+            *chosen = id;
+            dialog->finish(QDialog::Accepted);
+        });
+        column->addWidget(button);
+        first = first ? first : button;
+    }
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    cancel->setProperty(ThemeRole::ButtonVariant, "text");
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Rejected); });
+    column->addWidget(cancel, 0, Qt::AlignRight);
+    (first ? first : cancel)->setFocus();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
+    co_return result == QDialog::Accepted ? *chosen : std::nullopt;
+}

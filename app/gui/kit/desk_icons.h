@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+// The pictures of the desks' buttons, glyphs of the application's icon font.
+enum class DeskIcon {
+    Add,
+    Refresh,
+    Calendar,
+    Clipboard,
+    Pdf,
+    Till,
+    Receipt,
+    Search,
+};
+
+// The icon in one colour, sharp at any size; the disabled mode at 38 % opacity.
+QIcon deskIcon(DeskIcon icon, const QColor &color);

@@ -1,0 +1,90 @@
+#include "gui/service/product_tick_model.h"
+
+#include <QStringList>
+
+ProductTickModel::ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *parent)
+    : QAbstractListModel(parent), m_isTicked(std::move(isTicked)), m_onTick(std::move(onTick))
+{ }
+
+void ProductTickModel::setProducts(const Json &products)
+{
+    m_products = products.is_array() ? products : Json::array();
+    setFilter(QString());
+}
+
+void ProductTickModel::setFilter(const QString &text)
+{
+    beginResetModel();
+    m_rows.clear();
+    const QStringList words = text.toCaseFolded().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i) {
+        const Json &record = m_products[std::size_t(i)];
+        const QString haystack =
+            (json::textAt(record, "name") + QLatin1Char(' ') + json::textAt(record, "sku")).toCaseFolded();
+        if (std::all_of(words.begin(), words.end(),
+                        [&](const QString &word) { return haystack.contains(word); }))
+            m_rows.push_back(i);
+    }
+    endResetModel();
+}
+
+void ProductTickModel::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    refresh();
+}
+
+void ProductTickModel::refresh()
+{
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+int ProductTickModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ProductTickModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Json &record = product(index.row());
+    const QString price = QStringLiteral("Price ") + json::textAt(record, "selling_price");
+    switch (role) {
+    case Qt::DisplayRole:
+        return json::textAt(record, "name") + QLatin1Char('\n') + price;
+    case Qt::AccessibleTextRole:
+        return json::textAt(record, "name");
+    case Qt::AccessibleDescriptionRole:
+    case SubtitleRole:
+        return price;
+    case Qt::CheckStateRole:
+        return m_isTicked(json::textAt(record, "id")) ? Qt::Checked : Qt::Unchecked;
+    case ProductIdRole:
+        return json::textAt(record, "id");
+    default:
+        return {};
+    }
+}
+
+bool ProductTickModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || !m_editable)
+        return false;
+    m_onTick(json::textAt(product(index.row()), "id"), value.toInt() == Qt::Checked);
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags ProductTickModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (m_editable)
+        flags |= Qt::ItemIsUserCheckable;
+    else
+        flags &= ~Qt::ItemIsEnabled;
+    return flags;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "base/util/json.h"
+
+// The catalogue as a list of tick boxes, narrowed by a search text: each row is a product's
+// name with "Price <selling_price>" under it. Rows are made only when the view asks for them,
+// so a large catalogue opens at once.
+class ProductTickModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ProductIdRole = Qt::UserRole + 1, SubtitleRole };
+    using IsTicked = std::function<bool(const QString &product)>;
+    using OnTick = std::function<void(const QString &product, bool ticked)>;
+
+    ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *parent = nullptr);
+
+    void setProducts(const Json &products);
+    // Shows the products whose name or SKU holds every word of the text.
+    void setFilter(const QString &text);
+    void setEditable(bool editable);
+    // Draws the tick boxes again after the form changed them.
+    void refresh();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    const Json &product(int row) const { return m_products[std::size_t(m_rows[std::size_t(row)])]; }
+
+    IsTicked m_isTicked;
+    OnTick m_onTick;
+    Json m_products = Json::array();
+    std::vector<qsizetype> m_rows;
+    bool m_editable = true;
+};

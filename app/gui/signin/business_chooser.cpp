@@ -1,0 +1,85 @@
+#include "gui/signin/business_chooser.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include "gui/kit/apply_theme.h"
+#include "gui/kit/brand_logo.h"
+#include "gui/signin/business_card.h"
+#include "base/util/describe.h"
+#include "print/fonts/icon_font.h"
+#include "gui/kit/message_bar.h"
+#include "base/session/session.h"
+#include "gui/shell/shell_top_bar.h"
+#include "gui/kit/tavoly_brand.h"
+
+namespace {
+
+QCoro::Task<> chooseBusiness(QPointer<QWidget> view, Session *session, Json business)
+{
+    try {
+        co_await session->choose(std::move(business));
+    } catch (...) {
+        if (view && view->isVisible())
+            message(view, describe(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+BusinessChooser::BusinessChooser(Session *session, QWidget *parent)
+    : QWidget(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("BusinessChooser"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ShellTopBar(QStringLiteral("Choose your business"), session, this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *surface = new QWidget(scroll);
+    auto *row = new QHBoxLayout(surface);
+    auto *body = new QWidget(surface);
+    body->setMaximumWidth(760);
+    row->addStretch(1);
+    row->addWidget(body, 100);
+    row->addStretch(1);
+    auto *list = new QVBoxLayout(body);
+    list->setContentsMargins(24, 32, 24, 32);
+    list->setSpacing(12);
+    list->addWidget(new BrandLogo(70, body), 0, Qt::AlignLeft);
+    auto *heading = new QLabel(QStringLiteral("Your business workspace"), body);
+    heading->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    list->addWidget(heading);
+    list->addWidget(new QLabel(QStringLiteral("Choose a business to manage sales, stock and your team."), body));
+    list->addSpacing(8);
+    const Json me = session->me().value_or(Json());
+    const Json &businesses = json::at(me, "businesses");
+    if (businesses.is_array()) {
+        for (const Json &business : businesses)
+            list->addWidget(card(business));
+    }
+    list->addStretch(1);
+    scroll->setWidget(surface);
+    column->addWidget(scroll, 1);
+}
+
+QWidget *BusinessChooser::card(const Json &business)
+{
+    auto *card = new BusinessCard(business, this);
+    connect(card, &BusinessCard::clicked, this, [this, business] { open(business); });
+    return card;
+}
+
+void BusinessChooser::open(Json business)
+{
+    chooseBusiness(QPointer<QWidget>(this), m_session, std::move(business));
+}
