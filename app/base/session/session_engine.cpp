@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include "base/net/api.h"
+#include "base/session/request_scope.h"
 #include "base/util/app_error.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
@@ -142,9 +143,7 @@ QCoro::Task<> Session::reviveEngine()
     }
     auto call = std::make_shared<EngineRevival>();
     m_engineRevival = call;
-    const QPointer<Session> self(this);
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
+    const RequestScope scope(this);
     std::exception_ptr failure;
     bool attached = false;
     try {
@@ -152,9 +151,9 @@ QCoro::Task<> Session::reviveEngine()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && m_engineRevival == call)
+    if (scope.session() && m_engineRevival == call)
         m_engineRevival.reset();
-    if (self && m_api == api && this->scope() == scope) {
+    if (scope.stillSame()) {
         if (failure)
             m_status = QStringLiteral("The local business engine could not be started again: ") + describe(failure);
         else if (!attached) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "base/net/api.h"
+#include "base/session/request_scope.h"
 #include "base/util/app_error.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
@@ -159,17 +160,14 @@ QCoro::Task<> Session::retryTick()
 
 QCoro::Task<QList<Json>> Session::queuedOperations()
 {
-    // The request scope: the Session may be gone, or another sign-in or business chosen, when a
-    // read of the store or the engine ends.
-    const QPointer<Session> self(this);
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
-    const auto changedMeanwhile = [&] { return !self || m_api != api || this->scope() != scope; };
+    // The Session may be gone, or another sign-in or business chosen, when a read of the store
+    // or the engine ends.
+    const RequestScope scope(this);
     const AppError changed(QStringLiteral("The business changed while its queue was read."));
 
     QList<Json> operations;
-    const QList<OutboxRow> rows = co_await local().pending(scope);
-    if (changedMeanwhile())
+    const QList<OutboxRow> rows = co_await local().pending(scope.scope());
+    if (!scope.stillSame())
         throw changed;
     for (const OutboxRow &row : rows) {
         Json record = Json::object();
@@ -181,7 +179,7 @@ QCoro::Task<QList<Json>> Session::queuedOperations()
     if (localEngineActive()) {
         const std::shared_ptr<NativeBridge> bridge = m_bridge;
         const Json engineRows = co_await bridge->pending();
-        if (changedMeanwhile())
+        if (!scope.stillSame())
             throw changed;
         if (engineRows.is_array()) {
             for (const Json &row : engineRows)

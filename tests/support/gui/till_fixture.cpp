@@ -71,12 +71,19 @@ bool TillFixture::signInToPlatform(const QString &username, const QString &passw
     m_username = username;
     m_password = password;
     m_business = business;
-    const Json tokens = platform().signIn(username, password);
-    m_access = json::textAt(tokens, "access");
-    m_businessId = platform().businessId(m_access, business);
+    if (!renewPlatformSignIn())
+        return false;
     // The sample business comes with sales of its own; tests look at the ones made since.
     for (const Json &sale : cloudList(QStringLiteral("/api/sales/")))
         m_seededSales.insert(json::textAt(sale, "id"));
+    return true;
+}
+
+bool TillFixture::renewPlatformSignIn()
+{
+    const Json tokens = platform().signIn(m_username, m_password);
+    m_access = json::textAt(tokens, "access");
+    m_businessId = platform().businessId(m_access, m_business);
     return !m_businessId.isEmpty();
 }
 
@@ -124,7 +131,7 @@ StandinPlatform::Reply TillFixture::cloud(const QByteArray &method, const QStrin
 {
     StandinPlatform::Reply reply = platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
     // A test that moved the platform's clock on has outlived the fixture's own sign-in.
-    if (reply.status == 401 && signInToPlatform(m_username, m_password, m_business))
+    if (reply.status == 401 && renewPlatformSignIn())
         reply = platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
     return reply;
 }

@@ -82,6 +82,7 @@ public:
 
 private:
     bool signInToPlatform(const QString &username, const QString &password, const QString &business);
+    bool renewPlatformSignIn();
 
     std::unique_ptr<StandinEngineSettings> m_engine;
     std::unique_ptr<SessionFixture> m_session;
