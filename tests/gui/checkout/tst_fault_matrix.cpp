@@ -109,25 +109,66 @@ class FaultMatrixTest : public QObject {
         return found;
     }
 
-    // Counts the platform's sales of the product against the one sale id the till made.
-    MatrixRow count(MatrixRow row, const QString &saleId, const QString &productId)
+    // Adds to the row what became of one sale: the platform's sales of its product, counted
+    // against the one id the till made for it, and what is still queued. The fixture whose
+    // platform is counted is the cloud till's unless told.
+    void countSale(MatrixRow &row, const QString &saleId, const QString &productId, TillFixture *till = nullptr)
     {
+        TillFixture &counted = till ? *till : *m_till;
         int byId = 0;
         int byContent = 0;
-        for (const Json &sale : m_till->cloudSales()) {
+        for (const Json &sale : counted.cloudSales()) {
             bool sells = false;
             for (const Json &line : json::at(sale, "lines"))
                 sells = sells || json::textAt(line, "product") == productId;
             byContent += sells ? 1 : 0;
             byId += json::textAt(sale, "id") == saleId ? 1 : 0;
         }
-        row.recorded = byContent;
-        row.lost = byContent == 0 ? 1 : 0;
-        row.duplicated = std::max(0, byContent - 1);
-        if (byId != byContent)
-            row.duplicated = std::max(row.duplicated, 1);  // recorded under another id
-        row.leftQueued = int(queuedWith(productId).size());
-        return row;
+        row.recorded += byContent;
+        row.lost += byContent == 0 ? 1 : 0;
+        // Twice, or once under another id than the till's.
+        row.duplicated += std::max(byContent - 1, byId != byContent ? 1 : 0);
+        if (&counted == m_till.get())
+            row.leftQueued += int(queuedWith(productId).size());
+    }
+
+    // Puts the row in the table; true when nothing was lost, doubled or left queued.
+    static bool settled(const MatrixRow &row)
+    {
+        table().append(row);
+        return row.lost == 0 && row.duplicated == 0 && row.leftQueued == 0;
+    }
+    static QByteArray described(const MatrixRow &row)
+    {
+        return QStringLiteral("%1: kept %2, recorded %3, lost %4, duplicated %5, left queued %6")
+            .arg(row.name, row.kept)
+            .arg(row.recorded)
+            .arg(row.lost)
+            .arg(row.duplicated)
+            .arg(row.leftQueued)
+            .toUtf8();
+    }
+
+    // The Sync page on the Session, in a window of its own.
+    std::unique_ptr<SyncPage> openSyncPage()
+    {
+        PageContext context;
+        context.session = &session();
+        context.api = session().api();
+        context.describe = describeFunction();
+        auto page = std::make_unique<SyncPage>(context);
+        page->resize(800, 600);
+        page->show();
+        return page;
+    }
+
+    // The ids of the outbox's sales, oldest first.
+    QStringList queuedIds()
+    {
+        QStringList ids;
+        for (const Json &payload : m_till->outbox())
+            ids.append(json::textAt(payload, "id"));
+        return ids;
     }
 
     // Sales of products of their own, each queued on this device while the till is offline.
@@ -223,15 +264,6 @@ class FaultMatrixTest : public QObject {
         m_engineTill->platform().request("POST", bridge->engineUrl() + QStringLiteral("/__control/exit"), Json::object(),
                                           {}, 2000);
         return QTest::qWaitFor([bridge] { return !bridge->running(); }, 5000);
-    }
-
-    // The platform's sales of the product, counted against the sale id, for the engine's rows.
-    MatrixRow countOnPlatform(MatrixRow row, const QString &saleId, const QString &productId)
-    {
-        std::swap(m_till, m_engineTill);
-        row = count(std::move(row), saleId, productId);
-        std::swap(m_till, m_engineTill);
-        return row;
     }
 
     // Back online with nothing queued, for the next row.
@@ -391,14 +423,10 @@ private Q_SLOTS:
             const auto synced = outcomeOf(session().sync());
             QVERIFY2(synced.succeeded(), qPrintable(session().status()));
         }
-        row = count(row, saleId, productId);
-        table().append(row);
-
+        countSale(row, saleId, productId);
+        QVERIFY2(settled(row), described(row));
         QCOMPARE(row.kept, kept);
         QCOMPARE(row.message, message);
-        QCOMPARE(row.lost, 0);
-        QCOMPARE(row.duplicated, 0);
-        QCOMPARE(row.leftQueued, 0);
     }
 
     // Sales queued on this device replayed through the Sync page while the way to the platform
@@ -430,23 +458,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, options);
         QFETCH(QString, error);
         const QStringList products = queueOfflineSales(3);
+        const QStringList ids = queuedIds();
         QCOMPARE(products.size(), 3);
-        QStringList ids;
-        for (const Json &payload : m_till->outbox())
-            ids.append(json::textAt(payload, "id"));
         QCOMPARE(ids.size(), 3);
-
-        PageContext context;
-        context.session = &session();
-        context.api = session().api();
-        context.describe = describeFunction();
-        SyncPage page(context);
-        page.resize(800, 600);
-        page.show();
-        Json described = Json::parse(options.toStdString());
-        described["method"] = "POST";
-        described["fault"] = json::toStd(fault);
-        QVERIFY(platform().setFault(QString(), json::textAt(described, "path"), fault, described));
+        const std::unique_ptr<SyncPage> sync = openSyncPage();
+        SyncPage &page = *sync;
+        Json faultOptions = Json::parse(options.toStdString());
+        faultOptions["method"] = "POST";
+        QVERIFY(platform().setFault(QString(), json::textAt(faultOptions, "path"), fault, faultOptions));
         pressSync(page);
 
         MatrixRow row;
@@ -461,18 +480,10 @@ private Q_SLOTS:
         QVERIFY(platform().clearFaults());
         pressSync(page);
         QCOMPARE(cardsOf(page), QStringList());
-        for (int i = 0; i < 3; ++i) {
-            const MatrixRow counted = count(row, ids[i], products[i]);
-            row.recorded += counted.recorded;
-            row.lost += counted.lost;
-            row.duplicated += counted.duplicated;
-            row.leftQueued += counted.leftQueued;
-        }
-        table().append(row);
+        for (int i = 0; i < 3; ++i)
+            countSale(row, ids[i], products[i]);
+        QVERIFY2(settled(row), described(row));
         QCOMPARE(row.recorded, 3);
-        QCOMPARE(row.lost, 0);
-        QCOMPARE(row.duplicated, 0);
-        QCOMPARE(row.leftQueued, 0);
     }
 
     // The platform's tokens run out while a replay runs: the first sale is answered only after
@@ -491,18 +502,11 @@ private Q_SLOTS:
         QFETCH(qint64, advance);
         QFETCH(bool, refreshExpires);
         const QStringList products = queueOfflineSales(3);
+        const QStringList ids = queuedIds();
         QCOMPARE(products.size(), 3);
-        QStringList ids;
-        for (const Json &payload : m_till->outbox())
-            ids.append(json::textAt(payload, "id"));
-
-        PageContext context;
-        context.session = &session();
-        context.api = session().api();
-        context.describe = describeFunction();
-        SyncPage page(context);
-        page.resize(800, 600);
-        page.show();
+        QCOMPARE(ids.size(), 3);
+        const std::unique_ptr<SyncPage> sync = openSyncPage();
+        SyncPage &page = *sync;
         QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"), QStringLiteral("delay"),
                                     Json{{"ms", 1000}, {"count", 1}}));
         bool advanced = false;
@@ -524,18 +528,10 @@ private Q_SLOTS:
             pressSync(page);
         }
         QCOMPARE(cardsOf(page), QStringList());
-        for (int i = 0; i < 3; ++i) {
-            const MatrixRow counted = count(row, ids[i], products[i]);
-            row.recorded += counted.recorded;
-            row.lost += counted.lost;
-            row.duplicated += counted.duplicated;
-            row.leftQueued += counted.leftQueued;
-        }
-        table().append(row);
+        for (int i = 0; i < 3; ++i)
+            countSale(row, ids[i], products[i]);
+        QVERIFY2(settled(row), described(row));
         QCOMPARE(row.recorded, 3);
-        QCOMPARE(row.lost, 0);
-        QCOMPARE(row.duplicated, 0);
-        QCOMPARE(row.leftQueued, 0);
     }
 
     // The application ends right after a sale was queued, whose reply the platform had lost
@@ -562,11 +558,8 @@ private Q_SLOTS:
         MatrixRow row;
         row.name = QStringLiteral("application ended right after queuing a sale the platform had stored");
         row.kept = QStringLiteral("queued");
-        row = count(row, saleId, productId);
-        table().append(row);
-        QCOMPARE(row.lost, 0);
-        QCOMPARE(row.duplicated, 0);
-        QCOMPARE(row.leftQueued, 0);
+        countSale(row, saleId, productId);
+        QVERIFY2(settled(row), described(row));
     }
 
     // The device's storage fills up. A sale the platform answers is recorded once whatever the
@@ -625,15 +618,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !session().checkoutBusy(), 15000);
             QCOMPARE(m_till->receipts.last().saleId.value_or(QString()), saleId);
         }
-        const MatrixRow counted = count(row, saleId, productId);
-        row.recorded = counted.recorded;
-        row.lost = counted.lost;
-        row.duplicated = counted.duplicated;
-        row.leftQueued = counted.leftQueued;
-        table().append(row);
-        QCOMPARE(row.lost, 0);
-        QCOMPARE(row.duplicated, 0);
-        QCOMPARE(row.leftQueued, 0);
+        countSale(row, saleId, productId);
+        QVERIFY2(settled(row), described(row));
     }
 
     // The store's file is damaged, or cannot be opened, when the application starts. The
@@ -676,9 +662,7 @@ private Q_SLOTS:
         till_probe::clickComplete(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->till().cart().isEmpty() && !session().checkoutBusy(), 15000);
         const QString onlineSale = m_till->receipts.last().saleId.value_or(QString());
-        MatrixRow online = count(MatrixRow{}, onlineSale, productId);
-        QCOMPARE(online.recorded, 1);
-        QCOMPARE(online.duplicated, 0);
+        const QString onlineProduct = productId;
 
         // Offline, the sale is queued in the new file, or kept by the till.
         page = tillWithOwnProduct(productId);
@@ -707,15 +691,10 @@ private Q_SLOTS:
         } else {
             QVERIFY(outcomeOf(session().sync()).succeeded());
         }
-        const MatrixRow counted = count(row, saleId, productId);
-        row.recorded = counted.recorded + online.recorded;
-        row.lost = counted.lost;
-        row.duplicated = counted.duplicated;
-        row.leftQueued = counted.leftQueued;
-        table().append(row);
-        QCOMPARE(row.lost, 0);
-        QCOMPARE(row.duplicated, 0);
-        QCOMPARE(row.leftQueued, 0);
+        countSale(row, onlineSale, onlineProduct);
+        countSale(row, saleId, productId);
+        QVERIFY2(settled(row), described(row));
+        QCOMPARE(row.recorded, 2);
 
         // A good file again for the rows after this one.
         if (file != QLatin1String("damaged")) {
@@ -812,14 +791,8 @@ private Q_SLOTS:
         QVERIFY(engineSession().bridge()->running());
         QCOMPARE(json::textAt(engineSession().bridge()->stateMap(), "total_pending"), QStringLiteral("0"));
 
-        const MatrixRow counted = countOnPlatform(row, saleId, productId);
-        row.recorded = counted.recorded;
-        row.lost = counted.lost;
-        row.duplicated = counted.duplicated;
-        row.leftQueued = 0;
-        table().append(row);
-        QCOMPARE(row.lost, 0);
-        QCOMPARE(row.duplicated, 0);
+        countSale(row, saleId, productId, m_engineTill.get());
+        QVERIFY2(settled(row), described(row));
     }
 };
 
