@@ -7,18 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/util/describe.h"
 #include "base/net/http_failure.h"
 #include "base/net/http_reply.h"
+#include "base/util/describe.h"
 
-namespace {
+namespace
+{
 
 void handle(HttpReplyBody body, int status)
 {
     HttpReply reply;
     reply.status = status;
     reply.body = std::move(body);
-    reply.request = HttpRequest::withJson("POST", QStringLiteral("/api/sales/?receipt=inline"), {{"id", "s-1"}});
+    reply.request = HttpRequest::withJson(
+        "POST", QStringLiteral("/api/sales/?receipt=inline"), { { "id", "s-1" } });
     const HttpReply copy = reply;
     (void)copy.json();
     (void)copy.bytes();
@@ -26,18 +28,21 @@ void handle(HttpReplyBody body, int status)
     (void)describe(std::make_exception_ptr(HttpFailure(std::move(reply))));
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const int status = 200 + (data[0] % 4) * 100 + data[0] / 4 % 5;  // 200-204, 300-304, 400-404, 500-504
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
+    const int status
+        = 200 + (data[0] % 4) * 100 + data[0] / 4 % 5; // 200-204, 300-304, 400-404, 500-504
+    const QByteArray bytes(
+        reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
     try {
         handle(HttpReply::decode(bytes, HttpReplyType::JsonOrText), status);
     } catch (const JsonError &refused) {
-        (void)describe(HttpFailure::unusableReply(HttpRequest::get(QStringLiteral("/api/me/")), refused.text()));
+        (void)describe(HttpFailure::unusableReply(
+            HttpRequest::get(QStringLiteral("/api/me/")), refused.text()));
     }
     handle(HttpReply::decode(bytes, HttpReplyType::Bytes), status);
     return 0;

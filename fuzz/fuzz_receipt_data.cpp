@@ -6,15 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/util/app_error.h"
-#include "base/util/json.h"
 #include "base/receipts/fast_receipt_content.h"
 #include "base/receipts/receipt_data.h"
+#include "base/util/app_error.h"
+#include "base/util/json.h"
 
-namespace {
+namespace
+{
 
-template <typename Read>
-void tolerate(Read read)
+template <typename Read> void tolerate(Read read)
 {
     try {
         read();
@@ -23,26 +23,32 @@ void tolerate(Read read)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::optional<Json> parsed;
     try {
-        parsed = json::parseIfJson(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+        parsed = json::parseIfJson(
+            QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     } catch (const JsonError &) {
         return 0;
     }
     if (!parsed || !parsed->is_object())
         return 0;
     const Json &map = *parsed;
-    for (const char *key : {"net", "tax", "total", "paid", "balance", "cash_tendered", "cash_change"}) {
-        tolerate([&] { (void)receiptAmount(json::at(map, key), QStringLiteral("The receipt's amount")); });
+    for (const char *key :
+        { "net", "tax", "total", "paid", "balance", "cash_tendered", "cash_change" }) {
+        tolerate([&] {
+            (void)receiptAmount(json::at(map, key), QStringLiteral("The receipt's amount"));
+        });
         tolerate([&] { (void)receiptMoney(json::at(map, key)); });
     }
-    for (const Json &line : json::at(map, "lines").is_array() ? json::at(map, "lines") : Json::array())
+    for (const Json &line :
+        json::at(map, "lines").is_array() ? json::at(map, "lines") : Json::array())
         tolerate([&] { (void)receiptWarrantyText(line); });
-    for (const Json &payment : json::at(map, "payments").is_array() ? json::at(map, "payments") : Json::array()) {
+    for (const Json &payment :
+        json::at(map, "payments").is_array() ? json::at(map, "payments") : Json::array()) {
         tolerate([&] { (void)receiptPaymentLabel(json::textAt(payment, "method")); });
         tolerate([&] { (void)receiptMpesaReferenceLine(payment); });
     }

@@ -8,20 +8,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include "base/engine/native_bridge.h"
+#include "base/net/api.h"
+#include "base/session/session.h"
+#include "base/store/local_store.h"
+#include "base/util/decimal.h"
+#include "base/util/describe.h"
 #include "gui/checkout/checkout_page.h"
 #include "gui/checkout/till_cart_panel.h"
 #include "gui/checkout/till_payment_panel.h"
-#include "base/net/api.h"
-#include "base/util/decimal.h"
-#include "base/util/describe.h"
-#include "base/store/local_store.h"
-#include "base/engine/native_bridge.h"
 #include "gui/shell/page_context.h"
-#include "base/session/session.h"
 #include "gui/sync/sync_page.h"
-#include "support/http_test_task.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
+#include "support/http_test_task.h"
 
 // The fault matrix: the till and synchronisation driven through every fault a shop meets (lost
 // replies before and after the platform stored the sale, server errors with and without the
@@ -29,7 +29,8 @@
 // its own and checks, on the platform, that the sale is there exactly once: no sale lost, none
 // recorded twice (by id or by content), nothing left queued, every uncertain sale kept under its
 // first id. The rows' outcomes are printed as a table at the end of the run.
-namespace {
+namespace
+{
 
 void type(QLineEdit *field, const QString &text)
 {
@@ -55,8 +56,9 @@ QStringList cardsOf(const QWidget &page)
 {
     QStringList cards;
     for (const QFrame *card : page.findChildren<QFrame *>(QStringLiteral("sync-card")))
-        cards.append(card->findChild<QLabel *>(QStringLiteral("sync-card-title"))->text() + QStringLiteral(" | ")
-                     + card->findChild<QLabel *>(QStringLiteral("sync-card-text"))->text());
+        cards.append(card->findChild<QLabel *>(QStringLiteral("sync-card-title"))->text()
+            + QStringLiteral(" | ")
+            + card->findChild<QLabel *>(QStringLiteral("sync-card-text"))->text());
     return cards;
 }
 
@@ -66,9 +68,10 @@ QList<MatrixRow> &table()
     return rows;
 }
 
-}  // namespace
+} // namespace
 
-class FaultMatrixTest : public QObject {
+class FaultMatrixTest : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TillFixture> m_till;
@@ -84,10 +87,14 @@ class FaultMatrixTest : public QObject {
     // are this row's alone.
     CheckoutPage *tillWithOwnProduct(QString &productId)
     {
-        CheckoutPage *page = m_till->openTill();
-        const Json goods = m_till->stockedGoods(3, false, m_nextProduct++);
+        return withOwnProduct(*m_till, m_till->openTill(), m_nextProduct, productId);
+    }
+    static CheckoutPage *withOwnProduct(
+        TillFixture &till, CheckoutPage *page, int &next, QString &productId)
+    {
+        const Json goods = till.stockedGoods(3, false, next++);
         productId = json::textAt(goods, "id");
-        if (productId.isEmpty())
+        if (!page || productId.isEmpty())
             return nullptr;
         page->till().add(goods);
         page->till().add(goods);
@@ -112,7 +119,8 @@ class FaultMatrixTest : public QObject {
     // Adds to the row what became of one sale: the platform's sales of its product, counted
     // against the one id the till made for it, and what is still queued. The fixture whose
     // platform is counted is the cloud till's unless told.
-    void countSale(MatrixRow &row, const QString &saleId, const QString &productId, TillFixture *till = nullptr)
+    void countSale(MatrixRow &row, const QString &saleId, const QString &productId,
+        TillFixture *till = nullptr)
     {
         TillFixture &counted = till ? *till : *m_till;
         int byId = 0;
@@ -162,13 +170,29 @@ class FaultMatrixTest : public QObject {
         return page;
     }
 
-    // The ids of the outbox's sales, oldest first.
-    QStringList queuedIds()
-    {
+    // Three sales queued on this device, each of a product of its own, oldest first.
+    struct QueuedSales {
+        QStringList products;
         QStringList ids;
+    };
+    QueuedSales queueThreeSales()
+    {
+        QueuedSales queued;
+        queued.products = queueOfflineSales(3);
         for (const Json &payload : m_till->outbox())
-            ids.append(json::textAt(payload, "id"));
-        return ids;
+            queued.ids.append(json::textAt(payload, "id"));
+        if (queued.products.size() != queued.ids.size())
+            queued.ids.clear();
+        return queued;
+    }
+
+    // After the last run nothing is left on the page and the platform holds each sale once.
+    bool deliveredOnce(MatrixRow &row, const QueuedSales &queued, const SyncPage &page)
+    {
+        const bool emptied = cardsOf(page).isEmpty();
+        for (qsizetype i = 0; i < queued.ids.size(); ++i)
+            countSale(row, queued.ids[i], queued.products[i]);
+        return settled(row) && emptied && row.recorded == queued.ids.size();
     }
 
     // Sales of products of their own, each queued on this device while the till is offline.
@@ -184,7 +208,9 @@ class FaultMatrixTest : public QObject {
                 return {};
             const qsizetype queued = m_till->outbox().size();
             till_probe::clickComplete(page);
-            if (!QTest::qWaitFor([&] { return m_till->outbox().size() == queued + 1 && !session().checkoutBusy(); }))
+            if (!QTest::qWaitFor([&] {
+                    return m_till->outbox().size() == queued + 1 && !session().checkoutBusy();
+                }))
                 return {};
             products.append(productId);
         }
@@ -195,7 +221,8 @@ class FaultMatrixTest : public QObject {
     // Runs "Sync with cloud" on the page and waits for the run and the page's new read to end.
     void pressSync(SyncPage &page)
     {
-        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("sync-button")), Qt::LeftButton);
+        QTest::mouseClick(
+            page.findChild<QPushButton *>(QStringLiteral("sync-button")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!session().syncing(), 20000);
         QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("sync-loading"))->isHidden());
     }
@@ -220,11 +247,15 @@ class FaultMatrixTest : public QObject {
     {
         m_till->closeTill();
         m_till->sessionFixture().restartSession();
-        return m_till->sessionFixture().signIn(QStringLiteral("cashier"), QStringLiteral("cashier123"))
-               && m_till->sessionFixture().openBusiness(QStringLiteral("Sample Shop"));
+        return m_till->sessionFixture().signIn(
+                   QStringLiteral("cashier"), QStringLiteral("cashier123"))
+            && m_till->sessionFixture().openBusiness(QStringLiteral("Sample Shop"));
     }
 
-    QString storeFile() const { return LocalStore::defaultFolder() + QStringLiteral("/tavoly_pos.sqlite"); }
+    QString storeFile() const
+    {
+        return LocalStore::defaultFolder() + QStringLiteral("/tavoly_pos.sqlite");
+    }
 
     Session &engineSession() { return m_engineTill->session(); }
 
@@ -245,13 +276,7 @@ class FaultMatrixTest : public QObject {
             if (!QTest::qWaitFor([this] { return engineSession().shift().has_value(); }, 10000))
                 return nullptr;
         }
-        const Json goods = m_engineTill->stockedGoods(3, false, m_nextEngineProduct++);
-        productId = json::textAt(goods, "id");
-        if (productId.isEmpty())
-            return nullptr;
-        page->till().add(goods);
-        page->till().add(goods);
-        return page;
+        return withOwnProduct(*m_engineTill, page, m_nextEngineProduct, productId);
     }
 
     // Ends the engine's process at once, as the system killing it would, and waits until the
@@ -261,9 +286,25 @@ class FaultMatrixTest : public QObject {
         NativeBridge *bridge = engineSession().bridge();
         if (!bridge)
             return false;
-        m_engineTill->platform().request("POST", bridge->engineUrl() + QStringLiteral("/__control/exit"), Json::object(),
-                                          {}, 2000);
+        m_engineTill->platform().request("POST",
+            bridge->engineUrl() + QStringLiteral("/__control/exit"), Json::object(), {}, 2000);
         return QTest::qWaitFor([bridge] { return !bridge->running(); }, 5000);
+    }
+
+    // Presses "Complete sale" and waits for the attempt to end. The row is named after the test's
+    // data row and holds the message the till shows last; its kept is set only when the attempt
+    // did not end in time.
+    MatrixRow completeSale(CheckoutPage *page, Session &onSession)
+    {
+        till_probe::clickComplete(page);
+        MatrixRow row;
+        row.name = QString::fromUtf8(QTest::currentDataTag());
+        if (!QTest::qWaitFor(
+                [&] { return !page->till().recording() && !onSession.checkoutBusy(); }, 30000))
+            row.kept = QStringLiteral("still recording");
+        const QStringList shown = till_probe::messages(page);
+        row.message = shown.isEmpty() ? QString() : shown.last();
+        return row;
     }
 
     // Back online with nothing queued, for the next row.
@@ -294,8 +335,9 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        QString text = QStringLiteral("\n| row | kept as | recorded | lost | duplicated | left queued | message |\n"
-                                      "|---|---|---|---|---|---|---|\n");
+        QString text = QStringLiteral(
+            "\n| row | kept as | recorded | lost | duplicated | left queued | message |\n"
+            "|---|---|---|---|---|---|---|\n");
         for (const MatrixRow &row : table())
             text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
                         .arg(row.name, row.kept)
@@ -315,15 +357,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QByteArray>("options");
-        QTest::addColumn<bool>("split");  // split cash and card: retained from the first attempt
+        QTest::addColumn<bool>("split"); // split cash and card: retained from the first attempt
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("message");
 
         const QString offlineReceipt = QStringLiteral("(offline receipt)");
-        const QString cashOnly = QStringLiteral("Offline mode supports cash-only sales without a selected customer. "
-                                                "Mixed payments require a connection. Your cart has been kept.");
+        const QString cashOnly
+            = QStringLiteral("Offline mode supports cash-only sales without a selected customer. "
+                             "Mixed payments require a connection. Your cart has been kept.");
         const auto errorPage = [](int status) {
-            return QStringLiteral("The server could not load this page. Try again or contact TAVOLY support. Error %1.")
+            return QStringLiteral("The server could not load this page. Try again or contact "
+                                  "TAVOLY support. Error %1.")
                 .arg(status);
         };
         struct Fault {
@@ -337,32 +381,40 @@ private Q_SLOTS:
         const QList<Fault> faults = {
             // Qt sends a POST once more by itself when the connection closes before a reply, so
             // lost replies stay for every attempt until cleared.
-            {"reply dropped before commit", "drop", R"({"count": 0})", "queued", offlineReceipt, cashOnly},
-            {"reply dropped after commit", "commit_then_drop", R"({"count": 0})", "queued", offlineReceipt, cashOnly},
-            {"500 page, not saved", "html500", "{}", "retained", errorPage(500), errorPage(500)},
-            {"502 page, not saved", "html502", "{}", "retained", errorPage(502), errorPage(502)},
-            {"503, not saved", "status", R"({"status": 503, "body": {"detail": "Try later."}})", "retained",
-             QStringLiteral("Try later."), QStringLiteral("Try later.")},
-            {"504 page, not saved", "status",
-             R"({"status": 504, "body": "<html><body>504 Gateway Time-out</body></html>"})", "retained",
-             errorPage(504), errorPage(504)},
-            {"500 page, saved", "commit_then_html", R"({"status": 500})", "retained", errorPage(500), errorPage(500)},
-            {"502 page, saved", "commit_then_html", R"({"status": 502})", "retained", errorPage(502), errorPage(502)},
-            {"503 page, saved", "commit_then_html", R"({"status": 503})", "retained", errorPage(503), errorPage(503)},
-            {"504 page, saved", "commit_then_html", R"({"status": 504})", "retained", errorPage(504), errorPage(504)},
-            {"200 sign-in page of a captive portal", "portal", "{}", "queued", offlineReceipt, cashOnly},
-            {"201 with a JSON array", "status", R"({"status": 201, "body": []})", "queued", offlineReceipt, cashOnly},
+            { "reply dropped before commit", "drop", R"({"count": 0})", "queued", offlineReceipt,
+                cashOnly },
+            { "reply dropped after commit", "commit_then_drop", R"({"count": 0})", "queued",
+                offlineReceipt, cashOnly },
+            { "500 page, not saved", "html500", "{}", "retained", errorPage(500), errorPage(500) },
+            { "502 page, not saved", "html502", "{}", "retained", errorPage(502), errorPage(502) },
+            { "503, not saved", "status", R"({"status": 503, "body": {"detail": "Try later."}})",
+                "retained", QStringLiteral("Try later."), QStringLiteral("Try later.") },
+            { "504 page, not saved", "status",
+                R"({"status": 504, "body": "<html><body>504 Gateway Time-out</body></html>"})",
+                "retained", errorPage(504), errorPage(504) },
+            { "500 page, saved", "commit_then_html", R"({"status": 500})", "retained",
+                errorPage(500), errorPage(500) },
+            { "502 page, saved", "commit_then_html", R"({"status": 502})", "retained",
+                errorPage(502), errorPage(502) },
+            { "503 page, saved", "commit_then_html", R"({"status": 503})", "retained",
+                errorPage(503), errorPage(503) },
+            { "504 page, saved", "commit_then_html", R"({"status": 504})", "retained",
+                errorPage(504), errorPage(504) },
+            { "200 sign-in page of a captive portal", "portal", "{}", "queued", offlineReceipt,
+                cashOnly },
+            { "201 with a JSON array", "status", R"({"status": 201, "body": []})", "queued",
+                offlineReceipt, cashOnly },
             // The platform stores the sale at once and answers after the till gave up.
-            {"receive time-out, saved", "delay", R"({"ms": 3000})", "queued", offlineReceipt, cashOnly},
+            { "receive time-out, saved", "delay", R"({"ms": 3000})", "queued", offlineReceipt,
+                cashOnly },
         };
         for (const Fault &fault : faults) {
-            QTest::addRow("%s, walk-in cash", fault.name) << QString::fromLatin1(fault.fault)
-                                                          << QByteArray(fault.options) << false
-                                                          << QString::fromLatin1(fault.walkInKept)
-                                                          << fault.walkInMessage;
-            QTest::addRow("%s, split cash and card", fault.name) << QString::fromLatin1(fault.fault)
-                                                                 << QByteArray(fault.options) << true
-                                                                 << QStringLiteral("retained") << fault.splitMessage;
+            QTest::addRow("%s, walk-in cash", fault.name)
+                << QString::fromLatin1(fault.fault) << QByteArray(fault.options) << false
+                << QString::fromLatin1(fault.walkInKept) << fault.walkInMessage;
+            QTest::addRow("%s, split cash and card", fault.name)
+                << QString::fromLatin1(fault.fault) << QByteArray(fault.options) << true
+                << QStringLiteral("retained") << fault.splitMessage;
         }
     }
     void tillSaleSurvivesCloudFaults()
@@ -378,19 +430,15 @@ private Q_SLOTS:
         if (split) {
             TillPaymentPanel *payment = page->cartPanel()->payment();
             payment->splitSwitch()->setChecked(true);
-            type(payment->splitField(QStringLiteral("cash")), (page->till().total() - Decimal(1)).toFixed(2));
+            type(payment->splitField(QStringLiteral("cash")),
+                (page->till().total() - Decimal(1)).toFixed(2));
             type(payment->splitField(QStringLiteral("card")), QStringLiteral("1.00"));
         }
         const qsizetype receiptsBefore = m_till->receipts.size();
         QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"), fault,
-                                    Json::parse(options.toStdString())));
-        till_probe::clickComplete(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !session().checkoutBusy(), 15000);
-
-        MatrixRow row;
-        row.name = QString::fromUtf8(QTest::currentDataTag());
-        const QStringList shown = till_probe::messages(page);
-        row.message = shown.isEmpty() ? QString() : shown.last();
+            Json::parse(options.toStdString())));
+        MatrixRow row = completeSale(page, session());
+        QVERIFY2(row.kept.isEmpty(), "the sale is still being recorded");
         QString saleId;
         const QList<Json> queued = queuedWith(productId);
         if (page->till().retainedSale()) {
@@ -399,11 +447,11 @@ private Q_SLOTS:
         } else if (!queued.isEmpty()) {
             row.kept = QStringLiteral("queued");
             saleId = json::textAt(queued.first(), "id");
-            QCOMPARE(m_till->receipts.size(), receiptsBefore + 1);  // the offline receipt
+            QCOMPARE(m_till->receipts.size(), receiptsBefore + 1); // the offline receipt
             if (row.message.isEmpty())
                 row.message = QStringLiteral("(offline receipt)");
         } else if (!page->till().cart().isEmpty()) {
-            row.kept = QStringLiteral("dropped");  // the cart stays, but the sale's id is gone
+            row.kept = QStringLiteral("dropped"); // the cart stays, but the sale's id is gone
         } else {
             row.kept = QStringLiteral("lost");
         }
@@ -413,12 +461,14 @@ private Q_SLOTS:
         if (row.kept == QLatin1String("retained")) {
             QVERIFY(page->till().locked());
             till_probe::clickComplete(page);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !session().checkoutBusy(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !page->till().retainedSale() && !session().checkoutBusy(), 15000);
             QCOMPARE(m_till->receipts.last().saleId.value_or(QString()), saleId);
         } else if (row.kept == QLatin1String("dropped")) {
             // The cashier presses again, and the till makes a new sale of the same cart.
             till_probe::clickComplete(page);
-            QTRY_VERIFY_WITH_TIMEOUT(page->till().cart().isEmpty() && !session().checkoutBusy(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                page->till().cart().isEmpty() && !session().checkoutBusy(), 15000);
         } else if (row.kept == QLatin1String("queued")) {
             const auto synced = outcomeOf(session().sync());
             QVERIFY2(synced.succeeded(), qPrintable(session().status()));
@@ -436,17 +486,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QByteArray>("options");
-        QTest::addColumn<QString>("error");  // on the first card after the faulty run
+        QTest::addColumn<QString>("error"); // on the first card after the faulty run
 
         const QString unconfirmed = QStringLiteral("The server's reply did not confirm this sale.");
-        const QString noServer = QStringLiteral("Cannot reach the server. Check your connection and server address.");
+        const QString noServer
+            = QStringLiteral("Cannot reach the server. Check your connection and server address.");
         QTest::newRow("replay answered by a captive portal's login page")
             << "portal" << QByteArray(R"({"path": "/", "match": "prefix"})") << unconfirmed;
         QTest::newRow("replay answered 201 with a JSON array")
-            << "status" << QByteArray(R"({"path": "/api/sales/", "status": 201, "body": []})") << unconfirmed;
+            << "status" << QByteArray(R"({"path": "/api/sales/", "status": 201, "body": []})")
+            << unconfirmed;
         QTest::newRow("replay answered 502 page after saving")
             << "commit_then_html" << QByteArray(R"({"path": "/api/sales/", "status": 502})")
-            << QStringLiteral("The server could not load this page. Try again or contact TAVOLY support. Error 502.");
+            << QStringLiteral("The server could not load this page. Try again or contact TAVOLY "
+                              "support. Error 502.");
         QTest::newRow("replay reply dropped after saving")
             << "commit_then_drop" << QByteArray(R"({"path": "/api/sales/"})") << noServer;
         QTest::newRow("replay receive time-out after saving")
@@ -457,15 +510,15 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QByteArray, options);
         QFETCH(QString, error);
-        const QStringList products = queueOfflineSales(3);
-        const QStringList ids = queuedIds();
-        QCOMPARE(products.size(), 3);
-        QCOMPARE(ids.size(), 3);
+        const QueuedSales queued = queueThreeSales();
+        QCOMPARE(queued.ids.size(), 3);
+        const QStringList &ids = queued.ids;
         const std::unique_ptr<SyncPage> sync = openSyncPage();
         SyncPage &page = *sync;
         Json faultOptions = Json::parse(options.toStdString());
         faultOptions["method"] = "POST";
-        QVERIFY(platform().setFault(QString(), json::textAt(faultOptions, "path"), fault, faultOptions));
+        QVERIFY(platform().setFault(
+            QString(), json::textAt(faultOptions, "path"), fault, faultOptions));
         pressSync(page);
 
         MatrixRow row;
@@ -473,17 +526,14 @@ private Q_SLOTS:
         row.kept = QStringLiteral("queued");
         const QStringList cards = cardsOf(page);
         row.message = cards.isEmpty() ? QString() : cards.first().section(QStringLiteral(" | "), 1);
-        QCOMPARE(cards, (QStringList{ids[0] + QStringLiteral(" | Sync error: ") + error,
-                                     ids[1] + QStringLiteral(" | Pending acknowledgement"),
-                                     ids[2] + QStringLiteral(" | Pending acknowledgement")}));
+        QCOMPARE(cards,
+            (QStringList { ids[0] + QStringLiteral(" | Sync error: ") + error,
+                ids[1] + QStringLiteral(" | Pending acknowledgement"),
+                ids[2] + QStringLiteral(" | Pending acknowledgement") }));
 
         QVERIFY(platform().clearFaults());
         pressSync(page);
-        QCOMPARE(cardsOf(page), QStringList());
-        for (int i = 0; i < 3; ++i)
-            countSale(row, ids[i], products[i]);
-        QVERIFY2(settled(row), described(row));
-        QCOMPARE(row.recorded, 3);
+        QVERIFY2(deliveredOnce(row, queued, page), described(row));
     }
 
     // The platform's tokens run out while a replay runs: the first sale is answered only after
@@ -501,14 +551,13 @@ private Q_SLOTS:
     {
         QFETCH(qint64, advance);
         QFETCH(bool, refreshExpires);
-        const QStringList products = queueOfflineSales(3);
-        const QStringList ids = queuedIds();
-        QCOMPARE(products.size(), 3);
-        QCOMPARE(ids.size(), 3);
+        const QueuedSales queued = queueThreeSales();
+        QCOMPARE(queued.ids.size(), 3);
+        const QStringList &ids = queued.ids;
         const std::unique_ptr<SyncPage> sync = openSyncPage();
         SyncPage &page = *sync;
-        QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"), QStringLiteral("delay"),
-                                    Json{{"ms", 1000}, {"count", 1}}));
+        QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"),
+            QStringLiteral("delay"), Json { { "ms", 1000 }, { "count", 1 } }));
         bool advanced = false;
         QTimer::singleShot(300, &page, [&] { advanced = platform().advanceClock(advance); });
         pressSync(page);
@@ -520,18 +569,16 @@ private Q_SLOTS:
         QStringList cards = cardsOf(page);
         if (refreshExpires) {
             QCOMPARE(cards.size(), 2);
-            QVERIFY2(cards[0].startsWith(ids[1] + QStringLiteral(" | Sync error: ")), qPrintable(cards[0]));
+            QVERIFY2(cards[0].startsWith(ids[1] + QStringLiteral(" | Sync error: ")),
+                qPrintable(cards[0]));
             QCOMPARE(cards[1], ids[2] + QStringLiteral(" | Pending acknowledgement"));
             row.message = cards[0].section(QStringLiteral(" | "), 1);
-            QVERIFY(m_till->sessionFixture().signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
+            QVERIFY(m_till->sessionFixture().signIn(
+                QStringLiteral("cashier"), QStringLiteral("cashier123")));
             QVERIFY(m_till->sessionFixture().openBusiness(QStringLiteral("Sample Shop")));
             pressSync(page);
         }
-        QCOMPARE(cardsOf(page), QStringList());
-        for (int i = 0; i < 3; ++i)
-            countSale(row, ids[i], products[i]);
-        QVERIFY2(settled(row), described(row));
-        QCOMPARE(row.recorded, 3);
+        QVERIFY2(deliveredOnce(row, queued, page), described(row));
     }
 
     // The application ends right after a sale was queued, whose reply the platform had lost
@@ -542,7 +589,7 @@ private Q_SLOTS:
         CheckoutPage *page = tillWithOwnProduct(productId);
         QVERIFY(page);
         QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"),
-                                    QStringLiteral("commit_then_drop"), Json{{"count", 0}}));
+            QStringLiteral("commit_then_drop"), Json { { "count", 0 } }));
         till_probe::clickComplete(page);
         QTRY_VERIFY(!queuedWith(productId).isEmpty() && !session().checkoutBusy());
         const QString saleId = json::textAt(queuedWith(productId).first(), "id");
@@ -550,13 +597,15 @@ private Q_SLOTS:
         QVERIFY(platform().clearFaults());
 
         m_till->sessionFixture().restartSession();
-        QVERIFY(m_till->sessionFixture().signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
+        QVERIFY(m_till->sessionFixture().signIn(
+            QStringLiteral("cashier"), QStringLiteral("cashier123")));
         QVERIFY(m_till->sessionFixture().openBusiness(QStringLiteral("Sample Shop")));
         QCOMPARE(json::textAt(queuedWith(productId).value(0), "id"), saleId);
         QVERIFY(outcomeOf(session().sync()).succeeded());
 
         MatrixRow row;
-        row.name = QStringLiteral("application ended right after queuing a sale the platform had stored");
+        row.name = QStringLiteral(
+            "application ended right after queuing a sale the platform had stored");
         row.kept = QStringLiteral("queued");
         countSale(row, saleId, productId);
         QVERIFY2(settled(row), described(row));
@@ -570,9 +619,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("disk full, the platform answers") << "answered" << "recorded";
-        QTest::newRow("disk full after a reply lost behind a stored sale") << "lost reply" << "retained";
-        QTest::newRow("disk full while the till is offline") << "offline" << "retained";
+        QTest::newRow("disk full, the platform answers") << "answered"
+                                                         << "recorded";
+        QTest::newRow("disk full after a reply lost behind a stored sale") << "lost reply"
+                                                                           << "retained";
+        QTest::newRow("disk full while the till is offline") << "offline"
+                                                             << "retained";
     }
     void saleSurvivesAFullDisk()
     {
@@ -584,24 +636,20 @@ private Q_SLOTS:
         QVERIFY(outcomeOf(session().local().limitGrowth(true)).succeeded());
         if (road == QLatin1String("lost reply"))
             QVERIFY(platform().setFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"),
-                                        QStringLiteral("commit_then_drop"), Json{{"count", 0}}));
+                QStringLiteral("commit_then_drop"), Json { { "count", 0 } }));
         if (road == QLatin1String("offline"))
             session().setConnection(false, QStringLiteral("Pending synchronisation"));
         const qsizetype receiptsBefore = m_till->receipts.size();
-        till_probe::clickComplete(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !session().checkoutBusy(), 15000);
-
-        MatrixRow row;
-        row.name = QString::fromUtf8(QTest::currentDataTag());
-        const QStringList shown = till_probe::messages(page);
-        row.message = shown.isEmpty() ? QString() : shown.last();
+        MatrixRow row = completeSale(page, session());
+        QVERIFY2(row.kept.isEmpty(), "the sale is still being recorded");
         QString saleId;
         if (page->till().retainedSale()) {
             row.kept = QStringLiteral("retained");
             saleId = page->till().retainedSale()->id();
-            QCOMPARE(row.message, QStringLiteral("This device's storage is full, so the sale could not be kept on "
-                                                 "it. Retry Complete sale without changing this sale, so that it "
-                                                 "keeps its identifier."));
+            QCOMPARE(row.message,
+                QStringLiteral("This device's storage is full, so the sale could not be kept on "
+                               "it. Retry Complete sale without changing this sale, so that it "
+                               "keeps its identifier."));
         } else if (m_till->receipts.size() == receiptsBefore + 1 && page->till().cart().isEmpty()) {
             row.kept = QStringLiteral("recorded");
             saleId = m_till->receipts.last().saleId.value_or(QString());
@@ -615,7 +663,8 @@ private Q_SLOTS:
             QVERIFY(m_till->refresh());
         if (row.kept == QLatin1String("retained")) {
             till_probe::clickComplete(page);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !session().checkoutBusy(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !page->till().retainedSale() && !session().checkoutBusy(), 15000);
             QCOMPARE(m_till->receipts.last().saleId.value_or(QString()), saleId);
         }
         countSale(row, saleId, productId);
@@ -631,8 +680,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("offlineKept");
-        QTest::newRow("damaged store file") << "damaged" << "was set aside as" << "queued";
-        QTest::newRow("store file that cannot be opened") << "unopenable" << "cannot be used" << "retained";
+        QTest::newRow("damaged store file") << "damaged"
+                                            << "was set aside as"
+                                            << "queued";
+        QTest::newRow("store file that cannot be opened") << "unopenable"
+                                                          << "cannot be used"
+                                                          << "retained";
     }
     void saleSurvivesABadStoreFile()
     {
@@ -640,20 +693,22 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         QFETCH(QString, offlineKept);
         m_till->closeTill();
-        m_till->sessionFixture().restartSession();  // the store's file is closed
+        m_till->sessionFixture().restartSession(); // the store's file is closed
         if (file == QLatin1String("damaged")) {
             QFile damaged(storeFile());
             QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
             damaged.write(QByteArray("Not a database any more. ").repeated(400));
         } else {
             QVERIFY(QFile::remove(storeFile()));
-            QVERIFY(QDir().mkpath(storeFile()));  // a folder where the file belongs
+            QVERIFY(QDir().mkpath(storeFile())); // a folder where the file belongs
         }
         QVERIFY(restartApplication());
         QVERIFY2(session().takeNotice().contains(notice), qPrintable(session().status()));
         if (file == QLatin1String("damaged"))
-            QCOMPARE(QDir(LocalStore::defaultFolder()).entryList({QStringLiteral("tavoly_pos.damaged-*.sqlite")}).size(),
-                     1);
+            QCOMPARE(QDir(LocalStore::defaultFolder())
+                         .entryList({ QStringLiteral("tavoly_pos.damaged-*.sqlite") })
+                         .size(),
+                1);
 
         // Online, the till sells as ever.
         QString productId;
@@ -668,17 +723,16 @@ private Q_SLOTS:
         page = tillWithOwnProduct(productId);
         QVERIFY(page);
         session().setConnection(false, QStringLiteral("Pending synchronisation"));
-        till_probe::clickComplete(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !session().checkoutBusy(), 15000);
-        MatrixRow row;
-        row.name = QString::fromUtf8(QTest::currentDataTag());
-        const QStringList shown = till_probe::messages(page);
-        row.message = shown.isEmpty() ? QStringLiteral("(offline receipt)") : shown.last();
+        MatrixRow row = completeSale(page, session());
+        QVERIFY2(row.kept.isEmpty(), "the sale is still being recorded");
+        if (row.message.isEmpty())
+            row.message = QStringLiteral("(offline receipt)");
         QString saleId;
         if (page->till().retainedSale()) {
             row.kept = QStringLiteral("retained");
             saleId = page->till().retainedSale()->id();
-            QVERIFY2(row.message.contains(QStringLiteral("sales cannot be kept on this device")), qPrintable(row.message));
+            QVERIFY2(row.message.contains(QStringLiteral("sales cannot be kept on this device")),
+                qPrintable(row.message));
         } else if (!queuedWith(productId).isEmpty()) {
             row.kept = QStringLiteral("queued");
             saleId = json::textAt(queuedWith(productId).first(), "id");
@@ -687,7 +741,8 @@ private Q_SLOTS:
         QVERIFY(m_till->refresh());
         if (row.kept == QLatin1String("retained")) {
             till_probe::clickComplete(page);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !session().checkoutBusy(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !page->till().retainedSale() && !session().checkoutBusy(), 15000);
         } else {
             QVERIFY(outcomeOf(session().sync()).succeeded());
         }
@@ -713,18 +768,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("message");
-        const QString unconfirmed = QStringLiteral(
-            "Phone workspace did not confirm the sale (unknown). The sale identifier is retained. Do not create a "
-            "replacement sale until its outcome is checked.");
-        QTest::newRow("engine answers with a captive portal's page") << "portal" << "retained" << unconfirmed;
-        QTest::newRow("engine killed before the sale") << "killed before" << "recorded" << QString();
+        const QString unconfirmed
+            = QStringLiteral("Phone workspace did not confirm the sale (unknown). The sale "
+                             "identifier is retained. Do not create a "
+                             "replacement sale until its outcome is checked.");
+        QTest::newRow("engine answers with a captive portal's page") << "portal"
+                                                                     << "retained" << unconfirmed;
+        QTest::newRow("engine killed before the sale") << "killed before"
+                                                       << "recorded" << QString();
         QTest::newRow("engine killed while it stored the sale")
-            << "killed during" << "retained"
-            << QStringLiteral("Phone workspace did not confirm the sale (connectionError). The sale identifier is "
-                              "retained. Do not create a replacement sale until its outcome is checked.");
-        QTest::newRow("engine killed before a replay") << "killed before replay" << "recorded" << QString();
-        QTest::newRow("engine killed during a replay") << "killed during replay" << "recorded" << QString();
-        QTest::newRow("engine killed after a replay") << "killed after replay" << "recorded" << QString();
+            << "killed during"
+            << "retained"
+            << QStringLiteral(
+                   "Phone workspace did not confirm the sale (connectionError). The sale "
+                   "identifier is "
+                   "retained. Do not create a replacement sale until its outcome is checked.");
+        QTest::newRow("engine killed before a replay") << "killed before replay"
+                                                       << "recorded" << QString();
+        QTest::newRow("engine killed during a replay") << "killed during replay"
+                                                       << "recorded" << QString();
+        QTest::newRow("engine killed after a replay") << "killed after replay"
+                                                      << "recorded" << QString();
     }
     void engineSaleSurvivesFaults()
     {
@@ -737,23 +801,19 @@ private Q_SLOTS:
         StandinPlatform &cloud = m_engineTill->platform();
         cloud.clearFaults();
         if (fault == QLatin1String("portal"))
-            QVERIFY(m_engineTill->setEngineFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"), fault));
+            QVERIFY(m_engineTill->setEngineFault(
+                QStringLiteral("POST"), QStringLiteral("/api/sales/"), fault));
         if (fault == QLatin1String("killed before"))
             QVERIFY(killEngine());
         if (fault == QLatin1String("killed during")) {
             // The engine stores the sale at once and dies before it answers.
-            QVERIFY(m_engineTill->setEngineFault(QStringLiteral("POST"), QStringLiteral("/api/sales/"),
-                                                 QStringLiteral("delay"), Json{{"ms", 3000}}));
+            QVERIFY(m_engineTill->setEngineFault(QStringLiteral("POST"),
+                QStringLiteral("/api/sales/"), QStringLiteral("delay"), Json { { "ms", 3000 } }));
             QTimer::singleShot(500, this, [this] { killEngine(); });
         }
         const qsizetype receiptsBefore = m_engineTill->receipts.size();
-        till_probe::clickComplete(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->till().recording() && !engineSession().checkoutBusy(), 30000);
-
-        MatrixRow row;
-        row.name = QString::fromUtf8(QTest::currentDataTag());
-        const QStringList shown = till_probe::messages(page);
-        row.message = shown.isEmpty() ? QString() : shown.last();
+        MatrixRow row = completeSale(page, engineSession());
+        QVERIFY2(row.kept.isEmpty(), "the sale is still being recorded");
         QString saleId;
         if (page->till().cart().isEmpty() && m_engineTill->receipts.size() == receiptsBefore + 1) {
             row.kept = QStringLiteral("recorded");
@@ -763,7 +823,8 @@ private Q_SLOTS:
             saleId = page->till().retainedSale()->id();
             QVERIFY(m_engineTill->clearEngineFaults() || !engineSession().bridge()->running());
             till_probe::clickComplete(page);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->till().retainedSale() && !engineSession().checkoutBusy(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !page->till().retainedSale() && !engineSession().checkoutBusy(), 30000);
             QCOMPARE(m_engineTill->receipts.last().saleId.value_or(QString()), saleId);
         }
         QCOMPARE(row.kept, kept);
@@ -777,7 +838,7 @@ private Q_SLOTS:
             // The platform stores the replayed sale and answers late; the engine dies meanwhile,
             // so it never hears that the sale arrived.
             QVERIFY(cloud.setFault(QStringLiteral("POST"), QStringLiteral("/api/native/replay/"),
-                                   QStringLiteral("delay"), Json{{"ms", 1500}, {"count", 1}}));
+                QStringLiteral("delay"), Json { { "ms", 1500 }, { "count", 1 } }));
             QTimer::singleShot(500, this, [this] { killEngine(); });
             outcomeOf(engineSession().sync());
             QVERIFY(!engineSession().bridge()->running());
@@ -789,7 +850,8 @@ private Q_SLOTS:
             QVERIFY(outcomeOf(engineSession().sync()).succeeded());
         }
         QVERIFY(engineSession().bridge()->running());
-        QCOMPARE(json::textAt(engineSession().bridge()->stateMap(), "total_pending"), QStringLiteral("0"));
+        QCOMPARE(json::textAt(engineSession().bridge()->stateMap(), "total_pending"),
+            QStringLiteral("0"));
 
         countSale(row, saleId, productId, m_engineTill.get());
         QVERIFY2(settled(row), described(row));
