@@ -279,17 +279,6 @@ class FaultMatrixTest : public QObject
         return withOwnProduct(*m_engineTill, page, m_nextEngineProduct, productId);
     }
 
-    // Ends the engine's process at once, as the system killing it would, and waits until the
-    // application has seen it go.
-    bool killEngine()
-    {
-        NativeBridge *bridge = engineSession().bridge();
-        if (!bridge)
-            return false;
-        m_engineTill->platform().request("POST",
-            bridge->engineUrl() + QStringLiteral("/__control/exit"), Json::object(), {}, 2000);
-        return QTest::qWaitFor([bridge] { return !bridge->running(); }, 5000);
-    }
 
     // Presses "Complete sale" and waits for the attempt to end. The row is named after the test's
     // data row and holds the message the till shows last; its kept is set only when the attempt
@@ -804,12 +793,12 @@ private Q_SLOTS:
             QVERIFY(m_engineTill->setEngineFault(
                 QStringLiteral("POST"), QStringLiteral("/api/sales/"), fault));
         if (fault == QLatin1String("killed before"))
-            QVERIFY(killEngine());
+            QVERIFY(m_engineTill->killEngine());
         if (fault == QLatin1String("killed during")) {
             // The engine stores the sale at once and dies before it answers.
             QVERIFY(m_engineTill->setEngineFault(QStringLiteral("POST"),
                 QStringLiteral("/api/sales/"), QStringLiteral("delay"), Json { { "ms", 3000 } }));
-            QTimer::singleShot(500, this, [this] { killEngine(); });
+            QTimer::singleShot(500, this, [this] { m_engineTill->killEngine(); });
         }
         const qsizetype receiptsBefore = m_engineTill->receipts.size();
         MatrixRow row = completeSale(page, engineSession());
@@ -833,20 +822,20 @@ private Q_SLOTS:
 
         // The engine's queue goes to the platform.
         if (fault == QLatin1String("killed before replay"))
-            QVERIFY(killEngine());
+            QVERIFY(m_engineTill->killEngine());
         if (fault == QLatin1String("killed during replay")) {
             // The platform stores the replayed sale and answers late; the engine dies meanwhile,
             // so it never hears that the sale arrived.
             QVERIFY(cloud.setFault(QStringLiteral("POST"), QStringLiteral("/api/native/replay/"),
                 QStringLiteral("delay"), Json { { "ms", 1500 }, { "count", 1 } }));
-            QTimer::singleShot(500, this, [this] { killEngine(); });
+            QTimer::singleShot(500, this, [this] { m_engineTill->killEngine(); });
             outcomeOf(engineSession().sync());
             QVERIFY(!engineSession().bridge()->running());
         }
         const auto synced = outcomeOf(engineSession().sync());
         QVERIFY2(synced.succeeded(), qPrintable(describe(synced.failure)));
         if (fault == QLatin1String("killed after replay")) {
-            QVERIFY(killEngine());
+            QVERIFY(m_engineTill->killEngine());
             QVERIFY(outcomeOf(engineSession().sync()).succeeded());
         }
         QVERIFY(engineSession().bridge()->running());

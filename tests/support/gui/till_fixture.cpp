@@ -108,6 +108,15 @@ bool TillFixture::clearEngineFaults()
     return reply.status >= 200 && reply.status < 300;
 }
 
+bool TillFixture::killEngine()
+{
+    NativeBridge *bridge = session().bridge();
+    if (!bridge)
+        return false;
+    platform().request("POST", bridge->engineUrl() + QStringLiteral("/__control/exit"), Json::object(), {}, 2000);
+    return QTest::qWaitFor([bridge] { return !bridge->running(); }, 5000);
+}
+
 QList<Json> TillFixture::postedSales()
 {
     QList<Json> bodies;

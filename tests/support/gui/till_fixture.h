@@ -37,6 +37,9 @@ public:
     bool setEngineFault(const QString &method, const QString &path, const QString &fault,
                         Json options = Json::object());
     bool clearEngineFaults();
+    // Ends the engine's process at once, as the system killing it would (the engine's control
+    // switch), and waits until the application has seen it go.
+    bool killEngine();
     const QString &failure() const { return m_failure; }
 
     SessionFixture &sessionFixture() { return *m_session; }
