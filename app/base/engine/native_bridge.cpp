@@ -50,9 +50,20 @@ std::optional<int> validPort(const Json &reply)
 // retained-operation note when nothing came back to show.
 QString replayErrorText(const HttpFailure &failure)
 {
+    if (failure.isUnusableReply())
+        return failure.message();
     if (!failure.hasReply() || !failure.reply()->hasBody())
         return NoConnectionRetained;
     return json::toText(failure.reply()->json());
+}
+
+// The cloud answers a replayed operation with a record naming it; a success status carrying
+// anything else (a captive portal's page) says nothing, and acknowledging it would let the
+// engine drop an operation the cloud never saw.
+bool confirmsOperation(const HttpReply &reply, const QString &id)
+{
+    const Json *body = std::get_if<Json>(&reply.body);
+    return body && body->is_object() && !id.isEmpty() && json::textAt(*body, "id") == id;
 }
 
 bool hasStatus(const std::exception_ptr &failure, int status)
@@ -442,6 +453,9 @@ QCoro::Task<Json> NativeBridge::replayQueue(NativeGrantTransport &transport, Jso
                 QCoro::Task<HttpReply> replaying = transport.run(
                     HttpRequest::withJson("POST", QStringLiteral("/api/native/replay/"), command));
                 const HttpReply reply = co_await std::move(replaying);
+                if (!confirmsOperation(reply, id))
+                    throw HttpFailure::unusableReply(
+                        reply.request, QStringLiteral("The server's reply did not confirm this operation."));
                 QCoro::Task<> acknowledging = postControl(QStringLiteral("/native-control/ack"), reply.json());
                 co_await std::move(acknowledging);
             } catch (const HttpFailure &raised) {

@@ -279,7 +279,6 @@ class FaultMatrixTest : public QObject
         return withOwnProduct(*m_engineTill, page, m_nextEngineProduct, productId);
     }
 
-
     // Presses "Complete sale" and waits for the attempt to end. The row is named after the test's
     // data row and holds the message the till shows last; its kept is set only when the attempt
     // did not end in time.
@@ -778,6 +777,9 @@ private Q_SLOTS:
                                                        << "recorded" << QString();
         QTest::newRow("engine killed after a replay") << "killed after replay"
                                                       << "recorded" << QString();
+        QTest::newRow("engine's replay answered by a captive portal's page")
+            << "portal replay"
+            << "recorded" << QString();
     }
     void engineSaleSurvivesFaults()
     {
@@ -831,6 +833,17 @@ private Q_SLOTS:
             QTimer::singleShot(500, this, [this] { m_engineTill->killEngine(); });
             outcomeOf(engineSession().sync());
             QVERIFY(!engineSession().bridge()->running());
+        }
+        if (fault == QLatin1String("portal replay")) {
+            // Nothing is acknowledged to the engine on a page that does not name the operation.
+            QVERIFY(cloud.setFault(QStringLiteral("POST"), QStringLiteral("/api/native/replay/"),
+                QStringLiteral("portal")));
+            const auto refused = outcomeOf(engineSession().sync());
+            QVERIFY(!refused.succeeded());
+            QVERIFY(cloud.clearFaults());
+            QVERIFY(outcomeOf(engineSession().bridge()->state()).succeeded());
+            QCOMPARE(json::textAt(engineSession().bridge()->stateMap(), "total_pending"),
+                QStringLiteral("1"));
         }
         const auto synced = outcomeOf(engineSession().sync());
         QVERIFY2(synced.succeeded(), qPrintable(describe(synced.failure)));
