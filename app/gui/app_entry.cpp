@@ -10,7 +10,9 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
+#include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
+#include "gui/records/records_pages.h"
 #include "gui/service/service_pages.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/tavoly_app.h"
@@ -25,6 +27,8 @@ void registerApplicationPages(PageRegistry &registry)
     registerSyncPages(registry);
     registerAccountPages(registry);
     registerAppearancePages(registry);
+    registerRecordsPages(registry);
+    registerMembershipsPages(registry);
     registerServicePages(registry);
 }
 

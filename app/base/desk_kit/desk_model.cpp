@@ -2,11 +2,10 @@
 
 #include <QPointer>
 
-#include "base/desk_kit/desk_scope.h"
 #include "base/util/document_download.h"
 #include "base/net/api.h"
 #include "base/util/format_error.h"
-#include "base/session/session.h"
+#include "base/session/request_scope.h"
 
 DeskModel::DeskModel(Inputs inputs, QString paginationRefusal, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_list(std::move(paginationRefusal))
@@ -34,15 +33,8 @@ void DeskModel::clearList()
 
 std::function<bool()> DeskModel::stillSame()
 {
-    const QPointer<DeskModel> self(this);
-    const DeskScope scope(m_inputs.api);
-    const QPointer<Session> session(m_inputs.session);
-    const bool withSession = m_inputs.session != nullptr;
-    return [self, scope, session, withSession] {
-        if (!self || !scope.current())
-            return false;
-        return !withSession || (session && session->api() == scope.api());
-    };
+    const RequestScope scope(m_inputs.api, m_inputs.session, this);
+    return [scope] { return scope.stillSame(); };
 }
 
 QCoro::Task<> DeskModel::loadList(QString firstPage, bool more, QStringList companions,

@@ -1,6 +1,8 @@
 #include "gui/memberships/desk_page_header.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -43,6 +45,22 @@ QPushButton *deskViewButton(QWidget *page, const QString &label)
     button->setAccessibleName(label);
     button->setProperty(ThemeRole::ButtonVariant, "outlined");
     return button;
+}
+
+void showDeskViews(QButtonGroup *views, int chosen, bool enabled)
+{
+    for (QAbstractButton *button : views->buttons()) {
+        const bool isChosen = views->id(button) == chosen;
+        button->setEnabled(enabled);
+        button->setChecked(isChosen);
+        const QVariant variant = isChosen ? QVariant() : QVariant(QByteArray("outlined"));
+        if (button->property(ThemeRole::ButtonVariant) != variant) {
+            button->setProperty(ThemeRole::ButtonVariant, variant);
+            // The style sheet reads the property when a widget is polished.
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        }
+    }
 }
 
 DeskCard *accountCard(const QString &customerName)

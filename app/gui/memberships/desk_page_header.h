@@ -3,6 +3,7 @@
 #include <QString>
 
 class DeskCard;
+class QButtonGroup;
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -15,5 +16,7 @@ QHBoxLayout *addDeskHeader(QVBoxLayout *column, QWidget *page, const QString &ti
 QPushButton *deskRefreshButton(QWidget *page);
 // A view of a segmented control: checkable, exclusive within its group.
 QPushButton *deskViewButton(QWidget *page, const QString &label);
+// Shows which view is chosen (filled; the others outlined) and enables the views.
+void showDeskViews(QButtonGroup *views, int chosen, bool enabled);
 // A card titled with a customer's name in 17 point bold (the loyalty and prepaid accounts).
 DeskCard *accountCard(const QString &customerName);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/memberships/loyalty_rules.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/document_output.h"
@@ -38,6 +39,7 @@ LoyaltyDeskPage::LoyaltyDeskPage(const PageContext &context, QWidget *parent) : 
     header->addWidget(m_enroll);
     m_settings = new QPushButton(QStringLiteral("Reward settings"), this);
     m_settings->setAccessibleName(QStringLiteral("Reward settings"));
+    m_settings->setProperty(ThemeRole::ButtonVariant, "outlined");
     m_settings->setVisible(loyalty_rules::managesRewards(m_desk->role()));
     connect(m_settings, &QPushButton::clicked, this, [this] { settings(); });
     header->addWidget(m_settings);

@@ -85,10 +85,7 @@ void MemberClassDeskPage::redraw()
     const DeskList &list = m_desk->list();
     const bool busy = list.busy();
     const bool schedule = m_desk->view() == MemberClassDesk::View::Schedule;
-    for (QAbstractButton *button : m_views->buttons()) {
-        button->setEnabled(!busy);
-        button->setChecked(m_views->id(button) == static_cast<int>(m_desk->view()));
-    }
+    showDeskViews(m_views, static_cast<int>(m_desk->view()), !busy);
     m_refresh->setEnabled(!busy);
     m_schedule->setVisible(schedule && membership_actions::isStaff(m_desk->role()));
     m_schedule->setEnabled(!busy);

@@ -107,10 +107,7 @@ void MembershipDeskPage::redraw()
     const DeskList &list = m_desk->list();
     const bool busy = list.busy();
     const MembershipDesk::View view = m_desk->view();
-    for (QAbstractButton *button : m_views->buttons()) {
-        button->setEnabled(!busy);
-        button->setChecked(m_views->id(button) == static_cast<int>(view));
-    }
+    showDeskViews(m_views, static_cast<int>(view), !busy);
     m_refresh->setEnabled(!busy);
     m_enroll->setVisible(view == MembershipDesk::View::Members);
     m_enroll->setEnabled(!busy);

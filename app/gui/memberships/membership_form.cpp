@@ -52,7 +52,14 @@ QCoro::Task<bool> runMembershipForm(QWidget *page, MembershipDesk *desk, Members
     auto *dialog = new DeskWriteDialog(page, form.title, write, 560);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setClosesOnOutsideTap(false);
+    QLabel *heading = dialog->addText(form.title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.25);
+    heading->setFont(bold);
     const std::function<Json()> builder = form.fill(*dialog, write->clientId());
+    // Sized for its fields once they are in, up to a height that leaves the page in sight.
+    dialog->resize(dialog->width(), qMin(640, dialog->fields()->sizeHint().height() + 170));
     const std::shared_ptr<Api> api = desk->api();
     const QString path = form.path;
     const bool put = form.put;

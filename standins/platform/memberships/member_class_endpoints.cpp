@@ -53,42 +53,17 @@ void MemberClassEndpoints::install(HttpRouter &router)
         router.add({"POST"}, Base + QStringLiteral("class-bookings/{id}/") + action + QLatin1Char('/'),
                    [this, action](const HttpRequest &request) { return bookingAction(request, action); });
     }
-    router.add({"GET"}, QStringLiteral("/api/industry/staff-options/"),
-               [this](const HttpRequest &request) { return staffOptions(request); });
 }
 
 QList<Json> MemberClassEndpoints::staffOf(const RecordStore &records, const QString &business, const QString &branch)
 {
+    // The staff the service desk's staff options list for the branch.
     QList<Json> staff;
     for (Json &member : records.list(business, QStringLiteral("staff"), {}, 0, -1)) {
-        if (member.value("active", true) == false || member.value("is_active", true) == false)
-            continue;
-        const Json &branches = member.value("branches", Json());
-        const QString own = json_value::text(member.value("branch", Json()));
-        bool works = own.isEmpty() && !branches.is_array();
-        works = works || own == branch;
-        if (branches.is_array()) {
-            for (const Json &entry : branches)
-                works = works || json_value::text(entry) == branch;
-        }
-        if (works)
+        if (member.value("is_active", Json(true)) != Json(false) && json_value::text(member.value("branch", Json())) == branch)
             staff.append(std::move(member));
     }
     return staff;
-}
-
-HttpReply MemberClassEndpoints::staffOptions(const HttpRequest &request)
-{
-    const RequestScope scope = m_desk.scope(request);
-    const QString branch = request.queryValue(QStringLiteral("branch"));
-    Json options = Json::array();
-    for (const Json &member : staffOf(m_desk.records(), scope.business, branch)) {
-        Json option = Json::object();
-        option["id"] = member.value("id", Json());
-        option["name"] = member.contains("name") ? member.at("name") : member.value("username", Json());
-        options.push_back(std::move(option));
-    }
-    return HttpReply::json(200, options);
 }
 
 qint64 MemberClassEndpoints::placesTaken(const RequestScope &scope, const QString &classId) const

@@ -12,8 +12,8 @@
 // - class-bookings/ (GET; POST reserves a place for a paid term of the class's branch and
 //   offer, in force and not frozen on the class day, with a visit left, once per class),
 //   class-bookings/<id>/attend/ (from 30 minutes before the class to its end; records a visit
-//   in the attendance ledger), .../no-show/, .../cancel/;
-// - GET /api/industry/staff-options/?branch=: the staff who may be chosen in that branch.
+//   in the attendance ledger), .../no-show/, .../cancel/.
+// Instructors are the staff of the class's branch, as the staff options list them.
 class MemberClassEndpoints {
 public:
     static constexpr const char *ClassKind = "membership_classes";
@@ -23,7 +23,7 @@ public:
 
     void install(HttpRouter &router);
 
-    // The staff records that work in the branch (those naming no branch work in all).
+    // The active staff records of the branch.
     static QList<Json> staffOf(const RecordStore &records, const QString &business, const QString &branch);
 
 private:
@@ -34,7 +34,6 @@ private:
     HttpReply listBookings(const HttpRequest &request);
     HttpReply reservePlace(const HttpRequest &request);
     HttpReply bookingAction(const HttpRequest &request, const QString &action);
-    HttpReply staffOptions(const HttpRequest &request);
 
     // Places taken: bookings reserved, attended or missed.
     qint64 placesTaken(const RequestScope &scope, const QString &classId) const;

@@ -86,7 +86,7 @@ QList<Json> MembershipSeed::addInstructors(const QString &business, const QList<
         staff["branch"] = branch.at("id");
         staff["branch_name"] = branch.at("name");
         staff["services"] = Json::array();
-        staff["active"] = true;
+        staff["is_active"] = true;
         store(business, "staff", staff);
         made.append(staff);
     }
