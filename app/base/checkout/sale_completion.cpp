@@ -37,17 +37,6 @@ const HttpFailure *httpFailureOf(const std::exception_ptr &failure, std::optiona
     return holder ? &*holder : nullptr;
 }
 
-// A refusal the platform answered for certain (a status from 400 to 499): the sale was not
-// recorded and will not be. Everything else sent is in doubt: no reply, a server error after
-// which the sale may be stored, a redirect or a success reply that does not name the sale.
-bool isDefiniteRefusal(const std::exception_ptr &failure)
-{
-    std::optional<HttpFailure> holder;
-    const HttpFailure *http = httpFailureOf(failure, holder);
-    const int status = http && http->hasReply() ? http->status().value_or(500) : 0;
-    return status >= 400 && status < 500;
-}
-
 // The device's store could not take the sale: it stays with the till under its id.
 bool storeRefused(const std::exception_ptr &failure)
 {
@@ -347,7 +336,7 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
         sent = true;
         // Recorded only when the reply names this sale, from the platform and the engine alike.
         QCoro::Task<Json> posting
-            = m_api->postRecord(kSalePath, payload.json(), QString::fromLatin1(Session::UnconfirmedSaleText));
+            = m_api->writeRecord("POST", kSalePath, payload.json(), QString::fromLatin1(Session::UnconfirmedSaleText));
         reply = co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -359,7 +348,7 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
     }
     // Sent without a definite answer: the platform may hold the sale, so the next press must
     // send this very payload again, whatever kind of sale it is.
-    if (sent && !isDefiniteRefusal(failure))
+    if (sent && !HttpFailure::isDefiniteRefusal(failure))
         retain(payload);
     QCoro::Task<Unrecorded> mapping = unrecorded(failure, payload);
     const Unrecorded outcome = co_await std::move(mapping);
@@ -527,7 +516,7 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
 QCoro::Task<> SaleCompletion::fail(std::exception_ptr failure, QString saleId)
 {
     CheckoutTill &till = *m_till;
-    if (isDefiniteRefusal(failure) && stillShown())
+    if (HttpFailure::isDefiniteRefusal(failure) && stillShown())
         till.m_retained.reset();
     QList<OutboxRow> queued;
     try {

@@ -60,12 +60,6 @@ QString replayErrorText(const HttpFailure &failure)
 // The cloud answers a replayed operation with a record naming it; a success status carrying
 // anything else (a captive portal's page) says nothing, and acknowledging it would let the
 // engine drop an operation the cloud never saw.
-bool confirmsOperation(const HttpReply &reply, const QString &id)
-{
-    const Json *body = std::get_if<Json>(&reply.body);
-    return body && body->is_object() && !id.isEmpty() && json::textAt(*body, "id") == id;
-}
-
 bool hasStatus(const std::exception_ptr &failure, int status)
 {
     try {
@@ -453,7 +447,7 @@ QCoro::Task<Json> NativeBridge::replayQueue(NativeGrantTransport &transport, Jso
                 QCoro::Task<HttpReply> replaying = transport.run(
                     HttpRequest::withJson("POST", QStringLiteral("/api/native/replay/"), command));
                 const HttpReply reply = co_await std::move(replaying);
-                if (!confirmsOperation(reply, id))
+                if (id.isEmpty() || !reply.confirms(json::fromQString(id)))
                     throw HttpFailure::unusableReply(
                         reply.request, QStringLiteral("The server's reply did not confirm this operation."));
                 QCoro::Task<> acknowledging = postControl(QStringLiteral("/native-control/ack"), reply.json());

@@ -18,7 +18,8 @@ namespace {
 constexpr const char *RemoteOnly = "remoteOnly";
 constexpr const char *AuthRetried = "authRetried";
 constexpr const char *NativeFingerprint = "nativeFingerprint";
-constexpr const char *ConfirmsRecord = "confirmsRecord";
+constexpr const char *ConfirmsWrite = "confirmsWrite";
+constexpr const char *SentId = "sentId";
 constexpr const char *UnconfirmedText = "unconfirmedText";
 
 const QString ClosedText = QStringLiteral("The connection was closed.");
@@ -78,15 +79,6 @@ struct CopiedList {
     Json records;
     SharedList copy;
 };
-
-// A record's write is answered by the record: a reply that does not name it proves nothing,
-// whatever its status says.
-bool confirms(const HttpReply &reply, const Json &recordId)
-{
-    const Json *body = std::get_if<Json>(&reply.body);
-    return recordId.is_string() && !recordId.get_ref<const std::string &>().empty() && body && body->is_object()
-           && json::at(*body, "id") == recordId;
-}
 
 QString orNull(const std::optional<QString> &value)
 {
@@ -266,8 +258,7 @@ void Api::releaseRequestId(const HttpRequest &request)
 QCoro::Task<HttpReply> Api::interceptReply(HttpReply reply)
 {
     // Checked before the request id is let go: an unconfirmed write keeps it for the resend.
-    const Json &recordId = reply.request.option(ConfirmsRecord);
-    if (!recordId.is_null() && !confirms(reply, recordId))
+    if (reply.request.optionIsTrue(ConfirmsWrite) && !reply.confirms(reply.request.option(SentId)))
         throw HttpFailure::unusableReply(reply.request, json::textAt(reply.request.options, UnconfirmedText));
     releaseRequestId(reply.request);
     co_return reply;
@@ -283,7 +274,7 @@ bool Api::isRenewable(const HttpFailure &failure) const
 QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
 {
     // A definite answer ends the write; without one the same write must keep its id.
-    if (failure.hasReply() && failure.status().value_or(500) < 500)
+    if (failure.isDefiniteRefusal())
         releaseRequestId(failure.request());
     if (!isRenewable(failure))
         co_return std::nullopt;
@@ -530,12 +521,13 @@ QCoro::Task<Json> Api::post(QString path, Json body)
     co_return co_await sendForBody(HttpRequest::withJson("POST", std::move(path), std::move(body)));
 }
 
-QCoro::Task<Json> Api::postRecord(QString path, Json body, QString unconfirmedText)
+QCoro::Task<Json> Api::writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
+                                   Confirmation confirmation)
 {
-    HttpRequest request = HttpRequest::withJson("POST", std::move(path), body);
-    const Json &id = json::at(body, "id");
-    request.setOption(ConfirmsRecord, id.is_null() ? Json("") : id);
-    request.setOption(UnconfirmedText, json::fromQString(unconfirmedText));
+    HttpRequest request = HttpRequest::withJson(method, std::move(path), body);
+    request.setOption(ConfirmsWrite, true);
+    request.setOption(SentId, confirmation == Confirmation::RecordSent ? json::at(body, "id") : Json());
+    request.setOption(UnconfirmedText, json::fromQString(unconfirmedText.isEmpty() ? QString::fromLatin1(UnconfirmedWriteText) : unconfirmedText));
     co_return co_await sendForBody(std::move(request));
 }
 

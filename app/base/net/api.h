@@ -115,11 +115,21 @@ public:
     // first paint from the cache without copying a big list on the UI thread.
     SharedList cachedSharedList(const QString &path) const;
     QCoro::Task<Json> post(QString path, Json body);
-    // Posts a new record (body with its client-made "id") and answers the reply only when it is
-    // a JSON object naming that id. Any other success reply (a captive portal's page, an array,
-    // another record) fails as an unusable reply with unconfirmedText: the outcome stays
-    // uncertain, so the engine's request id is kept for an identical resend.
-    QCoro::Task<Json> postRecord(QString path, Json body, QString unconfirmedText);
+    // What a write's reply must be to confirm it: the record sent (a JSON object naming the
+    // body's "id", any object when the body has none), or any JSON object, for an action on a
+    // record named in the path whose reply is that record while the body's "id" names the
+    // action's own new record (a freeze of a membership answered by the membership).
+    enum class Confirmation { RecordSent, AnyObject };
+    // Every write whose outcome matters goes through here: method ("POST", "PUT" or "PATCH")
+    // with body to path, answered only when the reply confirms it (HttpReply::confirms). Any other success reply (a captive
+    // portal's page, an array, another record) fails as an unusable reply with unconfirmedText
+    // (UnconfirmedWriteText when empty): the outcome stays uncertain, so the engine's request
+    // id is kept for an identical resend. Failures that are not a definite refusal
+    // (HttpFailure::isDefiniteRefusal) keep it too.
+    QCoro::Task<Json> writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText = QString(),
+                                  Confirmation confirmation = Confirmation::RecordSent);
+    static constexpr const char *UnconfirmedWriteText
+        = "The server's answer did not confirm this change; it may or may not have been saved.";
     // A multipart form body (the business letterhead with its logo).
     QCoro::Task<Json> post(QString path, HttpMultipartForm form);
     QCoro::Task<Json> put(QString path, Json body);

@@ -54,6 +54,14 @@ public:
 
     // The reply was refused by this client (see unusableReply); message() says why.
     bool isUnusableReply() const { return m_unusableReply; }
+    // The platform said for certain that it did not do the request: a status from 400 to 499 in
+    // its own words. Anything else leaves a write's outcome uncertain: no reply, a server error
+    // (it may have stored the write first), a redirect that was not followed, a reply this client
+    // refused, or an HTML page below 500, which a proxy or a captive portal in front of the
+    // platform sends, not the platform.
+    bool isDefiniteRefusal() const;
+    // The same for any failure: only an HttpFailure can be a definite refusal.
+    static bool isDefiniteRefusal(const std::exception_ptr &failure);
     const QString &message() const { return m_message; }
     const std::optional<QString> &inner() const { return m_inner; }
 

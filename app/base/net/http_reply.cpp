@@ -41,3 +41,12 @@ HttpReplyBody HttpReply::decode(const QByteArray &bytes, HttpReplyType type)
         return std::move(*parsed);
     return QString::fromUtf8(bytes);
 }
+
+bool HttpReply::confirms(const Json &sentId) const
+{
+    const Json *decoded = std::get_if<Json>(&body);
+    if (!decoded || !decoded->is_object())
+        return false;
+    const bool named = sentId.is_number() || (sentId.is_string() && !sentId.get_ref<const std::string &>().empty());
+    return !named || json::at(*decoded, "id") == sentId;
+}

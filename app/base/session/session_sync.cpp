@@ -79,8 +79,9 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
         std::exception_ptr failure;
         try {
             // Only a reply that names the sale delivers it: a captive portal's page says nothing.
-            co_await api->postRecord(QStringLiteral("/api/sales/"), row.payload,
-                                     QString::fromLatin1(UnconfirmedSaleText));
+            QCoro::Task<Json> delivering = api->writeRecord("POST", QStringLiteral("/api/sales/"), row.payload,
+                                                            QString::fromLatin1(UnconfirmedSaleText));
+            co_await std::move(delivering);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -122,8 +122,10 @@ private Q_SLOTS:
         QStringList statuses;
         connect(&session(), &Session::changed, this, [&] { statuses.append(session().status()); });
         QVERIFY(m_till->killEngine());
-        QTRY_COMPARE(session().status(), QStringLiteral("The local business engine stopped. It is started again with "
-                                                        "the next sale or synchronisation; the sales it holds are kept."));
+        // Read from every status shown: a background synchronisation may start the engine again
+        // and move the status on before a poll sees it.
+        QTRY_VERIFY(statuses.contains(QStringLiteral("The local business engine stopped. It is started again with "
+                                                     "the next sale or synchronisation; the sales it holds are kept.")));
         QVERIFY(session().localEngineActive());  // the business keeps its road meanwhile
 
         QCoro::Task<Json> first = session().api()->get(QStringLiteral("/api/branches/"));
