@@ -1,6 +1,7 @@
 #include <QDate>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <QUuid>
 
 #include "gui/checkout/checkout_page.h"
@@ -43,13 +44,18 @@ class HandOverGateTest : public QObject {
     }
     // A quote of the platform's "Monthly gym" offer, handed over as the memberships desk hands
     // it: the platform refuses a sale that names a membership it cannot pay.
+    // The sample business's calendar day, which runs ahead of UTC in the evening.
+    static QDate businessToday()
+    {
+        return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(QByteArrayLiteral("Africa/Nairobi"))).date();
+    }
     Json membershipQuote()
     {
         const Json offers = m_till->cloudList(QStringLiteral("/api/industry/memberships/offers/?active=true"));
         const Json customers = m_till->cloudList(QStringLiteral("/api/customers/"));
         const Json body = {{"id", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
                            {"offer", json::at(offers.at(0), "id")}, {"customer", json::at(customers.at(0), "id")},
-                           {"starts_on", json::toStd(QDate::currentDate().toString(Qt::ISODate))}};
+                           {"starts_on", json::toStd(businessToday().toString(Qt::ISODate))}};
         Json quote = m_till->cloud("POST", QStringLiteral("/api/industry/memberships/enrollments/"), body).json;
         quote["_kind"] = "membership";
         quote["lines"] = Json::array({json::at(quote, "charge_line")});
