@@ -22,6 +22,9 @@ namespace {
 constexpr const char *RemoteOnly = "remoteOnly";
 constexpr const char *AuthRetried = "authRetried";
 constexpr const char *NativeFingerprint = "nativeFingerprint";
+constexpr const char *ConfirmsWrite = "confirmsWrite";
+constexpr const char *SentId = "sentId";
+constexpr const char *UnconfirmedText = "unconfirmedText";
 
 const QString ClosedText = QStringLiteral("The connection was closed.");
 
@@ -222,6 +225,15 @@ QCoro::Task<HttpRequest> Api::interceptRequest(HttpRequest request)
     const QUrl address = m_client->addressOf(request);
     if (!m_engineUrl || !isEngineRoutable(address) || request.optionIsTrue(RemoteOnly))
         co_return request;
+    if (m_engineRevival) {
+        const EngineRevival revive = m_engineRevival;
+        const QPointer<Api> self(this);
+        co_await revive();
+        if (!self)
+            throw HttpFailure(HttpFailure::Kind::Cancel, std::move(request), ClosedText);
+        if (!m_engineUrl)
+            co_return request;  // no engine came back: the cloud takes it
+    }
     co_return co_await routeToEngine(std::move(request), address);
 }
 
@@ -289,6 +301,9 @@ void Api::releaseRequestId(const HttpRequest &request)
 
 QCoro::Task<HttpReply> Api::interceptReply(HttpReply reply)
 {
+    // Checked before the request id is let go: an unconfirmed write keeps it for the resend.
+    if (reply.request.optionIsTrue(ConfirmsWrite) && !reply.confirms(reply.request.option(SentId)))
+        throw HttpFailure::unusableReply(reply.request, json::textAt(reply.request.options, UnconfirmedText));
     releaseRequestId(reply.request);
     co_return reply;
 }
@@ -303,7 +318,7 @@ bool Api::isRenewable(const HttpFailure &failure) const
 QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
 {
     // A definite answer ends the write; without one the same write must keep its id.
-    if (failure.hasReply() && failure.status().value_or(500) < 500)
+    if (failure.isDefiniteRefusal())
         releaseRequestId(failure.request());
     if (!isRenewable(failure))
         co_return std::nullopt;
@@ -610,6 +625,16 @@ std::optional<CompactList> Api::cachedCompactList(const QString &path) const
 QCoro::Task<Json> Api::post(QString path, Json body)
 {
     co_return co_await sendForBody(HttpRequest::withJson("POST", std::move(path), std::move(body)));
+}
+
+QCoro::Task<Json> Api::writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
+                                   Confirmation confirmation)
+{
+    HttpRequest request = HttpRequest::withJson(method, std::move(path), body);
+    request.setOption(ConfirmsWrite, true);
+    request.setOption(SentId, confirmation == Confirmation::RecordSent ? json::at(body, "id") : Json());
+    request.setOption(UnconfirmedText, json::fromQString(unconfirmedText.isEmpty() ? QString::fromLatin1(UnconfirmedWriteText) : unconfirmedText));
+    co_return co_await sendForBody(std::move(request));
 }
 
 QCoro::Task<Json> Api::post(QString path, HttpMultipartForm form)

@@ -80,6 +80,10 @@ public:
     // values belong together and are only ever replaced together.
     void attachEngine(QString engineUrl, QString localSecret, WorkspaceWait waitForWorkspace);
     void detachEngine();
+    // Waited for before a request is routed to the engine, before the engine's address is
+    // taken: starts a stopped engine again, and returns at once while it runs. Never fails.
+    using EngineRevival = std::function<QCoro::Task<>()>;
+    void setEngineRevival(EngineRevival revival) { m_engineRevival = std::move(revival); }
 
     const std::optional<QString> &refreshToken() const { return m_refreshToken; }
     // Nothing disables renewal.
@@ -118,6 +122,21 @@ public:
     // from the cache without copying a big list on the user-interface thread.
     std::optional<CompactList> cachedCompactList(const QString &path) const;
     QCoro::Task<Json> post(QString path, Json body);
+    // What a write's reply must be to confirm it: the record sent (a JSON object naming the
+    // body's "id", any object when the body has none), or any JSON object, for an action on a
+    // record named in the path whose reply is that record while the body's "id" names the
+    // action's own new record (a freeze of a membership answered by the membership).
+    enum class Confirmation { RecordSent, AnyObject };
+    // Every write whose outcome matters goes through here: method ("POST", "PUT" or "PATCH")
+    // with body to path, answered only when the reply confirms it (HttpReply::confirms). Any other success reply (a captive
+    // portal's page, an array, another record) fails as an unusable reply with unconfirmedText
+    // (UnconfirmedWriteText when empty): the outcome stays uncertain, so the engine's request
+    // id is kept for an identical resend. Failures that are not a definite refusal
+    // (HttpFailure::isDefiniteRefusal) keep it too.
+    QCoro::Task<Json> writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText = QString(),
+                                  Confirmation confirmation = Confirmation::RecordSent);
+    static constexpr const char *UnconfirmedWriteText
+        = "The server's answer did not confirm this change; it may or may not have been saved.";
     // A multipart form body (the business letterhead with its logo).
     QCoro::Task<Json> post(QString path, HttpMultipartForm form);
     QCoro::Task<Json> put(QString path, Json body);
@@ -161,6 +180,7 @@ private:
     std::optional<QString> m_engineUrl;
     std::optional<QString> m_localSecret;
     WorkspaceWait m_waitForWorkspace;
+    EngineRevival m_engineRevival;
     std::optional<QString> m_refreshToken;
     TokenSaved m_onTokenSaved;
     std::shared_ptr<SharedRenewal> m_renewal;

@@ -10,7 +10,6 @@
 #include "base/util/compact_list_builder.h"
 #include "base/net/api.h"
 #include "base/util/app_error.h"
-#include "base/util/format_error.h"
 #include "base/net/http_address.h"
 
 const QString OperationFormState::UncertainNote = QStringLiteral(
@@ -482,15 +481,7 @@ QCoro::Task<OperationFormState::SaveOutcome> OperationFormState::save(std::share
     const QString path = this->path();
     QCoro::Task<WriteResult> attempt = m_request->attempt(
         [this] { return payload(); },
-        [api, method, path](Json body) -> QCoro::Task<Json> {
-            QCoro::Task<Json> sending = method == "PATCH" ? api->patch(path, std::move(body)) : api->post(path, std::move(body));
-            Json reply = co_await std::move(sending);
-            // Only the record the platform made is an answer; anything else (a proxy's page
-            // served with 200) leaves the outcome open.
-            if (!reply.is_object())
-                throw FormatError(QStringLiteral("The server's answer could not be read."));
-            co_return reply;
-        });
+        [api, method, path](Json body) { return api->writeRecord(method, path, std::move(body)); });
     const WriteResult result = co_await std::move(attempt);
     if (result.ignored)
         co_return outcome;

@@ -1,3 +1,4 @@
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/service/quotation_create_form.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -142,7 +143,7 @@ QCoro::Task<bool> QuotationCreateForm::save()
     const std::shared_ptr<Api> api = m_scope.api();
     QCoro::Task<bool> saving = m_write->submit(
         [this] { return body(); },
-        [api](Json sent) { return api->post(QStringLiteral("/api/industry/quotations/"), std::move(sent)); });
+        confirmedSender(api, "POST", QStringLiteral("/api/industry/quotations/")));
     changed();
     const bool saved = co_await std::move(saving);
     changed();

@@ -1,3 +1,4 @@
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/service/serial_initialize_form.h"
 
 #include "base/net/api.h"
@@ -102,7 +103,7 @@ QCoro::Task<bool> SerialInitializeForm::enable()
     const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("serials"),
                                         QStringLiteral("items"), *m_product, QStringLiteral("initialize")});
     QCoro::Task<bool> sending = m_write->submit(
-        [this] { return body(); }, [api, path](Json sent) { return api->post(path, std::move(sent)); });
+        [this] { return body(); }, confirmedSender(api, "POST", path));
     changed();
     const bool done = co_await std::move(sending);
     changed();

@@ -338,7 +338,7 @@ QCoro::Task<bool> WorkflowCreateForm::save()
     QCoro::Task<bool> saving = m_write->submit([this] { return body(); },
                                                [this, api, path](Json sent) {
                                                    m_sent = true;
-                                                   return api->post(path, std::move(sent));
+                                                   return api->writeRecord("POST", path, std::move(sent));
                                                });
     changed();
     const bool saved = co_await std::move(saving);

@@ -136,14 +136,20 @@ public:
     QCoro::Task<> checkInstallation();
     // Makes sure the installation token exists and is registered, then refreshes when asked.
     QCoro::Task<> prepareInstallation(bool refreshWorkspace = true);
-    // Starts or reuses the business's engine and routes the Api to it once it is ready.
+    // Starts or reuses the business's engine and routes the Api to it once it is ready. An engine
+    // whose process has ended is replaced by a new one.
     QCoro::Task<bool> attachBusinessEngine(bool force);
+    // Starts the business's engine again when its process has ended (it crashed or was killed);
+    // returns at once while it runs. One start at a time; never fails (the status says why).
+    QCoro::Task<> reviveEngine();
     // Reloads the lists, modules, presentation and working context; throws its first failure.
     QCoro::Task<> refresh();
     // Reloads stock and customers after a sale.
     QCoro::Task<> refreshAfterSale();
 
     // ---- synchronisation -----------------------------------------------------------------
+    // Why a sale stays queued, or retained by the till, when a success reply did not name it.
+    static constexpr const char *UnconfirmedSaleText = "The server's reply did not confirm this sale.";
     // One synchronisation of the chosen business; returns at once while another runs, while
     // the till is busy or without a business.
     QCoro::Task<> sync(bool background = false);
@@ -173,6 +179,7 @@ private:
     friend class SessionFixture;
 
     using InstallationCheck = ApiSharedCall<bool>;
+    using EngineRevival = ApiSharedCall<bool>;
 
     QString selectedId() const;
     bool opensFromSavedProfile() const;
@@ -192,6 +199,8 @@ private:
     QCoro::Task<> loginOffline(QString key, QString server, QString username, QString password);
     QCoro::Task<> saveCredentialOrWarn();
     QCoro::Task<> closeBridge();
+    // Reports in the status when the engine's process ends unasked.
+    void watchEngine(const std::shared_ptr<NativeBridge> &bridge);
     void replaceApi(const QString &server);
     void installTokenWriter();
     void cancelRetry();
@@ -232,5 +241,6 @@ private:
     CompactList m_customers;
     Json m_branchModules;
     std::shared_ptr<InstallationCheck> m_installationCheck;
+    std::shared_ptr<EngineRevival> m_engineRevival;
     QString m_notice;
 };

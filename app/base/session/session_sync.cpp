@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "base/net/api.h"
+#include "base/session/request_scope.h"
+#include "base/util/app_error.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
 #include "base/net/http_failure.h"
@@ -47,6 +49,11 @@ QCoro::Task<> Session::sync(bool background)
         m_foregroundSync = true;
         notify();
     }
+    // An engine that stopped is started again first: its queue is replayed, not the outbox.
+    const QPointer<Session> self(this);
+    co_await reviveEngine();
+    if (!self)
+        co_return;
     const bool engineRoad = localEngineActive();
     std::exception_ptr failure;
     try {
@@ -83,7 +90,10 @@ QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
         }
         std::exception_ptr failure;
         try {
-            co_await started.api()->post(QStringLiteral("/api/sales/"), row.payload);
+            // Only a reply that names the sale delivers it: a captive portal's page says nothing.
+            QCoro::Task<Json> delivering = started.api()->writeRecord(
+                "POST", QStringLiteral("/api/sales/"), row.payload, QString::fromLatin1(UnconfirmedSaleText));
+            co_await std::move(delivering);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -173,8 +183,15 @@ QCoro::Task<> Session::retryTick()
 
 QCoro::Task<QList<Json>> Session::queuedOperations()
 {
+    // The Session may be gone, or another sign-in or business chosen, when a read of the store
+    // or the engine ends.
+    const RequestScope scope(this);
+    const AppError changed(QStringLiteral("The business changed while its queue was read."));
+
     QList<Json> operations;
-    const QList<OutboxRow> rows = co_await local().pending(scope());
+    const QList<OutboxRow> rows = co_await local().pending(scope.scope());
+    if (!scope.stillSame())
+        throw changed;
     for (const OutboxRow &row : rows) {
         Json record = Json::object();
         record["id"] = json::toStd(row.id);
@@ -185,6 +202,8 @@ QCoro::Task<QList<Json>> Session::queuedOperations()
     if (localEngineActive()) {
         const std::shared_ptr<NativeBridge> bridge = m_bridge;
         const Json engineRows = co_await bridge->pending();
+        if (!scope.stillSame())
+            throw changed;
         if (engineRows.is_array()) {
             for (const Json &row : engineRows)
                 operations.append(row);

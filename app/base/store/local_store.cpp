@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 
@@ -120,6 +121,9 @@ void insertOutboxRow(LocalStoreConnection &connection, const QString &scope, con
                      const QString &created)
 {
     const QString id = saleId(payload);
+    // A sale kept in memory would be gone with this run: refused, so the till keeps it instead.
+    if (!connection.keepsData())
+        throw LocalStoreError(connection.unavailableText(), LocalStoreError::Reason::Unavailable);
     // Checked first so that the user reads what happened rather than the driver's constraint text.
     QSqlQuery existing = connection.exec(QStringLiteral("SELECT 1 FROM outbox WHERE id = ?"), {id});
     if (existing.next())
@@ -139,10 +143,24 @@ LocalStore::LocalStore()
 
 LocalStore::LocalStore(QString folder)
     : m_folder(std::move(folder))
-    , m_connection(
-          std::make_unique<LocalStoreConnection>(filePath(), sqliteDriverName(), connectionName()))
+    , m_noticeContext(std::make_unique<QObject>())
     , m_worker(new QObject)
 {
+    // The connection speaks on the worker thread; its notices are handed to the store's thread,
+    // and dropped once the store is gone.
+    const QPointer<QObject> context(m_noticeContext.get());
+    auto handler = std::make_shared<std::function<void(QString)>>();
+    m_noticeHandler = handler;
+    m_connection = std::make_unique<LocalStoreConnection>(
+        filePath(), sqliteDriverName(), connectionName(), [context, handler](QString text) {
+            QMetaObject::invokeMethod(
+                context,
+                [context, handler, text] {
+                    if (context && *handler)
+                        (*handler)(text);
+                },
+                Qt::QueuedConnection);
+        });
     m_thread.setObjectName(QStringLiteral("tavoly-local-store"));
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -291,6 +309,17 @@ QCoro::Task<> LocalStore::commitLocal(QString scope, Json payload, CompactList s
             });
             stock = CompactList();
         });
+    co_await done;
+}
+
+void LocalStore::setNoticeHandler(std::function<void(QString)> handler)
+{
+    *m_noticeHandler = std::move(handler);
+}
+
+QCoro::Task<> LocalStore::limitGrowth(bool limited)
+{
+    auto done = submit([limited](LocalStoreConnection &connection) { connection.limitGrowth(limited); });
     co_await done;
 }
 

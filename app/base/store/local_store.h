@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,25 @@ class QObject;
 // of the application this one does not know, or a statement failed.
 class LocalStoreError : public AppError {
 public:
-    using AppError::AppError;
+    enum class Reason {
+        Other,
+        // The device's storage is full: nothing more can be written.
+        Full,
+        // The file was damaged; it has been set aside and a new one made. Trying again works.
+        Damaged,
+        // The file cannot be opened or written (read-only, no access): this run keeps its cache
+        // in memory and cannot keep sales on the device.
+        Unavailable,
+    };
+
+    explicit LocalStoreError(QString text, Reason reason = Reason::Other)
+        : AppError(std::move(text)), m_reason(reason)
+    {
+    }
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
 
 // One sale waiting in the offline outbox, as synchronisation and the Sync page read it back.
@@ -44,6 +63,13 @@ struct OutboxRow {
 // write and the user-interface thread never waits for the disk. Failures arrive as
 // LocalStoreError (or JsonError for a stored value that no longer decodes) when the task is
 // awaited.
+//
+// A file the store cannot use never stops the business from opening online:
+// - a damaged file (SQLite reports it is not a database, or damaged, when it is opened or read)
+//   is moved aside under a dated name, never deleted, and a new file is made;
+// - a file that cannot be opened or written (read-only, no access) is left alone and the store
+//   keeps this run's cache in memory; queueing a sale then fails with the reason.
+// The notice handler is told either in the user's words.
 class LocalStore {
 public:
     static constexpr const char *FileName = "tavoly_pos.sqlite";
@@ -83,6 +109,14 @@ public:
     // Queues a sale and stores the stock list it reduced as the scope's "stock" cache entry, both
     // or neither.
     QCoro::Task<> commitLocal(QString scope, Json payload, CompactList stock);
+    // Tells the user's words about a file set aside or a store kept in memory; called on the
+    // thread that made the store.
+    void setNoticeHandler(std::function<void(QString)> handler);
+
+    // Tests: from now on the database file may not grow (true), as on a full disk, or may again
+    // (false).
+    QCoro::Task<> limitGrowth(bool limited);
+
     // Removes a delivered sale from the outbox.
     QCoro::Task<> deleteOutboxRow(QString id);
     // Removes delivered sales from the outbox, all in one transaction.
@@ -95,6 +129,10 @@ private:
     auto submit(Statement statement);
 
     QString m_folder;
+    // Lives on the thread that made the store; the connection's notices are delivered through it.
+    std::unique_ptr<QObject> m_noticeContext;
+    // Read on that thread only, through the context.
+    std::shared_ptr<std::function<void(QString)>> m_noticeHandler;
     std::unique_ptr<LocalStoreConnection> m_connection;  // used on m_thread only
     QThread m_thread;
     QObject *m_worker = nullptr;  // lives on m_thread; receives the statements in order

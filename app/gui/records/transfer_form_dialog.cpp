@@ -242,7 +242,7 @@ QCoro::Task<> TransferFormDialog::save()
             if (index < state->lines.size())
                 state->lines[index].serials = *chosen;
         }
-        QCoro::Task<Json> posting = api->post(http::apiPath({QStringLiteral("transfers")}), state->body());
+        QCoro::Task<Json> posting = api->writeRecord("POST", http::apiPath({QStringLiteral("transfers")}), state->body());
         co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();

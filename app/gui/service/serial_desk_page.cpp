@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
 #include "base/session/business_list.h"
 #include "base/util/describe.h"
@@ -159,7 +160,7 @@ QCoro::Task<> SerialDeskPage::changeState(Json unit, QString action)
         return SerialDesk::stateBody(operationId, unit, action, reason);
     };
     const QString path = SerialDesk::statePath(unit);
-    spec.send = [api, path](Json body) { return api->post(path, std::move(body)); };
+    spec.send = confirmedSender(api, "POST", path);
     QCoro::Task<bool> running = runNoteDialog(this, std::move(spec));
     co_await std::move(running);
     // However the dialog closed.
@@ -201,7 +202,7 @@ QCoro::Task<> SerialDeskPage::assign(Json exception)
         return SerialDesk::assignmentBody(operationId, chosen, reason);
     };
     const QString path = SerialDesk::assignmentPath(exception);
-    spec.send = [api, path](Json body) { return api->post(path, std::move(body)); };
+    spec.send = confirmedSender(api, "POST", path);
     QCoro::Task<bool> running = runNoteDialog(this, std::move(spec));
     co_await std::move(running);
     if (self) {

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -7,6 +8,8 @@
 #include <QTimer>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "base/util/compact_list.h"
 #include "base/util/clock.h"
@@ -119,6 +122,13 @@ Json stockOf(const char *quantity)
 CompactList stockList(const char *quantity)
 {
     return CompactList::fromJson(stockOf(quantity));
+}
+
+// A stock list too big for a database that may not grow.
+CompactList bigStockList()
+{
+    return CompactList::fromJson(
+        Json::array({Json {{"branch", "br1"}, {"product", std::string(64 * 1024, 'x')}, {"quantity", "1"}}}));
 }
 
 QStringList idsOf(const QList<OutboxRow> &rows)
@@ -493,6 +503,113 @@ private Q_SLOTS:
         raw.exec(QStringLiteral("DROP TRIGGER stock_INSERT"));
         raw.exec(QStringLiteral("DROP TRIGGER stock_UPDATE"));
         QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), stockList("2")));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
+    }
+
+    // A damaged file, found when the store opens it or when a statement first reads the damaged
+    // part, is moved aside unchanged under a dated name and a new file is made; the user is told
+    // where the old one is.
+    void damagedFileIsSetAsideAndReplaced_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("a table damaged inside") << "table";
+    }
+    void damagedFileIsSetAsideAndReplaced()
+    {
+        QFETCH(QString, damage);
+        const QString path = m_dir->filePath(QStringLiteral("tavoly_pos.sqlite"));
+        if (damage == QLatin1String("garbage")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("These are the sales of yesterday, not a database.\n").repeated(200));
+        } else {
+            {
+                LocalStore store(m_dir->path());
+                QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("4")));
+            }
+            // Every page after the first (the cache table among them) overwritten with noise.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 4096);
+            file.seek(4096);
+            file.write(QByteArray(size - 4096, '\x5a'));
+        }
+        const QByteArray damaged = fileBytes(path);
+
+        QStringList notices;
+        LocalStore store(m_dir->path());
+        store.setNoticeHandler([&](QString text) { notices.append(text); });
+        const QString first = failureOf(store.read(ScopeA, QStringLiteral("stock")));
+        if (damage == QLatin1String("table"))
+            QVERIFY2(first.contains(QStringLiteral("was set aside")), qPrintable(first));
+        else
+            QCOMPARE(first, QString());  // found at the open: the read goes to the new file
+
+        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), stockList("3")));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
+        QTRY_COMPARE(notices.size(), 1);
+        const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("tavoly_pos.damaged-*.sqlite")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(notices.first().contains(QDir::toNativeSeparators(m_dir->filePath(aside.first()))),
+                 qPrintable(notices.first()));
+        QVERIFY(notices.first().contains(QStringLiteral("Sales queued in the old file, if any, are kept in it.")));
+        // Kept as it was; opening it may only have counted a change in its 100-byte header.
+        QCOMPARE(fileBytes(m_dir->filePath(aside.first())).mid(100), damaged.mid(100));
+    }
+
+    // A file that cannot be opened or written is left alone: the store keeps this run's cache in
+    // memory, so a business still opens, and refuses to queue a sale it could not keep.
+    void unusableFileKeepsTheCacheInMemoryAndRefusesSales_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("a folder where the file belongs") << "folder";
+        QTest::newRow("a read-only file") << "read-only";
+    }
+    void unusableFileKeepsTheCacheInMemoryAndRefusesSales()
+    {
+        QFETCH(QString, blocker);
+        const QString path = m_dir->filePath(QStringLiteral("tavoly_pos.sqlite"));
+        if (blocker == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("File permissions do not hold for the superuser.");
+            { LocalStore store(m_dir->path()); QCoro::waitFor(store.pending(ScopeA)); }
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+            QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+
+        QStringList notices;
+        {
+            LocalStore store(m_dir->path());
+            store.setNoticeHandler([&](QString text) { notices.append(text); });
+            QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("4")));
+            QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))), shown(stockOf("4")));
+            QVERIFY(QCoro::waitFor(store.pending(ScopeA)).isEmpty());
+            const QString refused = failureOf(store.commitLocal(ScopeA, sale("s1"), stockList("3")));
+            QVERIFY2(refused.contains(QStringLiteral("sales cannot be kept on this device")), qPrintable(refused));
+            QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))), shown(stockOf("4")));
+            QTRY_COMPARE(notices.size(), 1);
+            QCOMPARE(notices.first(), refused);
+        }
+        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.damaged-*")}), QStringList());
+    }
+
+    void fullDiskIsSaidPlainly()
+    {
+        LocalStore store(m_dir->path());
+        QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("4")));
+        QCoro::waitFor(store.limitGrowth(true));
+        const QString refused = failureOf(store.commitLocal(ScopeA, sale("s1"), bigStockList()));
+        QCOMPARE(refused, QStringLiteral("This device's storage is full: the local database could not save the changes."));
+        QVERIFY(QCoro::waitFor(store.pending(ScopeA)).isEmpty());
+        QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))), shown(stockOf("4")));
+
+        QCoro::waitFor(store.limitGrowth(false));
+        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), bigStockList()));
         QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
     }
 
