@@ -210,6 +210,8 @@ QCoro::Task<> Session::openOffline()
     m_online = false;
     m_status = QStringLiteral("Offline — sales are saved on this device");
     co_await persistContext();
+    if (!started.stillSame())
+        co_return;
     if (damaged) {
         QCoro::Task<> refreshing = refreshInsteadOfDamagedCache(scope);
         co_await std::move(refreshing);
@@ -344,8 +346,23 @@ QCoro::Task<> Session::refresh()
 {
     if (!m_selected)
         co_return;
-    startReceiptProfileCaching();
     const RequestScope started(this);
+    try {
+        QCoro::Task<> refreshing = refreshWorkspace(started);
+        co_await std::move(refreshing);
+    } catch (...) {
+        // A failure of a sign-in or business that is no longer open goes with it: whoever asked
+        // for the refresh may be gone too.
+        if (started.stillSame())
+            throw;
+    }
+}
+
+QCoro::Task<> Session::refreshWorkspace(RequestScope started)
+{
+    // Nothing of this Session is read or written after a wait unless started says it is still
+    // the same: the Session may have been destroyed meanwhile.
+    startReceiptProfileCaching();
     const std::shared_ptr<Api> api = started.api();
     const QString scope = started.scope();
 
@@ -501,6 +518,17 @@ CompactList Session::deductPendingSales(const CompactList &stock, const QList<Ou
 QCoro::Task<> Session::refreshAfterSale()
 {
     const RequestScope started(this);
+    try {
+        QCoro::Task<> refreshing = refreshSaleLists(started);
+        co_await std::move(refreshing);
+    } catch (...) {
+        if (started.stillSame())
+            throw;
+    }
+}
+
+QCoro::Task<> Session::refreshSaleLists(RequestScope started)
+{
     const QString scope = started.scope();
     QCoro::Task<CompactList> stockLoad = started.api()->compactList(QStringLiteral("/api/stock/"), stockColumns());
     QCoro::Task<CompactList> customersLoad =
