@@ -369,20 +369,18 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
     // The big lists are taken apart page by page as they arrive, on workers, into compact lists
     // shared with the Api's list cache. The old lists stay on show until the new ones replace
     // them, and are freed on a worker when let go of.
+    // All six are asked for at once: the three big lists' pages come in side by side.
     QCoro::Task<CompactList> productsLoad = api->compactList(QStringLiteral("/api/products/"), productColumns());
     QCoro::Task<CompactList> stockLoad = api->compactList(QStringLiteral("/api/stock/"), stockColumns());
+    QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
     QCoro::Task<Json> branchesLoad = api->list(QStringLiteral("/api/branches/"));
+    QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
+    QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
     CompactList products = co_await std::move(productsLoad);
     CompactList stock = co_await std::move(stockLoad);
-    Json branches = co_await std::move(branchesLoad);
-    if (!started.stillSame())
-        co_return;
-
-    QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
-    QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
-    QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
-    Json devices = co_await std::move(devicesLoad);
     CompactList customers = co_await std::move(customersLoad);
+    Json branches = co_await std::move(branchesLoad);
+    Json devices = co_await std::move(devicesLoad);
     Json shifts = co_await std::move(shiftsLoad);
     if (!started.stillSame())
         co_return;
