@@ -398,7 +398,21 @@ HttpReply CollectionService::idempotent(const RequestScope &scope, const HttpReq
     return reply;
 }
 
+void CollectionService::setCreator(const QString &kind, Creator creator)
+{
+    m_creators.insert(kind, std::move(creator));
+}
+
 HttpReply CollectionService::create(const RequestScope &scope, const QString &kind, const HttpRequest &request)
+{
+    if (const auto creator = m_creators.constFind(kind); creator != m_creators.constEnd()) {
+        if (std::optional<HttpReply> made = (*creator)(scope, request))
+            return *made;
+    }
+    return createPlain(scope, kind, request);
+}
+
+HttpReply CollectionService::createPlain(const RequestScope &scope, const QString &kind, const HttpRequest &request)
 {
     const Json body = request.jsonObjectBody();
     QString key = json_value::stringAt(body, "id");

@@ -68,6 +68,14 @@ public:
     void addCreateStep(const QString &kind, CreateStep step);
     void runCreateSteps(const QString &kind, Json &record, const RequestScope &scope) const;
 
+    // An owner whose endpoint records some writes of a kind by rules of its own (a till's sale
+    // is checked and taken off the stock): create() hands every write of the kind to it first,
+    // so a write replayed through the collections (the local engine's queue) meets the same
+    // rules as one posted to the endpoint. The owner answers none for a write it leaves to the
+    // plain collection.
+    using Creator = std::function<std::optional<HttpReply>(const RequestScope &scope, const HttpRequest &request)>;
+    void setCreator(const QString &kind, Creator creator);
+
     // Adds the two generic routes; paths of unknown kinds do not match them.
     void install(HttpRouter &router, ScopeResolver resolver);
     // Adds "/__control/settings" (GET, POST {"next_links", "next_base", "page_size"}).
@@ -79,6 +87,8 @@ public:
     HttpReply list(const RequestScope &scope, const QString &kind, const HttpRequest &request) const;
     HttpReply get(const RequestScope &scope, const QString &kind, const QString &id) const;
     HttpReply create(const RequestScope &scope, const QString &kind, const HttpRequest &request);
+    // The plain collection's create, without the owner's creator.
+    HttpReply createPlain(const RequestScope &scope, const QString &kind, const HttpRequest &request);
     HttpReply update(const RequestScope &scope, const QString &kind, const QString &id,
                      const HttpRequest &request, bool partial);
 
@@ -117,6 +127,7 @@ private:
     const ServerClock &m_clock;
     QMap<QString, CollectionSchema> m_schemas;
     QMultiMap<QString, CreateStep> m_createSteps;
+    QMap<QString, Creator> m_creators;
     ListSettings m_settings;
     QString m_serverBase;
     static constexpr qsizetype MaxPreparedLists = 16;
