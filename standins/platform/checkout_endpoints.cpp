@@ -1,4 +1,5 @@
 #include "checkout_endpoints.h"
+#include "pricing/price_rules.h"
 
 #include <QUuid>
 
@@ -172,6 +173,13 @@ HttpReply CheckoutEndpoints::priceQuote(const HttpRequest &request)
         rule["id"] = "bulk-12";
         rule["name"] = "Bulk price: 12 units or more";
         rule["percent_off"] = "5";
+    }
+    if (const std::optional<price_rules::Applied> approved = price_rules::lowest(
+            m_records, scope.business, referenceText(body, "branch"), json_value::stringAt(product, "id"),
+            referenceText(body, "customer"), *quantity * factor, m_clock.now());
+        approved && (approved->unitPrice * factor).cents() < price) {
+        price = (approved->unitPrice * factor).cents();
+        rule = Json{{"id", approved->rule.value("id", Json())}, {"name", approved->rule.value("name", Json())}};
     }
     Json reply = Json::object();
     reply["product"] = product.value("id", Json());
