@@ -92,7 +92,8 @@ void CatalogueSeed::addTo(const QString &business)
                                                      {"warranty", "2027-06-30"},
                                                      {"shelf", "E-14"}}));
     addDetails(QStringLiteral("Power Bank"), values({{"voltage", "5"}, {"colour", "Blue"}}));
-    addDetails(QStringLiteral("Body Lotion"), values({{"imported", false}}));
+    // A colour stored before the choices were narrowed: kept as it is until someone picks another.
+    addDetails(QStringLiteral("Body Lotion"), values({{"imported", false}, {"colour", "Silver"}}));
 
     // Items pictured already (the dashboard's sample) get that picture as their one photograph,
     // so every thumbnail is the primary photograph's.

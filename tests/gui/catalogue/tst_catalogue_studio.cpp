@@ -347,6 +347,40 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->studio()->busy(), 15000);
     }
 
+    void storedChoiceOutsideTheChoicesIsKept()
+    {
+        auto page = openStudio();
+        page->startAction(CatalogueStudio::ItemAction::Specifications, product(QStringLiteral("Body Lotion")));
+        CatalogueDetailsDialog *dialog = waitForDialog<CatalogueDetailsDialog>(page.get());
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->details()->loaded());
+        QString colour;
+        QString imported;
+        int choices = 0;
+        for (const Json &field : dialog->details()->fields()) {
+            if (json::textAt(field, "label") == QLatin1String("Colour")) {
+                colour = json::textAt(field, "id");
+                choices = int(field.at("choices").size());
+            }
+            if (json::textAt(field, "label") == QLatin1String("Imported"))
+                imported = json::textAt(field, "id");
+        }
+        QComboBox *choice = dialog->choiceInput(colour);
+        QCOMPARE(choice->currentText(), QStringLiteral("Silver"));
+        QCOMPARE(choice->count(), choices + 2);  // "Not set", the choices and the stored value
+        QCOMPARE(dialog->choiceInput(imported)->currentText(), QStringLiteral("No"));
+        const Json body = dialog->details()->buildBody();
+        QCOMPARE_JSON(body.at("values").at(json::toStd(colour)), Json("Silver"));
+        QCOMPARE_JSON(body.at("values").at(json::toStd(imported)), Json(false));
+        // An archived field with no stored value reads "—".
+        bool archivedLine = false;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            archivedLine = archivedLine || label->text() == QStringLiteral("Old shelf code (archived): —");
+        QVERIFY(archivedLine);
+        dialog->finish(QDialog::Rejected);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->studio()->busy(), 15000);
+    }
+
     void detailsReloadAfterAFailedSaveStartsAfresh()
     {
         auto page = openStudio();
