@@ -144,6 +144,11 @@ private Q_SLOTS:
         page->studio()->setSearchText(QStringLiteral("lamp"));
         QCOMPARE(page->countLabel()->text(), QStringLiteral("6 of %1 items").arg(total));
         QCOMPARE(page->list()->rowCount(), 6);
+        // TAVOLY_CATALOGUE_SHOTS=folder keeps a picture of the page for a person to look at.
+        if (const QString shots = qEnvironmentVariable("TAVOLY_CATALOGUE_SHOTS"); !shots.isEmpty()) {
+            QTest::qWait(300);  // thumbnails decoded on workers
+            page->grab().save(shots + QStringLiteral("/catalogue_studio.png"));
+        }
         QVERIFY(!page->hintLabel()->isVisible());
         QVERIFY(page->addServiceButton()->isVisible());
     }
