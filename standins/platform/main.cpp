@@ -19,6 +19,7 @@
 
 #include "account_store.h"
 #include "branding_endpoints.h"
+#include "catalogue/catalogue_endpoints.h"
 #include "checkout_endpoints.h"
 #include "hospitality/hospitality_endpoints.h"
 #include "native_endpoints.h"
@@ -115,6 +116,8 @@ int run(const PlatformOptions &options)
     service.install();
     HospitalityEndpoints hospitality(desks);
     hospitality.install();
+    CatalogueEndpoints catalogue(desks);
+    catalogue.install();
     ManagementEndpoints management(desks, accounts);
     management.install();
     DocumentImportEndpoints documentImport(desks);

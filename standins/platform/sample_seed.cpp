@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "catalogue/catalogue_seed.h"
 #include "hospitality/hospitality_seed.h"
 #include "management/management_seed.h"
 #include "records/records_seed.h"
@@ -395,6 +396,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
+    CatalogueSeed(m_records).addTo(shop);
     transaction.commit();
 }
 
