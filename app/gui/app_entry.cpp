@@ -9,6 +9,7 @@
 #include "gui/account/account_pages.h"
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
+#include "gui/catalogue/batch_desk_services.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
@@ -32,6 +33,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerAccountPages(registry);
     registerAppearancePages(registry);
     registerRecordsPages(registry);
+    connectVariationAndBatchServices();
     registerHospitalityPages(registry);
     registerMembershipsPages(registry);
     registerServicePages(registry);

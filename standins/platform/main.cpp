@@ -19,6 +19,8 @@
 
 #include "account_store.h"
 #include "branding_endpoints.h"
+#include "catalogue/batch_endpoints.h"
+#include "catalogue/variant_endpoints.h"
 #include "checkout_endpoints.h"
 #include "hospitality/hospitality_endpoints.h"
 #include "native_endpoints.h"
@@ -115,6 +117,10 @@ int run(const PlatformOptions &options)
     hospitality.install();
     ManagementEndpoints management(desks, accounts);
     management.install();
+    BatchEndpoints batches(desks);
+    batches.install();
+    VariantEndpoints variants(desks);
+    variants.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

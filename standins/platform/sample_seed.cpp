@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "catalogue/batch_seed.h"
 #include "hospitality/hospitality_seed.h"
 #include "management/management_seed.h"
 #include "records/records_seed.h"
@@ -393,6 +394,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
+    BatchSeed(m_records, QDate::currentDate()).addTo(shop, QStringLiteral("sample"));
     transaction.commit();
 }
 
