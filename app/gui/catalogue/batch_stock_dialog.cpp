@@ -267,8 +267,10 @@ void BatchStockDialog::rebuildBatches()
 {
     m_holdButtons.clear();
     while (QLayoutItem *item = m_cardsColumn->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
         delete item;
     }
     m_batchChoice->clear();

@@ -227,8 +227,10 @@ void InitialBatchDialog::rebuild()
 {
     m_inputs.clear();
     while (QLayoutItem *item = m_sectionsColumn->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
         delete item;
     }
     const std::optional<Json> &stockRows = m_model->stockRows();

@@ -37,6 +37,7 @@ private:
                      QVBoxLayout *column, bool number = false);
     QVBoxLayout *pair(QVBoxLayout *column);
     void buildRows();
+    void addCard(const VariantRow &row, int number, bool removable);
     void redraw();
 
     std::shared_ptr<Api> m_api;
@@ -143,7 +144,12 @@ VariantDialog::VariantDialog(QWidget *context, std::shared_ptr<Api> api, std::sh
         if (!m_state->canAddRow())
             return;
         m_state->addRow();
-        buildRows();
+        // The first row gains its remove button with the second; otherwise the new card is
+        // appended and the others stay as they are.
+        if (m_state->rows().size() == 2)
+            buildRows();
+        else
+            addCard(m_state->rows().last(), int(m_state->rows().size()), true);
         redraw();
     });
     column->addWidget(m_addRow, 0, Qt::AlignLeft);
@@ -205,72 +211,78 @@ void VariantDialog::buildRows()
     m_rowInputs.clear();
     m_removeButtons.clear();
     while (QLayoutItem *item = m_rowsColumn->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *card = item->widget()) {
+            card->hide();
+            card->deleteLater();
+        }
         delete item;
     }
-    const std::shared_ptr<VariantFormState> state = m_state;
+    const bool removable = m_state->rows().size() > 1;
     int number = 0;
-    for (const VariantRow &row : state->rows()) {
-        ++number;
-        const int key = row.key;
-        auto *card = new QFrame(m_rowsHolder);
-        card->setObjectName(QStringLiteral("variant-row-%1").arg(number));
-        setThemeRole(card, "card");
-        auto *column = new QVBoxLayout(card);
-        auto *head = new QHBoxLayout;
-        auto *heading = new QLabel(QStringLiteral("Variation %1").arg(number), card);
-        QFont bold = heading->font();
-        bold.setBold(true);
-        heading->setFont(bold);
-        head->addWidget(heading, 1);
-        if (state->rows().size() > 1) {
-            auto *remove = new QToolButton(card);
-            remove->setObjectName(QStringLiteral("variant-remove"));
-            remove->setText(QStringLiteral("✕"));
-            remove->setToolTip(QStringLiteral("Remove variation"));
-            remove->setAccessibleName(QStringLiteral("Remove variation %1").arg(number));
-            connect(remove, &QToolButton::clicked, this, [this, key] {
-                if (m_state->locked())
-                    return;
-                m_state->removeRow(key);
-                buildRows();
-                redraw();
-            });
-            head->addWidget(remove);
-            m_removeButtons.append(remove);
-        }
-        column->addLayout(head);
-        const auto field = [&](const QString &label, QString VariantRow::*member, QVBoxLayout *into, bool numeric) {
-            auto *edit = new QLineEdit(row.*member, card);
-            edit->setObjectName(QStringLiteral("input-") + label);
-            if (numeric)
-                edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            connect(edit, &QLineEdit::textEdited, this, [state, key, member](const QString &typed) {
-                if (VariantRow *target = state->row(key))
-                    target->*member = typed;
-            });
-            addLabelled(into, label, edit);
-            m_rowInputs.append(edit);
-        };
-        const auto halves = [&] {
-            auto *line = new QHBoxLayout;
-            auto *left = new QVBoxLayout;
-            auto *right = new QVBoxLayout;
-            line->addLayout(left, 1);
-            line->addLayout(right, 1);
-            column->addLayout(line);
-            return std::pair{left, right};
-        };
-        auto [sizeColumn, colourColumn] = halves();
-        field(QStringLiteral("Size (for example 32 or XL)"), &VariantRow::size, sizeColumn, false);
-        field(QStringLiteral("Colour (for example Black)"), &VariantRow::colour, colourColumn, false);
-        auto [skuColumn, barcodeColumn] = halves();
-        field(QStringLiteral("Unique product code (for example JEANS-BLK-32)"), &VariantRow::sku, skuColumn, false);
-        field(QStringLiteral("Unique barcode (optional)"), &VariantRow::barcode, barcodeColumn, false);
-        field(QStringLiteral("Opening quantity already owned (0 for none)"), &VariantRow::quantity, column, true);
-        m_rowsColumn->addWidget(card);
+    for (const VariantRow &row : m_state->rows())
+        addCard(row, ++number, removable);
+}
+
+void VariantDialog::addCard(const VariantRow &row, int number, bool removable)
+{
+    const std::shared_ptr<VariantFormState> state = m_state;
+    const int key = row.key;
+    auto *card = new QFrame(m_rowsHolder);
+    card->setObjectName(QStringLiteral("variant-row-%1").arg(number));
+    setThemeRole(card, "card");
+    auto *column = new QVBoxLayout(card);
+    auto *head = new QHBoxLayout;
+    auto *heading = new QLabel(QStringLiteral("Variation %1").arg(number), card);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    head->addWidget(heading, 1);
+    if (removable) {
+        auto *remove = new QToolButton(card);
+        remove->setObjectName(QStringLiteral("variant-remove"));
+        remove->setText(QStringLiteral("✕"));
+        remove->setToolTip(QStringLiteral("Remove variation"));
+        remove->setAccessibleName(QStringLiteral("Remove variation %1").arg(number));
+        connect(remove, &QToolButton::clicked, this, [this, key] {
+            if (m_state->locked())
+                return;
+            m_state->removeRow(key);
+            buildRows();
+            redraw();
+        });
+        head->addWidget(remove);
+        m_removeButtons.append(remove);
     }
+    column->addLayout(head);
+    const auto field = [&](const QString &label, QString VariantRow::*member, QVBoxLayout *into, bool numeric) {
+        auto *edit = new QLineEdit(row.*member, card);
+        edit->setObjectName(QStringLiteral("input-") + label);
+        if (numeric)
+            edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(edit, &QLineEdit::textEdited, this, [state, key, member](const QString &typed) {
+            if (VariantRow *target = state->row(key))
+                target->*member = typed;
+        });
+        addLabelled(into, label, edit);
+        m_rowInputs.append(edit);
+    };
+    const auto halves = [&] {
+        auto *line = new QHBoxLayout;
+        auto *left = new QVBoxLayout;
+        auto *right = new QVBoxLayout;
+        line->addLayout(left, 1);
+        line->addLayout(right, 1);
+        column->addLayout(line);
+        return std::pair{left, right};
+    };
+    auto [sizeColumn, colourColumn] = halves();
+    field(QStringLiteral("Size (for example 32 or XL)"), &VariantRow::size, sizeColumn, false);
+    field(QStringLiteral("Colour (for example Black)"), &VariantRow::colour, colourColumn, false);
+    auto [skuColumn, barcodeColumn] = halves();
+    field(QStringLiteral("Unique product code (for example JEANS-BLK-32)"), &VariantRow::sku, skuColumn, false);
+    field(QStringLiteral("Unique barcode (optional)"), &VariantRow::barcode, barcodeColumn, false);
+    field(QStringLiteral("Opening quantity already owned (0 for none)"), &VariantRow::quantity, column, true);
+    m_rowsColumn->addWidget(card);
 }
 
 void VariantDialog::redraw()
