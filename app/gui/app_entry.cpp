@@ -10,6 +10,7 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/catalogue/batch_desk_services.h"
+#include "gui/catalogue/import_pricing_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
@@ -39,6 +40,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerServicePages(registry);
     registerRentalPages(registry);
     registerManagementPages(registry);
+    registerImportPricingPages(registry);
 }
 
 namespace {
