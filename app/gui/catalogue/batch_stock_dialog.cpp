@@ -1,5 +1,7 @@
 #include "gui/catalogue/batch_stock_dialog.h"
 
+#include "gui/catalogue/form_sheet.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -28,15 +30,6 @@ namespace {
 
 constexpr char32_t BlockGlyph = 0xe14b;     // block
 constexpr char32_t LockOpenGlyph = 0xe898;  // lock_open
-
-QLabel *wrapped(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAccessibleName(text);
-    return label;
-}
 
 // "Hold batch for inspection" or "Release batch from quarantine" for one batch; its request is
 // kept after a failure until it closes. Completes when it has closed.
@@ -115,9 +108,12 @@ public:
 private:
     void redraw();
     void rebuildBatches();
-    QCoro::Task<> hold(Json batch);
-    QCoro::Task<> reconcile();
-    QCoro::Task<> setUp();
+    // Opens a dialog over this one (a hold, the reconciliation, the set-up), waits for it and
+    // loads the list again.
+    QCoro::Task<> overThis(std::function<QCoro::Task<>()> open);
+    void hold(Json batch);
+    void reconcile();
+    void setUp();
 
     std::shared_ptr<BatchStockModel> m_model;
     QWidget *m_content = nullptr;
@@ -167,12 +163,8 @@ BatchStockDialog::BatchStockDialog(QWidget *context, std::shared_ptr<Api> api, J
     setDismissGuard([this] { return !m_model->busy(); });
 
     auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(m_content);
-    column->addWidget(wrapped(QStringLiteral("Quantities use the base stock unit. Expired or quarantined batches "
+    QVBoxLayout *column = form_sheet::scrollingColumn(this, outer, &m_content);
+    column->addWidget(form_sheet::text(QStringLiteral("Quantities use the base stock unit. Expired or quarantined batches "
                                              "cannot be sold. Receive new batches through purchases."),
                               m_content));
     m_error = dialog_parts::errorLine(m_content, QStringLiteral("batch-error"));
@@ -181,7 +173,7 @@ BatchStockDialog::BatchStockDialog(QWidget *context, std::shared_ptr<Api> api, J
     m_progress->setRange(0, 0);
     m_progress->setAccessibleName(QStringLiteral("Loading batches"));
     column->addWidget(m_progress);
-    m_empty = wrapped(QStringLiteral("No batches recorded. Initial allocation must account for stock in every branch."),
+    m_empty = form_sheet::text(QStringLiteral("No batches recorded. Initial allocation must account for stock in every branch."),
                       m_content);
     m_empty->setObjectName(QStringLiteral("batch-empty"));
     column->addWidget(m_empty);
@@ -203,7 +195,7 @@ BatchStockDialog::BatchStockDialog(QWidget *context, std::shared_ptr<Api> api, J
     auto *divider = new QFrame(m_lossSection);
     divider->setFrameShape(QFrame::HLine);
     loss->addWidget(divider);
-    loss->addWidget(wrapped(QStringLiteral("Damaged, expired or missing stock"), m_lossSection));
+    loss->addWidget(form_sheet::text(QStringLiteral("Damaged, expired or missing stock"), m_lossSection));
     m_batchChoice = new QComboBox(m_lossSection);
     m_batchChoice->setObjectName(QStringLiteral("loss-batch"));
     m_batchChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -229,8 +221,6 @@ BatchStockDialog::BatchStockDialog(QWidget *context, std::shared_ptr<Api> api, J
     loss->addWidget(m_lossButton, 0, Qt::AlignLeft);
     column->addWidget(m_lossSection);
     column->addStretch(1);
-    scroll->setWidget(m_content);
-    outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);
     m_refresh = new QToolButton(this);
@@ -298,12 +288,12 @@ void BatchStockDialog::rebuildBatches()
         QString second = json::textAt(batch, "branch__name") + QStringLiteral(" · Expiry: ") + expiry;
         if (held)
             second += QStringLiteral(" · QUARANTINED");
-        auto *top = wrapped(first, card);
+        auto *top = form_sheet::text(first, card);
         QFont bold = top->font();
         bold.setBold(true);
         top->setFont(bold);
         texts->addWidget(top);
-        texts->addWidget(wrapped(second, card));
+        texts->addWidget(form_sheet::text(second, card));
         line->addLayout(texts, 1);
         auto *action = new QToolButton(card);
         action->setObjectName(QStringLiteral("batch-hold-%1").arg(number));
@@ -361,58 +351,45 @@ void BatchStockDialog::redraw()
     m_refresh->setEnabled(!busy);
 }
 
-QCoro::Task<> BatchStockDialog::hold(Json batch)
+QCoro::Task<> BatchStockDialog::overThis(std::function<QCoro::Task<>()> open)
+{
+    const QPointer<BatchStockDialog> self(this);
+    const std::shared_ptr<BatchStockModel> model = m_model;
+    m_childOpen = true;
+    redraw();
+    QCoro::Task<> running = open();
+    co_await std::move(running);
+    if (!self)
+        co_return;
+    m_childOpen = false;
+    redraw();
+    // Whatever the dialog did, the list is read again.
+    QCoro::Task<> loading = model->load();
+    co_await std::move(loading);
+}
+
+void BatchStockDialog::hold(Json batch)
 {
     if (!m_model->actionsOpen() || m_childOpen)
-        co_return;
-    const QPointer<BatchStockDialog> self(this);
-    const std::shared_ptr<BatchStockModel> model = m_model;
-    m_childOpen = true;
-    redraw();
-    QCoro::Task<> holding = runHoldDialog(this, model->api(), std::move(batch));
-    co_await std::move(holding);
-    if (!self)
-        co_return;
-    m_childOpen = false;
-    redraw();
-    QCoro::Task<> loading = model->load();
-    co_await std::move(loading);
+        return;
+    overThis([this, batch] { return runHoldDialog(this, m_model->api(), batch); });
 }
 
-QCoro::Task<> BatchStockDialog::reconcile()
+void BatchStockDialog::reconcile()
 {
     if (!m_model->actionsOpen() || m_childOpen || !m_model->batches())
-        co_return;
-    const QPointer<BatchStockDialog> self(this);
-    const std::shared_ptr<BatchStockModel> model = m_model;
-    m_childOpen = true;
-    redraw();
-    QCoro::Task<> reconciling = runReconcileDialog(this, model->api(), model->itemId(), *model->batches());
-    co_await std::move(reconciling);
-    if (!self)
-        co_return;
-    m_childOpen = false;
-    redraw();
-    QCoro::Task<> loading = model->load();
-    co_await std::move(loading);
+        return;
+    overThis([this] { return runReconcileDialog(this, m_model->api(), m_model->itemId(), *m_model->batches()); });
 }
 
-QCoro::Task<> BatchStockDialog::setUp()
+void BatchStockDialog::setUp()
 {
     if (m_model->busy() || m_childOpen)
-        co_return;
-    const QPointer<BatchStockDialog> self(this);
-    const std::shared_ptr<BatchStockModel> model = m_model;
-    m_childOpen = true;
-    redraw();
-    QCoro::Task<bool> settingUp = showInitialBatchSetUp(this, model->api(), model->item(), model->describe());
-    co_await std::move(settingUp);
-    if (!self)
-        co_return;
-    m_childOpen = false;
-    redraw();
-    QCoro::Task<> loading = model->load();
-    co_await std::move(loading);
+        return;
+    overThis([this]() -> QCoro::Task<> {
+        QCoro::Task<bool> settingUp = showInitialBatchSetUp(this, m_model->api(), m_model->item(), m_model->describe());
+        co_await std::move(settingUp);
+    });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "gui/catalogue/initial_batch_dialog.h"
 
+#include "gui/catalogue/form_sheet.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -21,15 +23,6 @@
 #include "gui/records/sheet_dialog.h"
 
 namespace {
-
-QLabel *wrapped(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAccessibleName(text);
-    return label;
-}
 
 QPushButton *flatButton(const QString &text, QWidget *parent, const char *variant = "text")
 {
@@ -99,12 +92,9 @@ InitialBatchDialog::InitialBatchDialog(QWidget *context, std::shared_ptr<Api> ap
     setDismissGuard([this] { return !m_model->busy(); });
 
     auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->addWidget(wrapped(QStringLiteral("Divide stock already owned into batches. Use base stock units. This is "
+    QWidget *content = nullptr;
+    QVBoxLayout *column = form_sheet::scrollingColumn(this, outer, &content);
+    column->addWidget(form_sheet::text(QStringLiteral("Divide stock already owned into batches. Use base stock units. This is "
                                              "not a stock receipt. Zero-stock branches need no rows; expired batches "
                                              "may be recorded but cannot be sold."),
                               content));
@@ -119,19 +109,11 @@ InitialBatchDialog::InitialBatchDialog(QWidget *context, std::shared_ptr<Api> ap
     m_sectionsColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_sections);
     column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
-
-    auto *buttons = new QDialogButtonBox(this);
-    m_cancel = dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text");
-    m_confirm = dialog_parts::addButton(buttons, m_model->confirmLabel(), QDialogButtonBox::AcceptRole);
+    const form_sheet::Buttons buttons = form_sheet::cancelAndConfirm(
+        this, outer, m_model->confirmLabel(), [this] { return m_model->busy(); }, [this] { save(); });
+    m_cancel = buttons.cancel;
+    m_confirm = buttons.confirm;
     m_confirm->setObjectName(QStringLiteral("initial-batch-confirm"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_model->busy())
-            finish(QDialog::Rejected);
-    });
-    connect(m_confirm, &QPushButton::clicked, this, [this] { save(); });
-    outer->addWidget(buttons);
     if (context)
         applyTheme(this, themeOf(context));
     redraw();
@@ -242,7 +224,7 @@ void InitialBatchDialog::rebuild()
             section->setObjectName(QStringLiteral("initial-batch-branch-") + branch);
             auto *column = new QVBoxLayout(section);
             column->setContentsMargins(0, 0, 0, 0);
-            auto *heading = wrapped(json::textAt(stock, "branch_label") + QStringLiteral(" · Current stock: ")
+            auto *heading = form_sheet::text(json::textAt(stock, "branch_label") + QStringLiteral(" · Current stock: ")
                                         + json::textAt(stock, "quantity") + QLatin1Char(' ') + unit,
                                     section);
             QFont bold = heading->font();

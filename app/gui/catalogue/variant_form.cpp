@@ -1,5 +1,7 @@
 #include "gui/catalogue/variant_form.h"
 
+#include "gui/catalogue/form_sheet.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,15 +56,6 @@ private:
     QList<QPointer<QWidget>> m_removeButtons;
 };
 
-QLabel *wrapped(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAccessibleName(text);
-    return label;
-}
-
 VariantDialog::VariantDialog(QWidget *context, std::shared_ptr<Api> api, std::shared_ptr<VariantFormState> state)
     : SheetDialog(context), m_api(std::move(api)), m_state(std::move(state))
 {
@@ -73,16 +66,12 @@ VariantDialog::VariantDialog(QWidget *context, std::shared_ptr<Api> api, std::sh
     setDismissGuard([this] { return !m_state->saving(); });
 
     auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget(scroll);
+    QVBoxLayout *column = form_sheet::scrollingColumn(this, outer, &m_content);
     m_content->setMaximumWidth(700);
     m_content->setMinimumWidth(560);
-    auto *column = new QVBoxLayout(m_content);
     VariantFormState *s = m_state.get();
 
-    column->addWidget(wrapped(QStringLiteral("Each row becomes its own product with a separate stock balance. Shared "
+    column->addWidget(form_sheet::text(QStringLiteral("Each row becomes its own product with a separate stock balance. Shared "
                                              "prices below apply initially; you can edit each variation later."),
                               m_content));
     input(QStringLiteral("Product name (for example Classic jeans)"), s->name, [s](const QString &t) { s->name = t; },
@@ -153,25 +142,17 @@ VariantDialog::VariantDialog(QWidget *context, std::shared_ptr<Api> api, std::sh
         redraw();
     });
     column->addWidget(m_addRow, 0, Qt::AlignLeft);
-    column->addWidget(wrapped(QStringLiteral("Use a different code and barcode for each variation. Future deliveries "
+    column->addWidget(form_sheet::text(QStringLiteral("Use a different code and barcode for each variation. Future deliveries "
                                              "are entered through Receive new stock."),
                               m_content));
     m_error = dialog_parts::errorLine(m_content, QStringLiteral("variant-error"));
     column->addWidget(m_error);
     column->addStretch(1);
-    scroll->setWidget(m_content);
-    outer->addWidget(scroll, 1);
-
-    auto *buttons = new QDialogButtonBox(this);
-    m_cancel = dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text");
-    m_confirm = dialog_parts::addButton(buttons, m_state->confirmLabel(), QDialogButtonBox::AcceptRole);
+    const form_sheet::Buttons buttons = form_sheet::cancelAndConfirm(
+        this, outer, m_state->confirmLabel(), [this] { return m_state->saving(); }, [this] { save(); });
+    m_cancel = buttons.cancel;
+    m_confirm = buttons.confirm;
     m_confirm->setObjectName(QStringLiteral("variant-confirm"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_state->saving())
-            finish(QDialog::Rejected);
-    });
-    connect(m_confirm, &QPushButton::clicked, this, [this] { save(); });
-    outer->addWidget(buttons);
     if (context)
         applyTheme(this, themeOf(context));
     buildRows();
