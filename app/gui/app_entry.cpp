@@ -10,6 +10,7 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/catalogue/catalogue_pages.h"
+#include "gui/catalogue/batch_desk_services.h"
 #include "gui/catalogue/import_pricing_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
@@ -34,6 +35,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerAccountPages(registry);
     registerAppearancePages(registry);
     registerRecordsPages(registry);
+    connectVariationAndBatchServices();
     registerHospitalityPages(registry);
     registerMembershipsPages(registry);
     registerServicePages(registry);
