@@ -37,6 +37,7 @@
 #include "memberships/membership_desks.h"
 #include "management/management_endpoints.h"
 #include "records/records_endpoints.h"
+#include "liquor/liquor_endpoints.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ int run(const PlatformOptions &options)
     hospitality.install();
     ManagementEndpoints management(desks, accounts);
     management.install();
+    LiquorEndpoints liquor(desks, accounts);
+    liquor.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -9,6 +9,7 @@
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
 #include "memberships/membership_seed.h"
+#include "liquor/liquor_seed.h"
 
 namespace {
 
@@ -392,6 +393,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
+    LiquorSeed(m_accounts, m_records).addTo(cafe);
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
     transaction.commit();
 }
