@@ -120,13 +120,15 @@ QCoro::Task<> LiquorDesk::load()
                 co_return;
         }
         if (branch && administrator) {
-            QCoro::Task<Json> readingSummary = api->get(forBranch(QStringLiteral("summary"), *branch));
+            // The summary and the policy must be maps; anything else fails the whole load.
+            const auto readMap = [&](QString segment) { return api->get(forBranch(std::move(segment), *branch)); };
+            QCoro::Task<Json> readingSummary = readMap(QStringLiteral("summary"));
             summary = co_await std::move(readingSummary);
             if (!scope.stillSame())
                 co_return;
             if (!summary.is_object())
                 throw AppError(QString::fromLatin1(SummaryRefusal));
-            QCoro::Task<Json> readingPolicy = api->get(forBranch(QStringLiteral("policy"), *branch));
+            QCoro::Task<Json> readingPolicy = readMap(QStringLiteral("policy"));
             policy = co_await std::move(readingPolicy);
             if (!scope.stillSame())
                 co_return;

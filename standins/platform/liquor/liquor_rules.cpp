@@ -7,32 +7,6 @@
 
 namespace liquor_rules {
 
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-void refuse(const char *field, const QString &text)
-{
-    Json errors = Json::object();
-    errors[field] = Json::array({s(text)});
-    throw HttpError::fieldErrors(errors);
-}
-
-QString textAt(const Json &body, const char *field)
-{
-    const auto found = body.find(field);
-    if (found == body.end() || found->is_null() || found->is_object() || found->is_array())
-        return QString();
-    return json_value::text(*found);
-}
-
-QString trimmedAt(const Json &body, const char *field)
-{
-    const auto found = body.find(field);
-    return found != body.end() && found->is_string() ? json_value::text(*found).trimmed() : QString();
-}
-
 Json branchNamed(const RecordStore &records, const QString &business, const QString &id)
 {
     if (id.isEmpty())

@@ -5,16 +5,18 @@
 #include "common/json_value.h"
 #include "common/record_store.h"
 
-// Small rules the wines and spirits endpoints share: refusals with field texts, the body's
-// texts, the branch a write names and the pack sizes of a product.
+#include "platform/management/management_context.h"
+#include "platform/rentals/desk_rules.h"
+
+// Small rules the wines and spirits endpoints share: the desks' refusals and body texts, the
+// branch a request names and the pack sizes of a product.
 namespace liquor_rules {
 
-std::string s(const QString &text);
-// {"field": [text]} with 400.
-[[noreturn]] void refuse(const char *field, const QString &text);
-// A reference or text field as text (a number counts as its text); empty when missing or null.
-QString textAt(const Json &body, const char *field);
-QString trimmedAt(const Json &body, const char *field);
+using desk_rules::refuse;
+using desk_rules::textAt;
+using desk_rules::trimmedAt;
+using management_rules::s;
+
 // The branch of the business that body["branch"] names; 400 naming "branch" otherwise.
 Json branchOf(const RecordStore &records, const QString &business, const Json &body);
 // The branch that the query's "branch" names; 400 naming "branch" otherwise.
