@@ -9,6 +9,7 @@
 #include "gui/account/account_pages.h"
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
+#include "gui/catalogue/import_pricing_pages.h"
 #include "gui/catalogue/liquor_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
@@ -38,6 +39,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerServicePages(registry);
     registerRentalPages(registry);
     registerManagementPages(registry);
+    registerImportPricingPages(registry);
     registerLiquorPages(registry);
 }
 

@@ -37,6 +37,8 @@
 #include "memberships/membership_desks.h"
 #include "management/management_endpoints.h"
 #include "records/records_endpoints.h"
+#include "document_import/document_import_endpoints.h"
+#include "pricing/pricing_endpoints.h"
 #include "liquor/liquor_endpoints.h"
 
 namespace {
@@ -116,6 +118,10 @@ int run(const PlatformOptions &options)
     hospitality.install();
     ManagementEndpoints management(desks, accounts);
     management.install();
+    DocumentImportEndpoints documentImport(desks);
+    documentImport.install();
+    PricingEndpoints pricing(desks);
+    pricing.install();
     LiquorEndpoints liquor(desks, accounts);
     liquor.install();
     BrandingStore branding(db);
