@@ -12,6 +12,7 @@
 #include "gui/catalogue/catalogue_pages.h"
 #include "gui/catalogue/batch_desk_services.h"
 #include "gui/catalogue/import_pricing_pages.h"
+#include "gui/catalogue/liquor_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
@@ -43,6 +44,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerManagementPages(registry);
     registerCataloguePages(registry);
     registerImportPricingPages(registry);
+    registerLiquorPages(registry);
 }
 
 namespace {

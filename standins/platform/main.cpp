@@ -42,6 +42,7 @@
 #include "records/records_endpoints.h"
 #include "document_import/document_import_endpoints.h"
 #include "pricing/pricing_endpoints.h"
+#include "liquor/liquor_endpoints.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ int run(const PlatformOptions &options)
     documentImport.install();
     PricingEndpoints pricing(desks);
     pricing.install();
+    LiquorEndpoints liquor(desks, accounts);
+    liquor.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -12,6 +12,7 @@
 #include "service/service_seed.h"
 #include "memberships/membership_seed.h"
 #include "pricing/pricing_seed.h"
+#include "liquor/liquor_seed.h"
 
 namespace {
 
@@ -396,6 +397,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
+    LiquorSeed(m_accounts, m_records).addTo(cafe);
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
     CatalogueSeed(m_records).addTo(shop);
     BatchSeed(m_records, QDate::currentDate()).addTo(shop, QStringLiteral("sample"));
