@@ -10,6 +10,7 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/catalogue/catalogue_pages.h"
+#include "gui/catalogue/import_pricing_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
@@ -39,6 +40,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerRentalPages(registry);
     registerManagementPages(registry);
     registerCataloguePages(registry);
+    registerImportPricingPages(registry);
 }
 
 namespace {

@@ -38,6 +38,8 @@
 #include "memberships/membership_desks.h"
 #include "management/management_endpoints.h"
 #include "records/records_endpoints.h"
+#include "document_import/document_import_endpoints.h"
+#include "pricing/pricing_endpoints.h"
 
 namespace {
 
@@ -118,6 +120,10 @@ int run(const PlatformOptions &options)
     catalogue.install();
     ManagementEndpoints management(desks, accounts);
     management.install();
+    DocumentImportEndpoints documentImport(desks);
+    documentImport.install();
+    PricingEndpoints pricing(desks);
+    pricing.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

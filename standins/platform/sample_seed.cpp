@@ -10,6 +10,7 @@
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
 #include "memberships/membership_seed.h"
+#include "pricing/pricing_seed.h"
 
 namespace {
 
@@ -388,6 +389,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
     MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
     RecordsSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"), passwords);
+    PricingSeed(m_records, QDateTime::currentDateTimeUtc()).addTo(shop, QStringLiteral("sample"));
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
