@@ -113,6 +113,13 @@ RestockingPage::RestockingPage(const PageContext &context, QWidget *parent) : QW
     m_model->load();
 }
 
+RestockingPage::~RestockingPage()
+{
+    // The cards read the model: the list goes before the model does.
+    delete m_cards;
+    m_cards = nullptr;
+}
+
 void RestockingPage::redraw()
 {
     const Restocking &model = *m_model;

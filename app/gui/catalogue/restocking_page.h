@@ -17,6 +17,7 @@ class RestockingPage : public QWidget {
     Q_OBJECT
 public:
     explicit RestockingPage(const PageContext &context, QWidget *parent = nullptr);
+    ~RestockingPage() override;
 
     Restocking &model() { return *m_model; }
     QComboBox *branchChoice() const { return m_branch; }
