@@ -61,6 +61,9 @@ CheckoutEndpoints::CheckoutEndpoints(SqliteDatabase &db, RecordStore &records, C
 
 void CheckoutEndpoints::install(HttpRouter &router)
 {
+    m_collections.setCreator(QStringLiteral("sales"), [this](const RequestScope &scope, const HttpRequest &request) {
+        return recordTillSale(scope, request);
+    });
     router.add({"POST"}, QStringLiteral("/api/sales/"),
                [this](const HttpRequest &request) { return recordSale(request); });
     router.add({"POST"}, QStringLiteral("/api/industry/pricing/quote/"),
@@ -75,12 +78,16 @@ void CheckoutEndpoints::install(HttpRouter &router)
 
 HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    return m_collections.create(m_resolve(request), QStringLiteral("sales"), request);
+}
+
+std::optional<HttpReply> CheckoutEndpoints::recordTillSale(const RequestScope &scope, const HttpRequest &request)
+{
     const Json body = request.jsonObjectBody();
     // Only a till's sale carries its payments (an empty list for nothing paid now); any other
     // sale record is stored as the plain collection stores it, as tests that seed records expect.
     if (!body.contains("payments"))
-        return m_collections.create(scope, QStringLiteral("sales"), request);
+        return std::nullopt;
     const QString key = json_value::stringAt(body, "id");
 
     SqliteTransaction transaction(m_db);
