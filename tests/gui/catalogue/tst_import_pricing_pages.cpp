@@ -24,6 +24,7 @@
 #include "gui/kit/virtual_card_list.h"
 #include "gui/records/business_action_form.h"
 #include "gui/records/records_page_services.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
@@ -179,6 +180,26 @@ private Q_SLOTS:
         QCOMPARE(json::textAt(body, "invoice"), QStringLiteral("NW-2041"));
         QCOMPARE(json::textAt(body, "mode"), QStringLiteral("receive"));
         QCOMPARE(json::at(body, "rows").size(), std::size_t(150));
+    }
+
+    // A row matched to a product that is no longer listed keeps and shows its reference.
+    void unlistedProductShowsItsReference()
+    {
+        Session &session = m_fixture.session();
+        DocumentImportPage page({session.api(), &session.local(), session.scope(), session.products(), session.branches(),
+                                 describeFunction(), {}});
+        page.show();
+        QTRY_VERIFY(!page.model().loading());
+        page.model().setText(QStringLiteral("name,sku\nGone tea,GONE-1"));
+        page.model().parseTable();
+        page.model().replaceRows(Json::parse(R"([{"name": "Gone tea", "sku": "GONE-1", "product": "no-longer-listed"}])"));
+        page.model().addRow();  // redraws the cards
+        QTRY_COMPARE(page.rowCards().size(), 2);
+        const DocumentImportPage::RowCard &card = page.rowCards().front();
+        QTRY_VERIFY(card.reference->isVisibleTo(&page));
+        QCOMPARE(card.reference->text(), QStringLiteral("Linked product no longer listed: no-longer-listed"));
+        QVERIFY(!card.picker->value());
+        QCOMPARE(json::textAt(page.model().rows().front().json(), "product"), QStringLiteral("no-longer-listed"));
     }
 
     void restockingListsAndCopies()
