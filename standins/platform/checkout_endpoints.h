@@ -34,6 +34,11 @@ public:
 
     void install(HttpRouter &router);
 
+    // Checks and records a till's sale body inside the caller's transaction (refused with the
+    // sale rules' field texts) and answers the stored sale; also for sales the platform posts
+    // itself, such as a paid M-Pesa prompt.
+    Json storeTillSale(const RequestScope &scope, const Json &body);
+
 private:
     HttpReply recordSale(const HttpRequest &request);
     HttpReply priceQuote(const HttpRequest &request);

@@ -35,6 +35,8 @@
 #include "token_store.h"
 #include "workspace_endpoints.h"
 #include "memberships/membership_desks.h"
+#include "documents/document_endpoints.h"
+#include "till/till_endpoints.h"
 
 namespace {
 
@@ -108,6 +110,10 @@ int run(const PlatformOptions &options)
     service.install();
     HospitalityEndpoints hospitality(desks);
     hospitality.install();
+    DocumentEndpoints documents(desks);
+    documents.install();
+    TillEndpoints till(desks, checkout, receipts);
+    till.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

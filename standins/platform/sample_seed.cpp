@@ -7,6 +7,8 @@
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
 #include "memberships/membership_seed.h"
+#include "documents/document_seed.h"
+#include "till/till_seed.h"
 
 namespace {
 
@@ -384,11 +386,14 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
     ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
     MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
+    DocumentSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToShop(shop, QStringLiteral("sample"));
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
+    TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToCafe(cafe, QStringLiteral("cafe"));
     transaction.commit();
 }
 
