@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/checkout/age_check_dialog.h"
+#include "gui/checkout/daraja_payment_dialog.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/kit/dialog_result.h"
 #include "gui/checkout/line_edit_dialog.h"
@@ -66,6 +67,15 @@ QCoro::Task<std::optional<QStringList>> askSerials(QPointer<CheckoutPage> page, 
         selectStockSerials(page, std::move(api), branch, product, quantity, title);
     const std::optional<QStringList> chosen = co_await std::move(picking);
     co_return chosen;
+}
+
+QCoro::Task<std::optional<Json>> askPrompt(QPointer<CheckoutPage> page, std::shared_ptr<Api> api, QString phone,
+                                           Json sale)
+{
+    if (!page)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<Json>> prompting = requestDarajaPayment(page, std::move(api), phone, std::move(sale));
+    co_return co_await std::move(prompting);
 }
 
 QCoro::Task<> showReceipt(QPointer<CheckoutPage> page, std::shared_ptr<Api> api, ReceiptRequest request)
@@ -233,6 +243,9 @@ CheckoutTill::Hooks CheckoutPage::hooks()
     hooks.pickStaff = [self](Json options) { return askStaff(self, std::move(options)); };
     hooks.selectSerials = [self, api](QString branch, QString product, int quantity, QString title) {
         return askSerials(self, api, std::move(branch), std::move(product), quantity, std::move(title));
+    };
+    hooks.requestMpesaPayment = [self, api](QString phone, Json sale) {
+        return askPrompt(self, api, std::move(phone), std::move(sale));
     };
     hooks.openReceipt = [self, api](ReceiptRequest request) { return showReceipt(self, api, std::move(request)); };
     hooks.showOfflineReceipt = [self, api, userId](OfflineReceiptRequest request) {

@@ -1,8 +1,21 @@
 #include "gui/checkout/checkout_pages.h"
 
+#include "base/net/api.h"
 #include "base/session/session.h"
 #include "gui/checkout/checkout_page.h"
+#include "gui/checkout/daraja_requests_page.h"
+#include "gui/checkout/daraja_settings_page.h"
 #include "gui/shell/page_registry.h"
+
+namespace {
+
+// The M-Pesa pages start afresh for another business.
+QString businessIdentity(const QString &key, const PageContext &context)
+{
+    return key + u'|' + (context.api ? context.api->businessId().value_or(QString()) : QString());
+}
+
+}  // namespace
 
 void registerCheckoutPages(PageRegistry &registry)
 {
@@ -15,5 +28,15 @@ void registerCheckoutPages(PageRegistry &registry)
                 context.document ? json::textAt(*context.document, "id") : QString());
         },
         .build = [](const QString &, const PageContext &context) -> QWidget * { return new CheckoutPage(context); },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::MpesaRequests,
+        .identity = businessIdentity,
+        .build = [](const QString &, const PageContext &context) -> QWidget * { return new DarajaRequestsPage(context); },
+    });
+    registry.add({
+        .pageClass = shell_pages::PageClass::MpesaSettings,
+        .identity = businessIdentity,
+        .build = [](const QString &, const PageContext &context) -> QWidget * { return new DarajaSettingsPage(context); },
     });
 }
