@@ -10,8 +10,11 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
+#include "gui/hospitality/hospitality_pages.h"
 #include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
+#include "gui/records/records_pages.h"
+#include "gui/rentals/rental_pages.h"
 #include "gui/service/service_pages.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/tavoly_app.h"
@@ -26,8 +29,11 @@ void registerApplicationPages(PageRegistry &registry)
     registerSyncPages(registry);
     registerAccountPages(registry);
     registerAppearancePages(registry);
+    registerRecordsPages(registry);
+    registerHospitalityPages(registry);
     registerMembershipsPages(registry);
     registerServicePages(registry);
+    registerRentalPages(registry);
 }
 
 namespace {

@@ -85,7 +85,10 @@ QString HttpRequest::target() const
 
 QString HttpRequest::queryValue(const QString &key) const
 {
-    return m_query.queryItemValue(key, QUrl::FullyDecoded);
+    // Query text is form-encoded, as web servers read it: "+" is a blank and "%2B" a plus sign.
+    QString encoded = m_query.queryItemValue(key, QUrl::FullyEncoded);
+    encoded.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
 }
 
 QByteArray HttpRequest::header(const QByteArray &name) const

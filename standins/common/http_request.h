@@ -32,6 +32,7 @@ public:
     QString target() const;
     const QStringList &segments() const { return m_segments; }
     const QUrlQuery &query() const { return m_query; }
+    // The value of a query field, decoded as a web form writes it ("+" a blank, "%2B" a plus sign).
     QString queryValue(const QString &key) const;
     bool hasQueryItem(const QString &key) const { return m_query.hasQueryItem(key); }
 

@@ -22,6 +22,8 @@ AccountStore::AccountStore(SqliteDatabase &db) : m_db(db)
               " user_id INTEGER NOT NULL REFERENCES users (id),"
               " role TEXT NOT NULL,"
               " PRIMARY KEY (business, user_id))");
+    m_db.exec("CREATE TABLE IF NOT EXISTS blocked_members ("
+              " business TEXT NOT NULL, user_id INTEGER NOT NULL, PRIMARY KEY (business, user_id))");
     m_db.exec("CREATE TABLE IF NOT EXISTS reset_requests ("
               " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
               " email TEXT NOT NULL,"
@@ -69,6 +71,12 @@ std::optional<PlatformUser> AccountStore::signIn(const QString &username, const 
     const PasswordHasher::Digest stored{QByteArray::fromHex(statement.bytes(3)),
                                         QByteArray::fromHex(statement.bytes(4))};
     if (!PasswordHasher::verify(password, stored))
+        return std::nullopt;
+    SqliteStatement access = m_db.prepare(
+        "SELECT count(*), sum(EXISTS (SELECT 1 FROM blocked_members b WHERE b.business = m.business"
+        " AND b.user_id = m.user_id)) FROM memberships m WHERE m.user_id = ?");
+    access.bind(1, statement.integer(0));
+    if (access.step() && access.integer(0) > 0 && access.integer(0) == access.integer(1))
         return std::nullopt;
     return PlatformUser{statement.integer(0), statement.text(1), statement.text(2)};
 }
@@ -124,10 +132,19 @@ void AccountStore::addMember(const QString &business, qint64 userId, const QStri
     statement.run();
 }
 
+void AccountStore::setMemberBlocked(const QString &business, qint64 userId, bool blocked)
+{
+    SqliteStatement statement = m_db.prepare(blocked ? "INSERT OR IGNORE INTO blocked_members (business, user_id) VALUES (?, ?)"
+                                                     : "DELETE FROM blocked_members WHERE business = ? AND user_id = ?");
+    statement.bind(1, business).bind(2, userId);
+    statement.run();
+}
+
 std::optional<QString> AccountStore::roleIn(const QString &business, qint64 userId) const
 {
-    SqliteStatement statement =
-        m_db.prepare("SELECT role FROM memberships WHERE business = ? AND user_id = ?");
+    SqliteStatement statement = m_db.prepare(
+        "SELECT role FROM memberships m WHERE business = ? AND user_id = ? AND NOT EXISTS"
+        " (SELECT 1 FROM blocked_members b WHERE b.business = m.business AND b.user_id = m.user_id)");
     statement.bind(1, business).bind(2, userId);
     if (!statement.step())
         return std::nullopt;
@@ -138,7 +155,8 @@ Json AccountStore::businessesOf(qint64 userId) const
 {
     SqliteStatement statement = m_db.prepare(
         "SELECT b.id, b.name, m.role, b.currency FROM memberships m"
-        " JOIN businesses b ON b.id = m.business WHERE m.user_id = ? ORDER BY b.seq");
+        " JOIN businesses b ON b.id = m.business WHERE m.user_id = ? AND NOT EXISTS"
+        " (SELECT 1 FROM blocked_members x WHERE x.business = m.business AND x.user_id = m.user_id) ORDER BY b.seq");
     statement.bind(1, userId);
     Json list = Json::array();
     while (statement.step()) {

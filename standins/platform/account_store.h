@@ -31,6 +31,9 @@ public:
     bool hasBusiness(const QString &id) const;
     bool hasAnyBusiness() const;
     void addMember(const QString &business, qint64 userId, const QString &role);
+    // A blocked member keeps the membership (and the sales history) but has no access: no role,
+    // the business is not listed, and a user blocked in every business cannot sign in.
+    void setMemberBlocked(const QString &business, qint64 userId, bool blocked);
     // The role of the user in the business; nothing when the user is not a member.
     std::optional<QString> roleIn(const QString &business, qint64 userId) const;
     // [{"id", "name", "role", "currency"}] in the order the businesses were made.

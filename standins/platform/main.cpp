@@ -35,6 +35,7 @@
 #include "token_store.h"
 #include "workspace_endpoints.h"
 #include "memberships/membership_desks.h"
+#include "records/records_endpoints.h"
 #include "documents/document_endpoints.h"
 #include "till/till_endpoints.h"
 
@@ -86,6 +87,9 @@ int run(const PlatformOptions &options)
     CheckoutEndpoints checkout(db, records, collections, receipts, clock,
                                [&api](const HttpRequest &request) { return api.businessScope(request); });
     checkout.install(server.router());
+    RecordsEndpoints backOffice({db, records, accounts, collections, clock,
+                                 [&api](const HttpRequest &request) { return api.businessScope(request); }});
+    backOffice.install(server.router());
     api.install();
     server.router().add({"GET"}, QString::fromLatin1(SerialUnitList::Path), [&](const HttpRequest &request) {
         return SerialUnitList::list(records, collections.settings(), server.baseUrl(), api.businessScope(request),

@@ -12,7 +12,8 @@ void PlatformCollections::addTo(CollectionService &service)
     service.add(CollectionSchema(QStringLiteral("products"))
                     .require({QStringLiteral("name"), QStringLiteral("selling_price")})
                     .decimals({QStringLiteral("selling_price"), QStringLiteral("cost_price"),
-                               QStringLiteral("minimum_price"), QStringLiteral("tax_rate")})
+                               QStringLiteral("minimum_price"), QStringLiteral("tax_rate"),
+                               QStringLiteral("buying_price"), QStringLiteral("reorder_level")})
                     .filterBy({QStringLiteral("category"), QStringLiteral("item_kind"),
                                QStringLiteral("sku"), QStringLiteral("barcode")}));
     service.add(CollectionSchema(QStringLiteral("stock"))

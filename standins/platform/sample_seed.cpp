@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "hospitality/hospitality_seed.h"
+#include "records/records_seed.h"
 #include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
@@ -386,6 +387,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     RentalSeed(m_records).addTo(shop, QStringLiteral("sample"), admin);
     ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
     MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
+    RecordsSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"), passwords);
     DocumentSeed(m_records).addTo(shop, QStringLiteral("sample"));
     TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToShop(shop, QStringLiteral("sample"));
 

@@ -206,6 +206,16 @@ bool StandinPlatform::clearFaults()
     return control("DELETE", QStringLiteral("/__control/faults"), Json());
 }
 
+QStringList StandinPlatform::postedBodies(const QString &path)
+{
+    QStringList bodies;
+    for (const Json &entry : requests(path)) {
+        if (json::textAt(entry, "method") == QLatin1String("POST"))
+            bodies << json::toText(json::at(entry, "body"));
+    }
+    return bodies;
+}
+
 Json StandinPlatform::requests(const QString &path)
 {
     Json log;

@@ -87,6 +87,9 @@ public:
     bool clearFaults();
     // The request log, optionally only the requests to one path (without query).
     Json requests(const QString &path = QString());
+    // The bodies of the POSTs received at a path, as sent (compact JSON text), oldest first: a
+    // retry that must be byte-identical shows as two equal entries.
+    QStringList postedBodies(const QString &path);
     bool clearRequests();
     bool advanceClock(qint64 seconds);
     bool changeListSettings(const Json &settings);

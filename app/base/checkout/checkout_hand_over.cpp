@@ -1,5 +1,7 @@
 #include "base/checkout/checkout_hand_over.h"
 
+#include "base/records/exact_decimal.h"
+
 #include "base/util/app_error.h"
 
 namespace {
@@ -66,9 +68,15 @@ CheckoutHandOver CheckoutHandOver::read(const Json &map)
         const Json &deposit = json::at(map, "deposit_to_apply");
         handOver.m_depositText = json::text(deposit);
         // The hire desk always sends the confirmed security; a map without one applies none.
-        if (!handOver.m_depositText.isEmpty())
-            handOver.m_deposit = Decimal::fromJson(
-                deposit, QStringLiteral("The security to apply to this hire"));
+        // It is read as the desk's money input reads it (an exponent included), so a security
+        // confirmed as "1e3" applies 1000.00.
+        if (!handOver.m_depositText.isEmpty()) {
+            const std::optional<Decimal> amount = exact_decimal::read(handOver.m_depositText);
+            if (!amount || amount->isNegative())
+                throw DecimalError(QStringLiteral("The security to apply to this hire is not a valid number: \"%1\".")
+                                       .arg(handOver.m_depositText));
+            handOver.m_deposit = *amount;
+        }
     }
     return handOver;
 }
@@ -83,6 +91,9 @@ QString CheckoutHandOver::linkKey() const
 {
     return checkoutLinkKey(m_kind);
 }
+
+const QString CheckoutHandOver::SecurityAboveBill =
+    QStringLiteral("The security applied is more than this bill's total. Go back to Rentals & hire and settle again.");
 
 bool CheckoutHandOver::isRental() const
 {

@@ -39,6 +39,8 @@ public:
     const Decimal &deposit() const { return m_deposit; }
 
     bool isRental() const;
+    // Shown, and completion refused, while a hire's security is more than the bill it pays.
+    static const QString SecurityAboveBill;
     // Service staff can be chosen only on a quotation.
     bool allowsServiceStaff() const;
     // "Customer pays partly or later" is not offered for memberships, hires and room stays.

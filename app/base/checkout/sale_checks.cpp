@@ -128,6 +128,8 @@ CheckoutPaymentPlan paymentPlan(const TillPaymentInputs &inputs, const Decimal &
                                 const Decimal &rewardValue, const CheckoutHandOver *handOver)
 {
     const Decimal deposit = handOver && handOver->isRental() ? handOver->deposit() : Decimal(0);
+    if (deposit > settleNow - rewardValue)
+        throw AppError(CheckoutHandOver::SecurityAboveBill);
     const QString method = inputs.method == kMpesaPrompt ? QStringLiteral("mpesa") : inputs.method;
     return checkoutPaymentPlan(inputs.splitAmounts, inputs.cashReceived,
                                settleNow - rewardValue - deposit, method,

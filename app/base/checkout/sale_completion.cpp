@@ -390,6 +390,7 @@ QCoro::Task<> SaleCompletion::succeed(Json reply)
         co_return;
     }
     reset();
+    std::exception_ptr failure;
     try {
         ReceiptRequest request;
         request.saleId = json::textAt(reply, "id");
@@ -401,17 +402,20 @@ QCoro::Task<> SaleCompletion::succeed(Json reply)
             QCoro::Task<> receipt = till.m_hooks.openReceipt(std::move(request));
             co_await std::move(receipt);
         }
-        if (!stillShown()) {
-            release();
-            co_return;
+        if (stillShown()) {
+            QCoro::Task<> refreshing = m_session->refreshAfterSale();
+            co_await std::move(refreshing);
         }
-        QCoro::Task<> refreshing = m_session->refreshAfterSale();
-        co_await std::move(refreshing);
-        if (till.handOver() && stillShown() && till.m_hooks.billed)
-            till.m_hooks.billed();
     } catch (...) {
-        message(QStringLiteral("Sale saved. Refresh failed: ") + describe(std::current_exception()));
+        failure = std::current_exception();
     }
+    if (failure)
+        message(QStringLiteral("Sale saved. Refresh failed: ") + describe(failure));
+    // The sale is recorded: the record it billed is settled whatever became of the receipt or the
+    // refresh, so the shell drops the handed-over map and goes back to the desk. Left held, the
+    // map would open the till for the same record again and could bill it twice.
+    if (till.handOver() && stillShown() && till.m_hooks.billed)
+        till.m_hooks.billed();
     release();
 }
 

@@ -42,15 +42,25 @@ TillControls TillControls::from(const TillFacts &facts)
     c.staffChoiceOffered = !handOver || handOver->allowsServiceStaff();
     c.staffChoiceEnabled = !locked;
     c.totalLine = QStringLiteral("Total KES ") + money::amountText(facts.cartTotal);
-    if (handOver && handOver->isRental())
-        c.securityLine = QStringLiteral("Security applied: KES ") + handOver->depositText()
-            + QStringLiteral(" · Collect now: KES ")
-            + money::amountText(facts.cartTotal - handOver->deposit());
     // A retained sale or a visible synchronisation leaves the button on: completion itself
     // refuses to start during a synchronisation, and the button is how a retained sale is resent.
     c.completeEnabled = !facts.recording && !facts.cartEmpty && facts.shiftOpen;
     c.completeText = facts.recording ? QStringLiteral("Recording...") : QStringLiteral("Complete sale");
     c.completeByKeyAllowed = !locked && !facts.cartEmpty && facts.shiftOpen;
+    if (handOver && handOver->isRental()) {
+        // Two decimals whatever the desk typed ("1e3" shows as 1000.00); the amount to collect
+        // is never negative, and a security above the bill stops completion until the hire is
+        // settled again.
+        const Decimal collect = facts.cartTotal - handOver->deposit();
+        c.securityLine = QStringLiteral("Security applied: KES ") + money::amountText(handOver->deposit())
+            + QStringLiteral(" · Collect now: KES ")
+            + money::amountText(collect.isNegative() ? Decimal(0) : collect);
+        if (collect.isNegative()) {
+            *c.securityLine += QLatin1Char('\n') + CheckoutHandOver::SecurityAboveBill;
+            c.completeEnabled = false;
+            c.completeByKeyAllowed = false;
+        }
+    }
 
     c.inputsEnabled = !locked;
     c.partCreditEnabled = !locked && !promptOrWallet && (!handOver || handOver->allowsPartCredit());

@@ -3,7 +3,8 @@
 #include <QPointer>
 
 #include "base/hospitality/stay_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/form_query.h"
 #include "base/net/api.h"
@@ -15,6 +16,11 @@ AccommodationDesk::AccommodationDesk(std::shared_ptr<Api> api, Session *session,
     : QObject(parent), m_api(std::move(api)), m_session(session), m_role(std::move(role)), m_hooks(std::move(hooks)),
       m_list(QStringLiteral("Invalid pagination address"))
 {
+}
+
+void AccommodationDesk::listsChanged()
+{
+    ++m_generation;
 }
 
 void AccommodationDesk::redraw()
@@ -41,7 +47,7 @@ QCoro::Task<> AccommodationDesk::load(bool more)
         co_return;
     }
     redraw();
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> reading = m_list.readPage(scope.api(), *address);
         const Json page = co_await std::move(reading);
@@ -51,6 +57,7 @@ QCoro::Task<> AccommodationDesk::load(bool more)
         if (scope.stillSame() && m_tab == tab) {
             m_list.succeed(page, more);
             m_access = BranchAccess::fromWorkspace(workspace);
+            listsChanged();
         }
     } catch (...) {
         if (scope.stillSame())
@@ -60,23 +67,27 @@ QCoro::Task<> AccommodationDesk::load(bool more)
         co_return;
     const bool again = m_list.end();
     redraw();
-    if (again)
-        co_await load();
+    if (again) {
+        auto awaited = load();
+        co_await std::move(awaited);
+    }
 }
 
 QCoro::Task<> AccommodationDesk::chooseTab(int tab)
 {
     m_tab = tab;
     m_list.clear();
+    listsChanged();
     if (m_list.busy())
         m_list.queueFollowUp();
     redraw();
-    co_await load();
+    auto awaited2 = load();
+    co_await std::move(awaited2);
 }
 
 QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
@@ -96,7 +107,8 @@ QCoro::Task<> AccommodationDesk::statement(Json stay)
     const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("accommodation"),
                                         QStringLiteral("stays"), json::textAt(stay, "id"), QStringLiteral("statement")});
     const QString name = QStringLiteral("TAVOLY_") + json::textAt(stay, "reference");
-    co_await pdf(path, name);
+    auto awaited3 = pdf(path, name);
+    co_await std::move(awaited3);
 }
 
 QCoro::Task<> AccommodationDesk::schedule()
@@ -112,16 +124,18 @@ QCoro::Task<> AccommodationDesk::schedule()
         co_return;
     const QString path = QStringLiteral("/api/industry/accommodation/report/?")
                          + form_query::join({{QStringLiteral("branch"), *branch}});
-    co_await pdf(path, QStringLiteral("TAVOLY_Room_Schedule"));
+    auto awaited4 = pdf(path, QStringLiteral("TAVOLY_Room_Schedule"));
+    co_await std::move(awaited4);
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
 {
     QPointer<AccommodationDesk> self(this);
-    co_return co_await listWithin(HospitalityScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+    auto awaited5 = listWithin(RequestScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
         if (self)
             self->showFailure(failure);
     });
+    co_return co_await std::move(awaited5);
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()
@@ -154,5 +168,6 @@ QCoro::Task<std::optional<Json>> AccommodationDesk::feeServices()
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::guests()
 {
-    co_return co_await listOr(QStringLiteral("/api/customers/"));
+    auto awaited6 = listOr(QStringLiteral("/api/customers/"));
+    co_return co_await std::move(awaited6);
 }

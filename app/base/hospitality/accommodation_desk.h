@@ -34,6 +34,8 @@ public:
     AccommodationDesk(std::shared_ptr<Api> api, Session *session, QString role, Hooks hooks, QObject *parent = nullptr);
 
     const std::shared_ptr<Api> &api() const { return m_api; }
+    // Moves on whenever the records on show change (a load, a tab switch).
+    int generation() const { return m_generation; }
     Session *session() const { return m_session; }
     const QString &role() const { return m_role; }
     int tab() const { return m_tab; }
@@ -62,11 +64,13 @@ private:
     QCoro::Task<> pdf(QString path, QString name);
     QCoro::Task<std::optional<Json>> listOr(QString path);
     void redraw();
+    void listsChanged();
 
     std::shared_ptr<Api> m_api;
     Session *m_session;
     QString m_role;
     Hooks m_hooks;
+    int m_generation = 0;
     int m_tab = 0;
     DeskList m_list;
     BranchAccess m_access;

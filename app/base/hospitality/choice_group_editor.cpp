@@ -142,7 +142,8 @@ Json ChoiceGroupEditor::body() const
 
 QCoro::Task<bool> ChoiceGroupEditor::save()
 {
-    co_return co_await m_write->submit([this] { return body(); },
+    auto awaited = m_write->submit([this] { return body(); },
                                        confirmedSender(m_api, m_existing ? "PUT" : "POST",
                                                        QStringLiteral("/api/industry/dining/modifier-groups/")));
+    co_return co_await std::move(awaited);
 }

@@ -25,6 +25,7 @@ public:
     ChoiceGroupEditor(std::shared_ptr<Api> api, SharedList products, std::optional<Json> group);
 
     bool existing() const { return m_existing; }
+    const SharedList &products() const { return m_products; }
     QString title() const;
     const std::optional<QString> &mainProduct() const { return m_mainProduct; }
     // Sets the main menu item (new groups only) and drops it as an extra from every option.

@@ -4,7 +4,8 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/net/api.h"
 #include "base/util/describe.h"
 
@@ -44,7 +45,7 @@ void DiningChoices::redraw()
 
 QCoro::Task<> DiningChoices::load()
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     m_loading = true;
     redraw();
     try {

@@ -3,7 +3,8 @@
 #include <QPointer>
 
 #include "base/hospitality/dining_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/util/confirmed_reply.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
@@ -67,7 +68,7 @@ void DiningDesk::showFailure(const std::exception_ptr &failure)
 
 QCoro::Task<> DiningDesk::load()
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     setLoading(true);
     try {
         QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
@@ -85,6 +86,7 @@ QCoro::Task<> DiningDesk::load()
             m_tables = std::move(tables);
             m_access = BranchAccess::fromWorkspace(workspace);
             m_error.clear();
+            ++m_generation;
         }
     } catch (...) {
         if (scope.stillSame())
@@ -98,7 +100,8 @@ QCoro::Task<> DiningDesk::chooseStatus(QString status)
 {
     m_statusFilter = std::move(status);
     redraw();
-    co_await load();
+    auto awaited = load();
+    co_await std::move(awaited);
 }
 
 void DiningDesk::toggleTablesView()
@@ -109,7 +112,7 @@ void DiningDesk::toggleTablesView()
 
 QCoro::Task<> DiningDesk::change(QByteArray method, QString path, Json body)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> sending = method == "PUT" ? scope.api()->put(path, std::move(body))
                                                     : scope.api()->post(path, std::move(body));
@@ -119,33 +122,39 @@ QCoro::Task<> DiningDesk::change(QByteArray method, QString path, Json body)
             showFailure(std::current_exception());
         co_return;
     }
-    if (scope.stillSame())
-        co_await load();
+    if (scope.stillSame()) {
+        auto awaited2 = load();
+        co_await std::move(awaited2);
+    }
 }
 
 QCoro::Task<> DiningDesk::changeStatus(Json order, QString status, QString reason)
 {
-    co_await change("POST", orderPath(order), dining_rules::statusBody(order, status, reason));
+    auto awaited3 = change("POST", orderPath(order), dining_rules::statusBody(order, status, reason));
+    co_await std::move(awaited3);
 }
 
 QCoro::Task<> DiningDesk::moveTable(Json order, QString table, QString reason)
 {
-    co_await change("POST", orderPath(order, QStringLiteral("move-table")), choiceBody(order, "table", table, reason));
+    auto awaited4 = change("POST", orderPath(order, QStringLiteral("move-table")), choiceBody(order, "table", table, reason));
+    co_await std::move(awaited4);
 }
 
 QCoro::Task<> DiningDesk::reassign(Json order, QString waiter, QString reason)
 {
-    co_await change("POST", orderPath(order, QStringLiteral("reassign")), choiceBody(order, "waiter", waiter, reason));
+    auto awaited5 = change("POST", orderPath(order, QStringLiteral("reassign")), choiceBody(order, "waiter", waiter, reason));
+    co_await std::move(awaited5);
 }
 
 QCoro::Task<> DiningDesk::flipTable(Json table)
 {
-    co_await change("PUT", TablesPath, dining_rules::tableAvailabilityBody(table));
+    auto awaited6 = change("PUT", TablesPath, dining_rules::tableAvailabilityBody(table));
+    co_await std::move(awaited6);
 }
 
 QCoro::Task<> DiningDesk::download(QString path, QString fileName)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
@@ -161,21 +170,24 @@ QCoro::Task<> DiningDesk::download(QString path, QString fileName)
 
 QCoro::Task<> DiningDesk::report()
 {
-    co_await download(QStringLiteral("/api/industry/dining/report/?download=pdf"), QStringLiteral("TAVOLY_Dining_Today.pdf"));
+    auto awaited7 = download(QStringLiteral("/api/industry/dining/report/?download=pdf"), QStringLiteral("TAVOLY_Dining_Today.pdf"));
+    co_await std::move(awaited7);
 }
 
 QCoro::Task<> DiningDesk::ticket(Json order)
 {
-    co_await download(orderPath(order, QStringLiteral("ticket")), json::textAt(order, "reference") + QStringLiteral("_Kitchen.pdf"));
+    auto awaited8 = download(orderPath(order, QStringLiteral("ticket")), json::textAt(order, "reference") + QStringLiteral("_Kitchen.pdf"));
+    co_await std::move(awaited8);
 }
 
 QCoro::Task<std::optional<Json>> DiningDesk::listFor(QString path)
 {
     QPointer<DiningDesk> self(this);
-    co_return co_await listWithin(HospitalityScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
+    auto awaited9 = listWithin(RequestScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
         if (self)
             self->showFailure(failure);
     });
+    co_return co_await std::move(awaited9);
 }
 
 QCoro::Task<std::optional<Json>> DiningDesk::destinationTables(Json order)
@@ -210,5 +222,6 @@ QCoro::Task<std::optional<Json>> DiningDesk::otherWaiters(Json order)
 
 QCoro::Task<std::optional<Json>> DiningDesk::allBranches()
 {
-    co_return co_await listFor(QStringLiteral("/api/branches/"));
+    auto awaited10 = listFor(QStringLiteral("/api/branches/"));
+    co_return co_await std::move(awaited10);
 }

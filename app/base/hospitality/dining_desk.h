@@ -43,6 +43,8 @@ public:
     const QString &statusFilter() const { return m_statusFilter; }
     bool tablesView() const { return m_tablesView; }
     bool loading() const { return m_loading; }
+    // Moves on whenever a load replaces the orders and tables.
+    int generation() const { return m_generation; }
     const QString &error() const { return m_error; }
     // A failure met outside the desk's own requests (a dialog's list) goes to the error line.
     void showFailure(const std::exception_ptr &failure);
@@ -83,5 +85,6 @@ private:
     bool m_tablesView = false;
     int m_loads = 0;
     bool m_loading = false;
+    int m_generation = 0;
     QString m_error;
 };

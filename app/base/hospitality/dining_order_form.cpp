@@ -7,7 +7,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "base/hospitality/dining_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/util/form_query.h"
 #include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
@@ -80,7 +81,7 @@ void DiningOrderForm::redraw()
 
 QCoro::Task<> DiningOrderForm::load()
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
         const BranchAccess access = BranchAccess::fromWorkspace(co_await std::move(workspaceTask));
@@ -131,7 +132,7 @@ QCoro::Task<> DiningOrderForm::chooseBranch(QString branch)
     m_waiters = Json::array();
     m_waitersLoading = true;
     redraw();
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     // Only the answer for the branch still chosen counts: choosing A and then B before A's
     // waiters arrive shows B's.
     const auto current = [&] { return scope.stillSame() && m_branch == branch; };

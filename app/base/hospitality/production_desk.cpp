@@ -1,7 +1,8 @@
 #include "base/hospitality/production_desk.h"
 
 #include "base/hospitality/production_rules.h"
-#include "base/hospitality/hospitality_scope.h"
+#include "base/hospitality/list_within.h"
+#include "base/session/request_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
 #include "base/net/api.h"
@@ -14,6 +15,11 @@ ProductionDesk::ProductionDesk(std::shared_ptr<Api> api, Session *session, QStri
       m_refreshSession(std::move(refreshSession)), m_hooks(std::move(hooks)),
       m_runs(QStringLiteral("Invalid pagination address"))
 {
+}
+
+void ProductionDesk::listsChanged()
+{
+    ++m_generation;
 }
 
 void ProductionDesk::redraw()
@@ -35,7 +41,7 @@ QCoro::Task<> ProductionDesk::load()
         m_runs.queueFollowUp();
         co_return;
     }
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     m_runs.setError(std::nullopt);
     redraw();
     try {
@@ -46,28 +52,33 @@ QCoro::Task<> ProductionDesk::load()
         if (scope.stillSame()) {
             m_recipes = std::move(recipes);
             m_runs.succeed(page, false);
+            listsChanged();
         }
     } catch (...) {
         if (scope.stillSame())
             m_runs.fail(describe(std::current_exception()));
     }
-    if (scope.ownerAlive())
-        co_await settle();
+    if (scope.ownerAlive()) {
+        auto awaited = settle();
+        co_await std::move(awaited);
+    }
 }
 
 QCoro::Task<> ProductionDesk::settle()
 {
     const bool again = m_runs.end();
     redraw();
-    if (again)
-        co_await load();
+    if (again) {
+        auto awaited2 = load();
+        co_await std::move(awaited2);
+    }
 }
 
 QCoro::Task<> ProductionDesk::olderBatches()
 {
     if (!m_runs.next() || !m_runs.begin())
         co_return;
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     redraw();
     try {
         QCoro::Task<Json> reading = m_runs.readPage(scope.api(), *m_runs.next());
@@ -77,18 +88,21 @@ QCoro::Task<> ProductionDesk::olderBatches()
             const std::optional<QString> kept = m_runs.error();
             m_runs.succeed(page, true);
             m_runs.setError(kept);
+            listsChanged();
         }
     } catch (...) {
         if (scope.stillSame())
             m_runs.fail(describe(std::current_exception()));
     }
-    if (scope.ownerAlive())
-        co_await settle();
+    if (scope.ownerAlive()) {
+        auto awaited3 = settle();
+        co_await std::move(awaited3);
+    }
 }
 
 QCoro::Task<> ProductionDesk::document(Json run)
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     try {
         const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("production"),
                                             QStringLiteral("runs"), json::textAt(run, "id"), QStringLiteral("document")});
@@ -108,7 +122,7 @@ QCoro::Task<> ProductionDesk::document(Json run)
 
 QCoro::Task<> ProductionDesk::recorded()
 {
-    const HospitalityScope scope(m_api, m_session, this);
+    const RequestScope scope(m_api, m_session, this);
     std::optional<QString> kept;
     if (m_refreshSession) {
         try {
@@ -120,7 +134,8 @@ QCoro::Task<> ProductionDesk::recorded()
     }
     if (!scope.stillSame())
         co_return;
-    co_await load();
+    auto awaited4 = load();
+    co_await std::move(awaited4);
     if (kept && scope.stillSame()) {
         m_runs.setError(kept);
         redraw();

@@ -32,6 +32,8 @@ public:
                    QObject *parent = nullptr);
 
     const std::shared_ptr<Api> &api() const { return m_api; }
+    // Moves on whenever the records on show change (a load, a tab switch).
+    int generation() const { return m_generation; }
     const QString &role() const { return m_role; }
     bool batchesTab() const { return m_batchesTab; }
     void showBatches(bool batches);
@@ -51,12 +53,14 @@ private:
     // Ends a load of the runs, and loads again when a refresh was asked for meanwhile.
     QCoro::Task<> settle();
     void redraw();
+    void listsChanged();
 
     std::shared_ptr<Api> m_api;
     Session *m_session;
     QString m_role;
     Refresh m_refreshSession;
     Hooks m_hooks;
+    int m_generation = 0;
     bool m_batchesTab = false;
     Json m_recipes = Json::array();
     DeskList m_runs;

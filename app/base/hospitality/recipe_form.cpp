@@ -102,6 +102,7 @@ QCoro::Task<bool> RecipeForm::save()
         lines.append({ingredient.product, ingredient.quantity});
     const auto build = [name = name, output = m_output.value_or(QString()), yield = yield,
                         lines](const QString &id) { return production_rules::recipeBody(id, name, output, yield, lines); };
-    co_return co_await m_write->submitRevisable(
+    auto awaited = m_write->submitRevisable(
         build, confirmedSender(m_api, "POST", QString::fromLatin1(production_rules::RecipesPath)));
+    co_return co_await std::move(awaited);
 }

@@ -63,5 +63,6 @@ QCoro::Task<bool> RemainderForm::confirm(QString reason)
         body["reason"] = json::toStd(reason.trimmed());
         return body;
     };
-    co_return co_await m_write->submit(build, confirmedSender(m_api, "POST", path));
+    auto awaited = m_write->submit(build, confirmedSender(m_api, "POST", path));
+    co_return co_await std::move(awaited);
 }

@@ -98,6 +98,7 @@ QCoro::Task<bool> RunForm::save()
     const auto build = [recipe = m_recipe, inputs](const QString &id) {
         return production_rules::runBody(id, recipe, inputs);
     };
-    co_return co_await m_write->submitRevisable(
+    auto awaited = m_write->submitRevisable(
         build, confirmedSender(m_api, "POST", QString::fromLatin1(production_rules::RunsPath)));
+    co_return co_await std::move(awaited);
 }

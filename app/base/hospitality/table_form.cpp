@@ -28,6 +28,7 @@ QCoro::Task<bool> TableForm::save(QString branch, QString name, QString seats)
             throw AppError(QStringLiteral("Choose the table's branch."));
         return dining_rules::newTableBody(id, branch, name, seats);
     };
-    co_return co_await m_write->submit(build,
+    auto awaited = m_write->submit(build,
                                        confirmedSender(m_api, "POST", QStringLiteral("/api/industry/dining/tables/")));
+    co_return co_await std::move(awaited);
 }

@@ -491,6 +491,16 @@ std::optional<Json> Api::cachedList(const QString &path) const
     return std::nullopt;
 }
 
+SharedList Api::cachedSharedList(const QString &path) const
+{
+    const QString key = readKey(path);
+    for (const auto &[storedKey, storedList] : m_listCache) {
+        if (storedKey == key)
+            return storedList;
+    }
+    return nullptr;
+}
+
 QCoro::Task<Json> Api::post(QString path, Json body)
 {
     co_return co_await sendForBody(HttpRequest::withJson("POST", std::move(path), std::move(body)));

@@ -107,6 +107,9 @@ public:
     QCoro::Task<SharedList> sharedList(QString path);
     // A copy of the list cached for the path under the current state, or nothing.
     std::optional<Json> cachedList(const QString &path) const;
+    // The very list cached for the path, shared and never to be changed, or null: a screen's
+    // first paint from the cache without copying a big list on the UI thread.
+    SharedList cachedSharedList(const QString &path) const;
     QCoro::Task<Json> post(QString path, Json body);
     // A multipart form body (the business letterhead with its logo).
     QCoro::Task<Json> post(QString path, HttpMultipartForm form);

@@ -1,5 +1,7 @@
 #include "base/records/business_action_form_state.h"
 
+#include "base/records/record_format.h"
+
 #include <QTimeZone>
 
 #include "base/net/api.h"
@@ -121,12 +123,7 @@ QCoro::Task<bool> BusinessActionFormState::save(std::shared_ptr<Api> api)
 
 std::optional<QDateTime> BusinessActionFormState::readDateTime(const Json &value)
 {
-    if (!value.is_string())
-        return std::nullopt;
-    const QDateTime moment = QDateTime::fromString(json::text(value), Qt::ISODateWithMs);
-    if (!moment.isValid())
-        return std::nullopt;
-    return moment.toLocalTime();
+    return readRecordMoment(value);
 }
 
 QString BusinessActionFormState::dateTimeText(const Json &value)

@@ -34,7 +34,6 @@ bool isMomentKey(const QString &key)
     return key.endsWith(QLatin1String("_at")) || key == QLatin1String("last_seen");
 }
 
-// An ISO-8601 date or timestamp; a timestamp without an offset is local time.
 std::optional<QDateTime> readMoment(const QString &text)
 {
     static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ].*)?$"));
@@ -118,6 +117,24 @@ QStringList summaryKeys(const QString &kind, const Json &record)
 }
 
 }  // namespace
+
+QString productChoiceText(const Json &product)
+{
+    QString name = json::textAt(product, "display_name");
+    if (name.isEmpty())
+        name = json::textAt(product, "name");
+    return name + QStringLiteral(" (") + json::textAt(product, "sku") + QLatin1Char(')');
+}
+
+std::optional<QDateTime> readRecordMoment(const Json &value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const std::optional<QDateTime> moment = readMoment(json::text(value));
+    if (!moment)
+        return std::nullopt;
+    return moment->toLocalTime();
+}
 
 QString recordTextForm(const Json &value)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 #include "base/records/record_label.h"
 #include "base/util/json.h"
@@ -31,6 +34,14 @@ QString recordSummary(const QString &kind, const Json &record);
 // True when the value's text is a record id (the 36-character form of a UUID). Numbers and
 // booleans never are. Record ids are references and are never shown as such.
 bool isRecordIdentifier(const Json &value);
+
+// A product as the choice lists of the forms show it: its display name (else its name) and its
+// SKU in brackets, "Cola 2L (BE-001)".
+QString productChoiceText(const Json &product);
+
+// An ISO-8601 date or timestamp read as a moment in local time (a timestamp without an offset is
+// local already); nothing for anything else.
+std::optional<QDateTime> readRecordMoment(const Json &value);
 
 // The text form of a value: a string as it is, a number as decoded, a list as "[a, b]", a map as
 // "{key: value, ...}", null as "null".

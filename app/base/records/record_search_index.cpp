@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 
@@ -42,6 +43,7 @@ QString RecordSearchIndex::searchText(const Json &record)
         }
     }
     QString text;
+    text.reserve(128);
     for (std::size_t i = 0; i < FieldCount; ++i) {
         if (i > 0)
             text += QLatin1Char(' ');
@@ -51,24 +53,44 @@ QString RecordSearchIndex::searchText(const Json &record)
     return text.toLower();
 }
 
+std::shared_ptr<const RecordSearchIndex::Texts> RecordSearchIndex::makeTexts(const SharedList &records)
+{
+    auto texts = std::make_shared<Texts>();
+    if (records && records->is_array()) {
+        texts->reserve(records->size());
+        for (const Json &record : *records)
+            texts->push_back(searchText(record));
+    }
+    return texts;
+}
+
+void RecordSearchIndex::prepare(const SharedList &records)
+{
+    if (!records || (records == m_source && m_texts) || records == m_preparing)
+        return;
+    m_preparing = records;
+    // The list is shared and never changed, so the worker may read it while the page shows it.
+    m_prepared = QtConcurrent::run([records] { return makeTexts(records); });
+}
+
 void RecordSearchIndex::prepareTexts()
 {
-    if (m_textsReady)
+    if (m_texts)
         return;
-    m_texts.clear();
-    if (m_source && m_source->is_array()) {
-        m_texts.reserve(m_source->size());
-        for (const Json &record : *m_source)
-            m_texts.push_back(searchText(record));
+    if (m_preparing == m_source && m_prepared.isValid()) {
+        m_texts = m_prepared.result();
+        m_preparing.reset();
+        m_prepared = {};
+        return;
     }
-    m_textsReady = true;
+    m_texts = makeTexts(m_source);
 }
 
 RecordSelection RecordSearchIndex::scan(const QStringList &tokens, bool narrowLast) const
 {
     RecordSelection::Rows rows;
     const auto matches = [&](qsizetype row) {
-        const QString &text = m_texts[std::size_t(row)];
+        const QString &text = (*m_texts)[std::size_t(row)];
         for (const QString &token : tokens) {
             if (!text.contains(token))
                 return false;
@@ -82,7 +104,7 @@ RecordSelection RecordSearchIndex::scan(const QStringList &tokens, bool narrowLa
                 rows.push_back(row);
         }
     } else {
-        for (qsizetype row = 0; row < qsizetype(m_texts.size()); ++row) {
+        for (qsizetype row = 0; row < qsizetype(m_texts->size()); ++row) {
             if (matches(row))
                 rows.push_back(row);
         }
@@ -94,9 +116,12 @@ const RecordSelection &RecordSearchIndex::filter(const SharedList &records, cons
 {
     if (records != m_source) {
         m_source = records;
-        m_texts.clear();
-        m_textsReady = false;
+        m_texts.reset();
         m_lastQuery.reset();
+        if (m_preparing && m_preparing != records) {
+            m_preparing.reset();
+            m_prepared = {};
+        }
     }
     const QString normalised = query.trimmed().toLower();
     if (m_lastQuery && *m_lastQuery == normalised)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QFuture>
+
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +31,11 @@ public:
     // next call.
     const RecordSelection &filter(const SharedList &records, const QString &query);
 
+    // Starts making the search texts of the list on a worker thread, so that the first keystroke
+    // after a load finds them made. A later filter of the same list object uses them (waiting
+    // for the worker when it has not finished); another list object discards them.
+    void prepare(const SharedList &records);
+
     // The search text of one record.
     static QString searchText(const Json &record);
 
@@ -36,12 +44,16 @@ public:
     const std::optional<QString> &lastQuery() const { return m_lastQuery; }
 
 private:
+    using Texts = std::vector<QString>;
+    static std::shared_ptr<const Texts> makeTexts(const SharedList &records);
     void prepareTexts();
     RecordSelection scan(const QStringList &tokens, bool narrowLast) const;
 
     SharedList m_source;
-    std::vector<QString> m_texts;  // made on the first query that needs them
-    bool m_textsReady = false;
+    // Made on a worker after prepare(), or on the first query that needs them.
+    std::shared_ptr<const Texts> m_texts;
+    SharedList m_preparing;
+    QFuture<std::shared_ptr<const Texts>> m_prepared;
     std::optional<QString> m_lastQuery;
     RecordSelection m_lastResult;
 };

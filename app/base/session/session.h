@@ -91,6 +91,9 @@ public:
     void checkoutClosed() { m_openCheckouts = std::max(0, m_openCheckouts - 1); }
     void setStock(Json stock) { m_stock = shared_list::make(std::move(stock)); }
     void setProducts(Json products) { m_products = shared_list::make(std::move(products)); }
+    // The records browser hands over the very list it loaded, shared rather than copied.
+    void setProducts(SharedList products) { m_products = products ? std::move(products) : shared_list::empty(); }
+    SharedList sharedProducts() const { return m_products; }
     void setConnection(bool online, QString status);
     // Raises changed(): every watching screen redraws.
     void notify();

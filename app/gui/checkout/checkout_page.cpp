@@ -313,6 +313,18 @@ void CheckoutPage::showReturnables(bool shown)
 {
     if (shown && m_till->locked())
         return;
+    if (shown) {
+        ReturnableDesk::Inputs inputs;
+        inputs.session = m_session;
+        inputs.api = m_session->api();
+        inputs.role = m_context.role;
+        inputs.shift = m_session->shift();
+        if (m_context.describe)
+            inputs.describe = m_context.describe;
+        m_returnables->open(std::move(inputs));
+    } else {
+        m_returnables->release();
+    }
     m_stack->setCurrentWidget(shown ? static_cast<QWidget *>(m_returnables) : m_body);
 }
 

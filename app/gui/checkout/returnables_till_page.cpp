@@ -7,14 +7,14 @@
 
 #include "gui/checkout/till_icons.h"
 #include "gui/kit/apply_theme.h"
-#include "gui/shell/placeholder_page.h"
+#include "gui/rentals/returnable_desk_page.h"
 
 ReturnablesTillPage::ReturnablesTillPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("returnables-page"));
     const AppTheme theme = themeOf(parent);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 12, 8);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12, 8, 12, 8);
     auto *bar = new QHBoxLayout();
     m_back = new QPushButton(tillIcon(TillIcon::Back, theme.scheme.primary), QStringLiteral("Back to the till"), this);
     m_back->setAccessibleName(m_back->text());
@@ -23,7 +23,24 @@ ReturnablesTillPage::ReturnablesTillPage(QWidget *parent) : QWidget(parent)
     auto *title = new QLabel(QString::fromLatin1(kTitle), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     bar->addWidget(title, 1);
-    column->addLayout(bar);
-    column->addWidget(new PlaceholderPage(QString::fromLatin1(kTitle), this), 1);
+    m_column->addLayout(bar);
     connect(m_back, &QPushButton::clicked, this, &ReturnablesTillPage::closed);
+}
+
+void ReturnablesTillPage::open(ReturnableDesk::Inputs inputs)
+{
+    release();
+    m_desk = new ReturnableDeskPage(std::move(inputs), this);
+    m_column->addWidget(m_desk, 1);
+    m_desk->show();
+}
+
+void ReturnablesTillPage::release()
+{
+    if (m_desk) {
+        m_column->removeWidget(m_desk);
+        m_desk->hide();
+        m_desk->deleteLater();
+    }
+    m_desk.clear();
 }

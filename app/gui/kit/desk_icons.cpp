@@ -15,6 +15,11 @@ char32_t codePoint(DeskIcon icon)
     case DeskIcon::Till: return 0xe8cc;       // shopping_cart
     case DeskIcon::Receipt: return 0xe8b0;    // receipt
     case DeskIcon::Search: return 0xe8b6;     // search
+    case DeskIcon::Table: return 0xe265;      // table_chart
+    case DeskIcon::ReceiptList: return 0xef6e;  // receipt_long
+    case DeskIcon::Menu: return 0xe561;       // restaurant_menu
+    case DeskIcon::Factory: return 0xebbc;    // factory
+    case DeskIcon::Back: return 0xe5c4;       // arrow_back
     }
     return 0xe145;
 }

@@ -13,6 +13,11 @@ enum class DeskIcon {
     Till,
     Receipt,
     Search,
+    Table,
+    ReceiptList,
+    Menu,
+    Factory,
+    Back,
 };
 
 // The icon in one colour, sharp at any size; the disabled mode at 38 % opacity.

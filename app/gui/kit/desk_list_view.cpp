@@ -91,8 +91,13 @@ void DeskListView::setNotices(const QStringList &notices)
 void DeskListView::setCards(const QList<QWidget *> &cards)
 {
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    for (QWidget *card : std::as_const(m_cards))
-        delete card;
+    // A card's own button may be the one whose click led here: it is taken out now and deleted
+    // once the click has been handled.
+    for (QWidget *card : std::as_const(m_cards)) {
+        m_column->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+    }
     m_cards = cards;
     // Cards go before the empty line and "Load more", which stay last.
     for (qsizetype i = 0; i < cards.size(); ++i) {

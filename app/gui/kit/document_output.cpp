@@ -5,6 +5,7 @@
 #include "base/util/document_name.h"
 #include "base/platform/platform.h"
 #include "base/platform/print_service.h"
+#include "gui/kit/pdf_page_size.h"
 
 namespace {
 
@@ -14,8 +15,11 @@ const QSizeF A4Mm(210.0, 297.0);
 
 QCoro::Task<bool> printDocument(QWidget *parent, QByteArray pdf, QString name)
 {
-    QCoro::Task<bool> printing = platform::printService().printWithDialog(parent, std::move(pdf),
-                                                                          safeDocumentName(name), A4Mm);
+    // The document's own paper; A4 when it cannot be read (the print service then reports
+    // what it makes of the bytes).
+    const QSizeF page = pdfPageSizeMm(pdf);
+    QCoro::Task<bool> printing = platform::printService().printWithDialog(parent, std::move(pdf), safeDocumentName(name),
+                                                                          page.isValid() ? page : A4Mm);
     co_return co_await std::move(printing);
 }
 

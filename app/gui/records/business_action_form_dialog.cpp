@@ -16,6 +16,7 @@
 #include "base/util/clock.h"
 #include "gui/records/business_action_form.h"
 #include "gui/records/date_pickers.h"
+#include "gui/records/dialog_parts.h"
 
 namespace business_action_form_seam {
 namespace {
@@ -52,7 +53,6 @@ BusinessActionFormDialog::BusinessActionFormDialog(QWidget *context, std::shared
     setWindowTitle(title);
     setAccessibleName(title);
     setDismissGuard([this] { return !m_state->saving(); });
-    const AppTheme theme = themeOf(context);
 
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
@@ -67,22 +67,15 @@ BusinessActionFormDialog::BusinessActionFormDialog(QWidget *context, std::shared
     column->addWidget(m_explanation);
     for (const ActionField &field : m_state->fields())
         column->addWidget(buildControl(field, content));
-    m_error = new QLabel(content);
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
-    m_error->setAccessibleName(QStringLiteral("Error"));
+    m_error = dialog_parts::errorLine(content, QStringLiteral("form-error"));
     column->addWidget(m_error);
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    m_close->setProperty(ThemeRole::ButtonVariant, "text");
-    m_confirm = buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
-    m_close->setAutoDefault(false);
-    m_confirm->setAutoDefault(false);
+    m_close = dialog_parts::addButton(buttons, QStringLiteral("Close"), QDialogButtonBox::RejectRole, "text");
+    m_confirm = dialog_parts::addButton(buttons, QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (!m_state->saving())
             finish(QDialog::Rejected);
@@ -158,9 +151,7 @@ void BusinessActionFormDialog::redraw()
         }
     }
     const std::optional<QString> error = m_state->errorLine();
-    m_error->setText(error.value_or(QString()));
-    m_error->setAccessibleDescription(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
+    dialog_parts::showError(m_error, error.value_or(QString()));
     m_close->setEnabled(!m_state->saving());
     m_confirm->setText(m_state->confirmLabel());
     m_confirm->setAccessibleName(m_state->confirmLabel());

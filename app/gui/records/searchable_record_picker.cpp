@@ -1,6 +1,7 @@
 #include "gui/records/searchable_record_picker.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,7 @@ QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label
     auto *column = new QVBoxLayout(dialog);
 
     auto index = std::make_shared<RecordSearchIndex>();
+    index->prepare(records);
     auto *model = new RecordSelectionModel(itemLabel, {}, dialog);
     model->setChosenId(value.value_or(QString()));
     auto *stack = new QStackedWidget(dialog);
@@ -160,10 +162,19 @@ SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QStr
     m_label = new QLabel(m_labelText, this);
     m_button = new QPushButton(this);
     m_button->setAccessibleName(m_labelText);
-    m_button->setIcon(recordsIcon(RecordsIcon::Search, theme.text));
-    m_button->setLayoutDirection(Qt::RightToLeft);
     m_button->setProperty(ThemeRole::ButtonVariant, "outlined");
     m_button->setAutoDefault(false);
+    // The chosen record's text at the start of the field, the search sign at its end.
+    auto *inside = new QHBoxLayout(m_button);
+    inside->setContentsMargins(12, 4, 10, 4);
+    m_shown = new QLabel(m_button);
+    m_shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *sign = new QLabel(m_button);
+    sign->setAttribute(Qt::WA_TransparentForMouseEvents);
+    sign->setPixmap(recordsIcon(RecordsIcon::Search, theme.text).pixmap(18, 18));
+    inside->addWidget(m_shown, 1);
+    inside->addWidget(sign);
+    m_button->setMinimumHeight(m_shown->sizeHint().height() + 16);
     m_label->setBuddy(m_button);
     column->addWidget(m_label);
     column->addWidget(m_button);
@@ -209,8 +220,8 @@ void SearchableRecordPicker::refresh()
 
 void SearchableRecordPicker::elide()
 {
-    const int room = qMax(40, m_button->width() - 48);
-    m_button->setText(m_button->fontMetrics().elidedText(m_text, Qt::ElideRight, room));
+    const int room = qMax(40, m_button->width() - 56);
+    m_shown->setText(m_shown->fontMetrics().elidedText(m_text, Qt::ElideRight, room));
 }
 
 void SearchableRecordPicker::resizeEvent(QResizeEvent *event)

@@ -59,6 +59,7 @@ private:
     QString m_text;
     QLabel *m_label = nullptr;
     QPushButton *m_button = nullptr;
+    QLabel *m_shown = nullptr;
     bool m_choosing = false;
 };
 

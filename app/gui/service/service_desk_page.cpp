@@ -16,22 +16,13 @@
 #include "gui/kit/reason_dialog.h"
 #include "gui/kit/segmented_switch.h"
 #include "gui/service/appointment_reschedule_dialog.h"
+#include "gui/service/desk_header.h"
 #include "gui/service/workflow_create_dialog.h"
 #include "gui/receipts/checkout_receipts.h"
 
 namespace {
 
 using View = ServiceDesk::View;
-
-QPushButton *headerButton(const QString &text, QWidget *parent, const char *variant = nullptr)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    if (variant)
-        button->setProperty(ThemeRole::ButtonVariant, variant);
-    return button;
-}
 
 }  // namespace
 
@@ -41,14 +32,7 @@ ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("service-desk"));
     const QColor ink = themeOf(this).scheme.primary;
     auto *column = new QVBoxLayout(this);
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Service desk"), this);
-    QFont large = title->font();
-    large.setBold(true);
-    large.setPointSizeF(large.pointSizeF() * 1.5);
-    title->setFont(large);
-    header->addWidget(title);
-    header->addStretch(1);
+    auto *header = deskHeader(QStringLiteral("Service desk"), this);
     m_views = new SegmentedSwitch(this);
     m_bookings = m_views->addSegment(QStringLiteral("Bookings"), deskIcon(DeskIcon::Calendar, ink));
     m_jobCards = m_views->addSegment(QStringLiteral("Job cards"), deskIcon(DeskIcon::Clipboard, ink));
@@ -56,10 +40,7 @@ ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
     m_create = headerButton(QString(), this);
     m_create->setIcon(deskIcon(DeskIcon::Add, themeOf(this).scheme.onPrimary));
     header->addWidget(m_create);
-    m_refresh = headerButton(QString(), this, "text");
-    m_refresh->setIcon(deskIcon(DeskIcon::Refresh, ink));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
+    m_refresh = ::refreshButton(this);
     header->addWidget(m_refresh);
     column->addLayout(header);
     m_list = new DeskListView(this);

@@ -1,5 +1,7 @@
 #include "platform/rentals/desk_rules.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 #include "common/error_texts.h"
@@ -55,6 +57,13 @@ QString textAt(const Json &body, const char *field)
 {
     const auto found = body.find(field);
     return found == body.end() || found->is_null() ? QString() : json_value::text(*found);
+}
+
+QString formQueryValue(const HttpRequest &request, const QString &key)
+{
+    QString encoded = request.query().queryItemValue(key, QUrl::FullyEncoded);
+    encoded.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
 }
 
 QString trimmedAt(const Json &body, const char *field)

@@ -37,6 +37,9 @@ HttpReply writeOnce(SqliteDatabase &db, CollectionService &collections, const Re
 // The text of a reference field (ids travel as text; a number counts as its text); empty when
 // missing or null.
 QString textAt(const Json &body, const char *field);
+// A query value sent the way web forms send it: "+" is a space, "%2B" a plus.
+QString formQueryValue(const HttpRequest &request, const QString &key);
+
 // A trimmed text field; empty when missing or not a text.
 QString trimmedAt(const Json &body, const char *field);
 // A required record of the business named by body[field]; refuses with the field otherwise.

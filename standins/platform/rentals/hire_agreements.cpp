@@ -569,12 +569,13 @@ Json HireAgreements::deposit(const QString &id, const Json &body)
     movement["at"] = s(hire_time::text(m_now));
     movement["actor"] = s(actorName());
     movement["revision"] = 1;
+    const SaleAmount held = kind == QLatin1String("received") ? balance + amount : balance - amount;
+    movement["deposit_balance"] = s(held.fixed2());
     m_records.insert(m_scope.business, QString::fromLatin1(Deposits), movementId, movement);
 
-    const SaleAmount held = kind == QLatin1String("received") ? balance + amount : balance - amount;
     contract["deposit_balance"] = s(held.fixed2());
     save(contract);
-    return contract;
+    return movement;
 }
 
 void HireAgreements::settleSale(Json &sale)

@@ -38,6 +38,7 @@ public:
     Json substitute(const QString &id, const Json &body);
     Json extend(const QString &id, const Json &body);
     Json reschedule(const QString &id, const Json &body);
+    // Answers the movement recorded, with the agreement's new "deposit_balance".
     Json deposit(const QString &id, const Json &body);
 
     // The step every new sale passes: a sale naming a hire agreement under "rental_contract"

@@ -307,12 +307,20 @@ Json ReturnableCustody::deposit(const QString &id, const Json &body)
     if (held.sign() == 0 && (status == QLatin1String("returned") || status == QLatin1String("cancelled")))
         loan["status"] = "closed";
     saveLoan(loan);
-    Json extra = Json::object();
-    extra["deposit"] = textAt(body, "id").toStdString();
-    extra["amount"] = s(amount.fixed2());
-    extra["method"] = s(movement.method);
-    extra["reference"] = s(movement.reference);
-    extra["shift"] = movement.shift;
-    record(loan, QStringLiteral("security_") + kind, movement.reference, extra);
-    return loan;
+    Json entry = Json::object();
+    entry["id"] = s(textAt(body, "id"));
+    entry["loan"] = loan.at("id");
+    entry["kind"] = s(kind);
+    entry["amount"] = s(amount.fixed2());
+    entry["method"] = s(movement.method);
+    entry["reference"] = s(movement.reference);
+    entry["shift"] = movement.shift;
+    entry["held"] = loan.at("held");
+    entry["refundable"] = loan.at("refundable");
+    entry["status"] = loan.at("status");
+    Json audit = entry;
+    audit.erase("id");
+    audit["deposit"] = entry.at("id");
+    record(loan, QStringLiteral("security_") + kind, movement.reference, audit);
+    return entry;
 }

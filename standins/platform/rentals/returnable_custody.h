@@ -28,6 +28,8 @@ public:
     Json issue(const QString &id, const Json &body);
     Json receiveBack(const QString &id, const Json &body);
     Json cancel(const QString &id, const Json &body);
+    // Answers the security entry (its "id" is the client's), with the loan's new "held",
+    // "refundable" and "status".
     Json deposit(const QString &id, const Json &body);
 
     // Loans whose customer, reference or container contains the text (ignoring case).

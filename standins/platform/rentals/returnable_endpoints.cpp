@@ -47,7 +47,7 @@ HttpReply ReturnableEndpoints::loans(const HttpRequest &request)
         return desk_rules::writeOnce(m_desk.db, m_desk.collections, scope, request, body, "id",
                                      [&] { return custody(scope).reserve(body); }, 201);
     }
-    const QString search = request.queryValue(QStringLiteral("q")).trimmed();
+    const QString search = desk_rules::formQueryValue(request, QStringLiteral("q")).trimmed();
     QList<Json> shown;
     for (Json &loan : desk_rules::newestFirst(m_desk.records.list(scope.business, LoanKind, {}, 0, -1))) {
         if (ReturnableCustody::matches(loan, search))

@@ -5,6 +5,7 @@
 #include "base/checkout/checkout_hand_over.h"
 #include "base/checkout/hand_over_gate.h"
 #include "base/checkout/offline_sale.h"
+#include "base/checkout/sale_checks.h"
 #include "base/checkout/till_controls.h"
 #include "base/checkout/till_search.h"
 #include "base/util/decimal.h"
@@ -258,13 +259,55 @@ private Q_SLOTS:
         facts.inputs.cashReceived = QStringLiteral("2000");
         const TillControls controls = TillControls::from(facts);
         QCOMPARE(controls.securityLine.value_or(QString()),
-                 QStringLiteral("Security applied: KES 0 · Collect now: KES 1200.00"));
+                 QStringLiteral("Security applied: KES 0.00 · Collect now: KES 1200.00"));
         QVERIFY(!controls.changeLine);
         QVERIFY(!controls.partCreditEnabled);
         QVERIFY(!controls.showCustomerChoice);
         QCOMPARE(tillText::cartTab(1), QStringLiteral("Cart (1)"));
         QCOMPARE(tillText::reviewButton(false, Decimal::parse("1200")), QStringLiteral("Review sale · KES 1200.00"));
         QCOMPARE(tillText::reviewButton(true, Decimal()), QStringLiteral("Cart is empty · Add a product"));
+    }
+
+    // The desk hands over the security as typed in older maps; the till shows it with two
+    // decimals, never a negative amount to collect, and refuses to complete a bill smaller than
+    // the security applied to it.
+    void rentalSecurityIsShownPlainlyAndNeverAboveTheBill_data()
+    {
+        QTest::addColumn<QString>("deposit");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("exponent") << "1e3" << "1200" << "Security applied: KES 1000.00 · Collect now: KES 200.00" << true;
+        QTest::newRow("all of the bill") << "1200.00" << "1200" << "Security applied: KES 1200.00 · Collect now: KES 0.00" << true;
+        QTest::newRow("more than the bill") << "1300" << "1200"
+                                            << QStringLiteral("Security applied: KES 1300.00 · Collect now: KES 0.00\n")
+                                                   + CheckoutHandOver::SecurityAboveBill
+                                            << false;
+    }
+    void rentalSecurityIsShownPlainlyAndNeverAboveTheBill()
+    {
+        QFETCH(QString, deposit);
+        QFETCH(QString, total);
+        QFETCH(QString, line);
+        QFETCH(bool, completes);
+        const CheckoutHandOver hire = CheckoutHandOver::read(
+            {{"id", "h-1"}, {"_kind", "rental"}, {"deposit_to_apply", json::toStd(deposit)}, {"lines", Json::array()}});
+        TillFacts facts;
+        facts.handOver = &hire;
+        facts.cartTotal = Decimal::parse(total);
+        facts.cartEmpty = false;
+        facts.shiftOpen = true;
+        const TillControls controls = TillControls::from(facts);
+        QCOMPARE(controls.securityLine.value_or(QString()), line);
+        QCOMPARE(controls.completeEnabled, completes);
+        TillPaymentInputs inputs;
+        inputs.method = QStringLiteral("cash");
+        if (completes) {
+            QVERIFY(!saleChecks::paymentPlan(inputs, facts.cartTotal, Decimal(0), &hire).entries().empty()
+                    || facts.cartTotal == hire.deposit());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(AppError, saleChecks::paymentPlan(inputs, facts.cartTotal, Decimal(0), &hire));
+        }
     }
 
     void offlineSaleChecks_data()

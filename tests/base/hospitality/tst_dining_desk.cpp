@@ -37,16 +37,6 @@ class DiningDeskTest : public QObject {
         }
         return Json();
     }
-    // The bodies of the posts to a path the platform received, as sent.
-    QStringList postedBodies(const QString &path)
-    {
-        QStringList bodies;
-        for (const Json &entry : platform().requests(path)) {
-            if (json::textAt(entry, "method") == QLatin1String("POST"))
-                bodies << json::toText(entry.at("body"));
-        }
-        return bodies;
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -167,7 +157,7 @@ private Q_SLOTS:
 
         QVERIFY(platform().clearFaults());
         QVERIFY(outcomeOf(form.save()).value.value_or(false));
-        const QStringList bodies = postedBodies(QStringLiteral("/api/industry/dining/orders/"));
+        const QStringList bodies = platform().postedBodies(QStringLiteral("/api/industry/dining/orders/"));
         QVERIFY(bodies.size() >= 2);
         QCOMPARE(bodies.last(), bodies.first());
         QVERIFY(bodies.first().contains(QStringLiteral("\"table\":null")));
@@ -192,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(form.write()->error().value_or(QString()).endsWith(QStringLiteral("\nRetry preserves this write-off request.")));
         QVERIFY(outcomeOf(form.confirm(QStringLiteral("another reason"))).value.value_or(false));
 
-        const QStringList bodies = postedBodies(path);
+        const QStringList bodies = platform().postedBodies(path);
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(bodies.at(1), bodies.at(0));
         QVERIFY(bodies.at(0).contains(form.operationId()));
@@ -212,11 +202,11 @@ private Q_SLOTS:
         QVERIFY(platform().clearFaults());
         QVERIFY(outcomeOf(form.save(m_branch, QStringLiteral("changed"), QString())).value.value_or(false));
         QCOMPARE(count(), before + 1);
-        const QStringList bodies = postedBodies(QStringLiteral("/api/industry/dining/tables/"));
+        const QStringList bodies = platform().postedBodies(QStringLiteral("/api/industry/dining/tables/"));
         QCOMPARE(bodies.last(), bodies.first());
         QVERIFY(bodies.first().contains(form.tableId()));
     }
 };
 
-QTEST_MAIN(DiningDeskTest)
+QTEST_GUILESS_MAIN(DiningDeskTest)
 #include "tst_dining_desk.moc"

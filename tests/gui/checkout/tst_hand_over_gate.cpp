@@ -203,6 +203,27 @@ private Q_SLOTS:
         QTRY_COMPARE(m_shell->currentPageKey(), QStringLiteral("Tables & kitchen"));
     }
 
+    void failedRefreshAfterTheSaleStillReturnsToTheDesk()
+    {
+        // The sale is recorded, then the Session's reload of the stock fails: the record is billed
+        // all the same, so the shell drops it (the till must not offer it again) and shows why the
+        // lists are stale.
+        QVERIFY(m_till->openShift());
+        m_shell->openPage(QStringLiteral("Tables & kitchen"));
+        m_shell->handOver(record(QStringLiteral("dining"), QStringLiteral("order-C"), *session().branch()));
+        CheckoutPage *page = tillOnShow();
+        QVERIFY(page);
+        QVERIFY(m_till->platform().setFault(QStringLiteral("GET"), QStringLiteral("/api/stock/"), QStringLiteral("status"),
+                                            {{"status", 500}, {"count", 0}}));
+        till_probe::clickComplete(page);
+        QTRY_COMPARE(m_shell->currentPageKey(), QStringLiteral("Tables & kitchen"));
+        QVERIFY(!m_shell->heldHandOver());
+        QTRY_VERIFY(till_probe::messages(m_shell.get()).join(QLatin1Char('|')).contains(QStringLiteral("Sale saved. Refresh failed: ")));
+        QVERIFY(m_till->platform().clearFaults());
+        m_shell->openPage(QStringLiteral("Checkout"));
+        QVERIFY(tillOnShow() && !tillOnShow()->till().handOver());
+    }
+
     void anotherBusinessDropsTheRecord()
     {
         QVERIFY(m_till->openShift());

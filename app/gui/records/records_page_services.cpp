@@ -1,0 +1,7 @@
+#include "gui/records/records_page_services.h"
+
+RecordsPageServices &recordsPageServices()
+{
+    static RecordsPageServices services;
+    return services;
+}
