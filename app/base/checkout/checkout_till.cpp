@@ -3,6 +3,7 @@
 #include "base/checkout/approved_prices.h"
 #include "base/checkout/product_lookup.h"
 #include "base/checkout/sale_completion.h"
+#include "base/checkout/scan_code.h"
 #include "base/net/api.h"
 #include "base/util/app_error.h"
 #include "base/util/describe.h"
@@ -163,8 +164,10 @@ bool CheckoutTill::replaceLine(const QString &productId, CartLine line)
 
 ScanOutcome CheckoutTill::scan(const QString &text)
 {
-    const QString code = text.trimmed();
-    if (locked() || m_cart.isFixed() || code.isEmpty() || !m_session)
+    if (locked() || m_cart.isFixed() || !m_session)
+        return {};
+    const QString code = productScanCode(text);
+    if (code.isEmpty())
         return {};
     std::vector<const Json *> matches;
     for (const Json &product : m_session->products()) {
@@ -174,6 +177,8 @@ ScanOutcome CheckoutTill::scan(const QString &text)
             || productLookup::id(product) == code)
             matches.push_back(&product);
     }
+    if (matches.empty() && m_session->modules().contains(QStringLiteral("liquor")))
+        return ScanOutcome::pack(code);
     if (matches.empty())
         return {QStringLiteral("No active product matches \"%1\". Check its barcode in Products.").arg(code), true};
     if (matches.size() > 1)
