@@ -9,6 +9,7 @@
 
 #include "gui/checkout/age_check_dialog.h"
 #include "gui/checkout/daraja_payment_dialog.h"
+#include "gui/checkout/till_extras.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/kit/dialog_result.h"
 #include "gui/checkout/line_edit_dialog.h"
@@ -178,6 +179,12 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     m_stack->addWidget(m_body);
 
     QWidget *toolbarSlot = m_cart->receiptToolbarSlot();
+    m_extras = new TillExtras(m_till, m_session, this, m_catalogue->scanField(),
+                              [this](const QString &text, bool isError) { m_catalogue->setHint(text, isError); });
+    toolbarSlot->layout()->addWidget(m_extras->bar());
+    // The camera belongs to the scanning header, which a narrow window shows in the Browse tab.
+    if (auto *header = qobject_cast<QBoxLayout *>(m_catalogue->layout()))
+        header->insertWidget(1, m_extras->cameraButton());
     toolbarSlot->layout()->addWidget(
         new ReceiptTillToolbar(m_session->api(), m_session->userId(), true, toolbarSlot));
 
@@ -222,6 +229,7 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
 
 CheckoutPage::~CheckoutPage()
 {
+    m_extras->close();
     m_till->close();
 }
 
@@ -353,6 +361,8 @@ void CheckoutPage::refreshStock()
 void CheckoutPage::refreshCatalogue()
 {
     refreshStock();
+    const std::optional<Json> &business = m_session->selected();
+    m_catalogue->setCurrency(business ? json::textAt(*business, "currency") : QString());
     m_catalogue->showProducts(m_session->products(), m_till->matchingProducts(m_searchText), m_stockHere);
 }
 
@@ -370,16 +380,13 @@ void CheckoutPage::redraw()
     m_review->setText(tillText::reviewButton(m_till->cart().isEmpty(), m_till->total()));
     m_review->setAccessibleName(m_review->text());
     refreshCatalogue();
+    if (m_extras)
+        m_extras->refresh();
 }
 
 void CheckoutPage::scanCode(const QString &text)
 {
-    const ScanOutcome outcome = m_till->scan(text);
-    if (outcome.hint.isEmpty())
-        return;
-    m_catalogue->setHint(outcome.hint, outcome.isError);
-    m_catalogue->scanField()->clear();
-    m_catalogue->scanField()->setFocus(Qt::OtherFocusReason);
+    m_extras->scan(text);
 }
 
 void CheckoutPage::addFromSearch(const QString &text)
@@ -393,6 +400,8 @@ void CheckoutPage::addFromSearch(const QString &text)
     if (!added) {
         if (const std::optional<Json> first = m_catalogue->shownProduct(0))
             added = m_till->add(*first);
+        else if (outcome.packCode)
+            m_extras->scan(text);  // no product shown: the text may be a pack barcode
     }
     if (added) {
         m_catalogue->searchField()->clear();

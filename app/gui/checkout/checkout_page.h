@@ -15,6 +15,7 @@ class QStackedLayout;
 class ReturnablesTillPage;
 class TillCartPanel;
 class TillCatalogueView;
+class TillExtras;
 
 // The till: the catalogue with scanning and search beside the sale. It opens a CheckoutTill on
 // the Session and draws it; the dialogs, messages and receipts the till asks for are shown here.
@@ -43,6 +44,7 @@ public:
     QPushButton *browseTab() const { return m_browseTab; }
     QPushButton *cartTab() const { return m_cartTab; }
     QPushButton *reviewButton() const { return m_review; }
+    TillExtras *extras() const { return m_extras; }
 
 public Q_SLOTS:
     void redraw();
@@ -77,6 +79,7 @@ private:
     TillCartPanel *m_cart = nullptr;
     QPushButton *m_review = nullptr;
     ReturnablesTillPage *m_returnables = nullptr;
+    TillExtras *m_extras = nullptr;
     bool m_wide = true;
     bool m_showCart = false;
     QString m_searchText;
