@@ -1,6 +1,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include "base/util/decimal.h"
 #include "support/receipt_samples.h"
 #include "support/standin_platform.h"
 
@@ -143,6 +144,82 @@ private Q_SLOTS:
         }
         QVERIFY(outbound >= 2);
         QCOMPARE(call("GET", QStringLiteral("/api/transfers/%1/document/").arg(newId())).status, 404);
+    }
+
+    // Pack barcodes answer their product, factor and label; unknown codes 404 with a detail.
+    void packBarcodes()
+    {
+        const auto crate = call("GET", QStringLiteral("/api/industry/liquor/resolve/?barcode=6161000024018"),
+                                Json(), &m_cafe);
+        QCOMPARE(crate.status, 200);
+        QCOMPARE(json::textAt(crate.json, "label"), QStringLiteral("Crate of 24"));
+        QCOMPARE(json::textAt(crate.json, "factor"), QStringLiteral("24"));
+        QVERIFY(!json::textAt(crate.json, "product").isEmpty());
+        const auto unknown = call("GET", QStringLiteral("/api/industry/liquor/resolve/?barcode=nope"), Json(), &m_cafe);
+        QCOMPARE(unknown.status, 404);
+        QVERIFY(!json::textAt(unknown.json, "detail").isEmpty());
+    }
+
+    // The seed shows one past attempt of each state; credentials never come back; a stale
+    // revision is refused; the cafe is not configured for prompts.
+    void mpesaSeedAndConfiguration()
+    {
+        QStringList states;
+        for (const Json &attempt : results(QStringLiteral("/api/daraja/attempts/")))
+            states.append(json::textAt(attempt, "state"));
+        for (const char *state : {"pending", "paid", "paid_review", "failed", "rejected", "sandbox_paid"})
+            QVERIFY2(states.contains(QLatin1String(state)), state);
+
+        const auto settings = call("GET", QStringLiteral("/api/daraja/configuration/"));
+        QCOMPARE(settings.status, 200);
+        QVERIFY(!settings.body.contains("saved-in-seed"));
+        QVERIFY(json::at(settings.json, "credentials_saved") == Json(true));
+        QCOMPARE(call("GET", QStringLiteral("/api/daraja/configuration/"), Json(), &m_cashier).status, 403);
+        Json stale = settings.json;
+        stale["revision"] = json::at(settings.json, "revision").is_number()
+                                ? Json(json::at(settings.json, "revision").get<int>() + 7)
+                                : Json("stale");
+        QCOMPARE(call("PUT", QStringLiteral("/api/daraja/configuration/"), stale).status, 409);
+
+        const Json sale{{"id", json::toStd(newId())}, {"lines", Json::array()}, {"payments", Json::array()}};
+        const auto refused = call("POST", QStringLiteral("/api/daraja/attempts/"),
+                                  Json{{"phone", "0712345670"}, {"sale", sale}}, &m_cafe);
+        QCOMPARE(refused.status, 400);
+    }
+
+    // A repayment is written once per operation_id and leaves an entry whose balance is the
+    // customer's; a bad amount is refused with the field's text.
+    void repaymentsAreEntriesOnce()
+    {
+        Json owing;
+        for (const Json &customer : results(QStringLiteral("/api/customers/?page_size=500"))) {
+            const std::optional<Decimal> balance = Decimal::tryParse(json::textAt(customer, "balance"));
+            if (balance && *balance > Decimal(10)) {
+                owing = customer;
+                break;
+            }
+        }
+        QVERIFY(owing.is_object());
+        const QString path = QStringLiteral("/api/customers/%1/").arg(json::textAt(owing, "id"));
+        const auto before = call("GET", path + QStringLiteral("statement/"));
+        QCOMPARE(before.status, 200);
+        QVERIFY(!json::at(before.json, "entries").empty());
+        const Json body{{"operation_id", json::toStd(newId())}, {"amount", "5.00"}, {"method", "cash"}, {"reference", ""}};
+        const auto first = call("POST", path + QStringLiteral("repayment/"), body);
+        QCOMPARE(first.status, 200);
+        const auto again = call("POST", path + QStringLiteral("repayment/"), body);
+        QCOMPARE(again.body, first.body);
+        const auto after = call("GET", path + QStringLiteral("statement/"));
+        QCOMPARE(json::at(after.json, "entries").size(), json::at(before.json, "entries").size() + 1);
+        const Json &last = json::at(after.json, "entries").back();
+        QCOMPARE(json::textAt(last, "running_balance"), json::textAt(after.json, "balance"));
+        QCOMPARE(call("POST", path + QStringLiteral("repayment/"), body, &m_cashier).status, 403);
+        Json bad = body;
+        bad["operation_id"] = json::toStd(newId());
+        bad["amount"] = "-1";
+        const auto refusal = call("POST", path + QStringLiteral("repayment/"), bad);
+        QCOMPARE(refusal.status, 400);
+        QVERIFY(!firstError(refusal, "amount").isEmpty());
     }
 };
 

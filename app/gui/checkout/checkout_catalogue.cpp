@@ -15,6 +15,7 @@
 #include "gui/checkout/till_icons.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/virtual_card_list.h"
+#include "print/fonts/icon_font.h"
 
 namespace {
 
@@ -265,7 +266,8 @@ void CheckoutCatalogue::setShowImages(bool show)
 {
     m_showImages = show;
     const QString tip = show ? QStringLiteral("Show compact list") : QStringLiteral("Show product images");
-    m_view->setText(show ? QStringLiteral("☰") : QStringLiteral("▦"));
+    // Material symbols: view_list while the grid shows, grid_view while the list shows.
+    m_view->setIcon(IconFont::icon(show ? 0xe8ef : 0xe9b0, themeOf(this).scheme.primary));
     m_view->setToolTip(tip);
     m_view->setAccessibleName(tip);
     rebuild();
@@ -317,8 +319,12 @@ void CheckoutCatalogue::rebuild()
     m_empty->setVisible(count == 0);
     m_list->setVisible(count != 0);
     const int rows = (count + m_columns - 1) / m_columns;
+    // The list drops its old cards later; until then they must not pass for items on show.
+    for (QPushButton *old : m_list->findChildren<QPushButton *>(QStringLiteral("product-row"))) {
+        old->setObjectName(QString());
+        old->hide();
+    }
     m_list->setRows(rows, [this](int row) { return makeCard(row); }, [this](int, int) { return rowHeight(); });
-    m_list->rebuildCards();
     m_drawnRows = rows;
 }
 

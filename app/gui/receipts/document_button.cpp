@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr char32_t PdfGlyph = 0xe415;  // picture_as_pdf
-
 // The dialog "Current stock sheet", built for one opening.
 class StockSheetDialog : public SheetDialog {
 public:
@@ -95,57 +93,32 @@ QCoro::Task<std::optional<QString>> askStockSheetBranch(QWidget *context, Json b
 }
 
 DocumentButton::DocumentButton(std::shared_ptr<Api> api, QString kind, DescribeFunction describe, QWidget *parent)
-    : QPushButton(parent), m_api(std::move(api)), m_kind(std::move(kind)),
-      m_describe(describe ? std::move(describe) : describeFunction())
+    : PdfDownloadButton(std::move(api), QStringLiteral("Download stock PDF"), "outlined", std::move(describe), parent),
+      m_kind(std::move(kind))
 {
     setObjectName(QStringLiteral("documentButton"));
-    setProperty(ThemeRole::ButtonVariant, QStringLiteral("outlined"));
-    setIcon(IconFont::icon(PdfGlyph, themeOf(this).scheme.primary));
-    setAutoDefault(false);
-    setBusy(false);
-    connect(this, &QPushButton::clicked, this, [this] { download(); });
 }
 
-void DocumentButton::setBusy(bool busy)
+QCoro::Task<> DocumentButton::fetch(QPointer<PdfDownloadButton> self)
 {
-    m_busy = busy;
-    setText(busy ? QStringLiteral("Preparing…") : QStringLiteral("Download stock PDF"));
-    setAccessibleName(text());
-    setEnabled(!busy);
-}
-
-QCoro::Task<> DocumentButton::download()
-{
-    if (m_busy || !m_api)
-        co_return;
-    QPointer<DocumentButton> self(this);
-    const std::shared_ptr<Api> api = m_api;
+    const std::shared_ptr<Api> api = this->api();
     const QString kind = m_kind;
-    const DescribeFunction describe = m_describe;
-    setBusy(true);
-    try {
-        QCoro::Task<Json> loading = api->list(QStringLiteral("/api/branches/"));
-        const Json branches = co_await std::move(loading);
+    QCoro::Task<Json> loading = api->list(QStringLiteral("/api/branches/"));
+    const Json branches = co_await std::move(loading);
+    if (!self)
+        co_return;
+    const QString preselected = branches.size() == 1 ? json::textAt(branches.front(), "id") : QString();
+    QCoro::Task<std::optional<QString>> asking = askStockSheetBranch(self, branches, preselected);
+    const std::optional<QString> branch = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (branch) {
+        QCoro::Task<QByteArray> fetching = downloadDocument(api, stock_documents::stockSheetPath(kind, *branch));
+        const QByteArray pdf = co_await std::move(fetching);
         if (!self)
             co_return;
-        const QString preselected = branches.size() == 1 ? json::textAt(branches.front(), "id") : QString();
-        QCoro::Task<std::optional<QString>> asking = askStockSheetBranch(self, branches, preselected);
-        const std::optional<QString> branch = co_await std::move(asking);
-        if (!self)
-            co_return;
-        if (branch) {
-            QCoro::Task<QByteArray> fetching = downloadDocument(api, stock_documents::stockSheetPath(kind, *branch));
-            const QByteArray pdf = co_await std::move(fetching);
-            if (!self)
-                co_return;
-            // The sheet is shared whatever its length: the platform made it.
-            QCoro::Task<bool> sharing = shareDocument(self, pdf, QString::fromLatin1(stock_documents::StockSheetName));
-            co_await std::move(sharing);
-        }
-    } catch (...) {
-        if (self)
-            message(self, describe(std::current_exception()));
+        // The sheet is shared whatever its length: the platform made it.
+        QCoro::Task<bool> sharing = shareDocument(self, pdf, QString::fromLatin1(stock_documents::StockSheetName));
+        co_await std::move(sharing);
     }
-    if (self)
-        setBusy(false);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPushButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -9,6 +8,7 @@
 
 #include "base/util/describe.h"
 #include "base/util/json.h"
+#include "gui/receipts/pdf_download_button.h"
 
 class Api;
 
@@ -16,21 +16,16 @@ class Api;
 // ("Current stock sheet"), fetches the platform's stock sheet as bytes and hands it to the
 // print service's share action as "TAVOLY_Current_Stock.pdf". While it works it reads
 // "Preparing…" and is disabled; each press starts from scratch.
-class DocumentButton : public QPushButton {
+class DocumentButton : public PdfDownloadButton {
     Q_OBJECT
 public:
     DocumentButton(std::shared_ptr<Api> api, QString kind, DescribeFunction describe, QWidget *parent = nullptr);
 
-    bool busy() const { return m_busy; }
-    QCoro::Task<> download();
+protected:
+    QCoro::Task<> fetch(QPointer<PdfDownloadButton> self) override;
 
 private:
-    void setBusy(bool busy);
-
-    std::shared_ptr<Api> m_api;
     QString m_kind;
-    DescribeFunction m_describe;
-    bool m_busy = false;
 };
 
 // "Current stock sheet": the branch of the sheet, "All accessible branches" first (the empty
