@@ -11,6 +11,7 @@
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/hospitality/hospitality_pages.h"
+#include "gui/management/management_pages.h"
 #include "gui/memberships/memberships_pages.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/records/records_pages.h"
@@ -34,6 +35,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerMembershipsPages(registry);
     registerServicePages(registry);
     registerRentalPages(registry);
+    registerManagementPages(registry);
 }
 
 namespace {

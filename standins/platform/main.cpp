@@ -35,6 +35,7 @@
 #include "token_store.h"
 #include "workspace_endpoints.h"
 #include "memberships/membership_desks.h"
+#include "management/management_endpoints.h"
 #include "records/records_endpoints.h"
 #include "documents/document_endpoints.h"
 #include "till/till_endpoints.h"
@@ -114,6 +115,8 @@ int run(const PlatformOptions &options)
     service.install();
     HospitalityEndpoints hospitality(desks);
     hospitality.install();
+    ManagementEndpoints management(desks, accounts);
+    management.install();
     DocumentEndpoints documents(desks);
     documents.install();
     TillEndpoints till(desks, checkout, receipts);

@@ -18,8 +18,10 @@ bool SeedSize::parse(const QString &text, SeedSize &size, QString &error)
             size.stock = value;
         else if (key == QLatin1String("customers"))
             size.customers = value;
+        else if (key == QLatin1String("sales"))
+            size.sales = value;
         else {
-            error = QStringLiteral("--seed-size: unknown kind \"%1\" (use products, stock, customers).").arg(key);
+            error = QStringLiteral("--seed-size: unknown kind \"%1\" (use products, stock, customers, sales).").arg(key);
             return false;
         }
     }
@@ -40,7 +42,7 @@ bool PlatformOptions::parse(const QStringList &arguments, PlatformOptions &optio
                                   QStringLiteral("Fill a new database with sample data (\"sample\")."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption seedSize(QStringLiteral("seed-size"),
-                                      QStringLiteral("Also make a large business: products=N,stock=N,customers=N."),
+                                      QStringLiteral("Also make a large business: products=N,stock=N,customers=N,sales=N."),
                                       QStringLiteral("SPEC"));
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("Enable the test control interface under /__control/."));

@@ -10,8 +10,9 @@ struct SeedSize {
     qint64 products = 0;
     qint64 stock = 0;
     qint64 customers = 0;
+    qint64 sales = 0;  // spread over the year before the seed runs
 
-    bool isEmpty() const { return products == 0 && stock == 0 && customers == 0; }
+    bool isEmpty() const { return products == 0 && stock == 0 && customers == 0 && sales == 0; }
     // Reads "products=100000,stock=100000,customers=20000"; false with an error text otherwise.
     static bool parse(const QString &text, SeedSize &size, QString &error);
 };

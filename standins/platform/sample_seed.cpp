@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "hospitality/hospitality_seed.h"
+#include "management/management_seed.h"
 #include "records/records_seed.h"
 #include "rentals/rental_seed.h"
 #include "serial_unit_seed.h"
@@ -395,6 +396,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
+    ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
     TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToCafe(cafe, QStringLiteral("cafe"));
     transaction.commit();
 }
@@ -419,5 +421,6 @@ void SampleSeed::seedLarge(const SeedSize &size, const QHash<QString, QString> &
     const auto goods = addProducts(business, QStringLiteral("bulk"), size.products, size.products / 8);
     addStock(business, QStringLiteral("bulk"), goods, branches, size.stock);
     addCustomers(business, QStringLiteral("bulk"), size.customers);
+    ManagementSeed(m_accounts, m_records).addYearOfSales(business, QStringLiteral("bulk"), size.sales);
     transaction.commit();
 }

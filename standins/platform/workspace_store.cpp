@@ -11,7 +11,8 @@ QStringList sampleModules(const QString &businessName)
         return {QStringLiteral("serials"), QStringLiteral("pricing"), QStringLiteral("loyalty"),
                 QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("rentals"),
                 QStringLiteral("appointments"), QStringLiteral("job_cards"), QStringLiteral("warranties"),
-                QStringLiteral("distribution"), QStringLiteral("memberships"), QStringLiteral("prepaid")};
+                QStringLiteral("distribution"), QStringLiteral("memberships"), QStringLiteral("prepaid"),
+                QStringLiteral("commissions"), QStringLiteral("catalogue_photos")};
     if (businessName == QLatin1String("Lakeside Cafe"))
         return {QStringLiteral("loyalty"), QStringLiteral("liquor"), QStringLiteral("hospitality"),
                 QStringLiteral("accommodation"), QStringLiteral("production")};
@@ -41,6 +42,17 @@ const QStringList DefaultWidgets = {
     QStringLiteral("trends"), QStringLiteral("payments"),     QStringLiteral("recent"),
     QStringLiteral("stock_alerts"),
 };
+
+// The sample shop shows every dashboard section, so its overview has something in each.
+QStringList defaultWidgets(const QString &businessName)
+{
+    if (businessName == QLatin1String("Sample Shop"))
+        return {QStringLiteral("sales"),        QStringLiteral("gross_profit"), QStringLiteral("expenses"),
+                QStringLiteral("loyalty_rewards"), QStringLiteral("net_profit"),   QStringLiteral("stock_value"),  QStringLiteral("sale_count"),
+                QStringLiteral("trends"),       QStringLiteral("payments"),     QStringLiteral("recent"),
+                QStringLiteral("stock_alerts"), QStringLiteral("activity"),     QStringLiteral("top_products")};
+    return DefaultWidgets;
+}
 
 Json textArray(const QStringList &texts)
 {
@@ -141,7 +153,7 @@ WorkspaceStore::Stored WorkspaceStore::stored(const QString &business) const
     Stored result;
     if (!statement.step()) {
         result.accent = defaultAccent(businessName(business));
-        result.widgets = DefaultWidgets;
+        result.widgets = defaultWidgets(businessName(business));
         return result;
     }
     result.accent = statement.text(0);

@@ -63,62 +63,6 @@ private Q_SLOTS:
         m_cafe = headersFor(QStringLiteral("admin"), QStringLiteral("admin123"), QStringLiteral("Lakeside Cafe"));
     }
 
-    void reportsComeAsPdfOrCsv_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<QByteArray>("contentType");
-        QTest::addColumn<QString>("contains");
-        QTest::newRow("stock sheet as csv") << "kind=stock&file=csv&target=2" << QByteArray("text/csv; charset=utf-8")
-                                            << "Product,Branch,Quantity,Low stock alert level";
-        QTest::newRow("sales as pdf") << "kind=sales&file=pdf&target=2&start=2000-01-01&end=2099-12-31"
-                                      << QByteArray("application/pdf") << "Sales and profit";
-        QTest::newRow("restocking with a target") << "kind=restocking&file=pdf&target=3" << QByteArray("application/pdf")
-                                                  << "Target: 3 × reorder level";
-        QTest::newRow("trial balance") << "kind=trial&file=csv&target=2&end=2099-12-31"
-                                       << QByteArray("text/csv; charset=utf-8") << "Account,Debit,Credit";
-    }
-    void reportsComeAsPdfOrCsv()
-    {
-        QFETCH(QString, query);
-        QFETCH(QByteArray, contentType);
-        QFETCH(QString, contains);
-        const auto reply = call("GET", QStringLiteral("/api/documents/report/?") + query);
-        QCOMPARE(reply.status, 200);
-        QCOMPARE(reply.header("Content-Type"), contentType);
-        const QString text = contentType == "application/pdf" ? pdfText(reply.body) : QString::fromUtf8(reply.body);
-        QVERIFY2(text.contains(contains), qPrintable(text.left(300)));
-    }
-
-    void reportRefusals_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<bool>("asCashier");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("unknown kind") << "kind=profit&file=pdf&target=2" << false << 400 << "kind"
-                                      << "\"profit\" is not a valid choice.";
-        QTest::newRow("impossible date") << "kind=sales&file=pdf&target=2&start=2025-02-30" << false << 400 << "start"
-                                         << "Enter a valid date (YYYY-MM-DD).";
-        QTest::newRow("unknown format") << "kind=sales&file=xls&target=2" << false << 400 << "file"
-                                        << "\"xls\" is not a valid choice.";
-        QTest::newRow("ledger for administrators only") << "kind=balance&file=pdf&target=2" << true << 403 << "detail"
-                                                         << "You do not have permission to perform this action.";
-    }
-    void reportRefusals()
-    {
-        QFETCH(QString, query);
-        QFETCH(bool, asCashier);
-        QFETCH(int, status);
-        QFETCH(QString, field);
-        QFETCH(QString, text);
-        const auto reply = call("GET", QStringLiteral("/api/documents/report/?") + query, Json(), asCashier ? &m_cashier : nullptr);
-        QCOMPARE(reply.status, status);
-        const QString shown = field == QLatin1String("detail") ? json::textAt(reply.json, "detail")
-                                                              : firstError(reply, field.toLatin1().constData());
-        QCOMPARE(shown, text);
-    }
-
     void stockSheetAndTransferNotes()
     {
         const Json branches = results(QStringLiteral("/api/branches/"));

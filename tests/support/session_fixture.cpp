@@ -71,6 +71,11 @@ bool SessionFixture::openBusiness(const QString &name)
     return true;
 }
 
+void SessionFixture::setMe(Session &session, const Json &me)
+{
+    session.m_me = me;
+}
+
 void SessionFixture::replaceApi(Session &session)
 {
     session.replaceApi(session.m_api->baseUrl());

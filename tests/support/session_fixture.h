@@ -35,6 +35,8 @@ public:
     bool openBusiness(const QString &name);
     // Makes business the chosen one without opening anything (no engine, no lists).
     static void selectBusiness(Session &session, const Json &business);
+    // Makes me the signed-in user without a server (the chooser lists me's "businesses").
+    static void setMe(Session &session, const Json &me);
     // Gives the session a new Api instance for the same server, as a new sign-in does.
     static void replaceApi(Session &session);
     // The failure text of the last step that failed.

@@ -102,6 +102,16 @@ void CheckoutTill::release()
     }
 }
 
+TillHold::TillHold(std::shared_ptr<CheckoutTill> till) : m_till(std::move(till))
+{
+    m_till->hold();
+}
+
+TillHold::~TillHold()
+{
+    m_till->release();
+}
+
 bool CheckoutTill::locked() const
 {
     return m_recording || m_retained || (m_session && m_session->foregroundSync());
@@ -258,7 +268,7 @@ QCoro::Task<> CheckoutTill::applyApprovedPrices()
         message(QStringLiteral("Choose a branch first."));
         co_return;
     }
-    hold();
+    const TillHold held(self);
     std::exception_ptr failure;
     try {
         const std::vector<approvedPrices::Quote> quotes =
@@ -280,7 +290,6 @@ QCoro::Task<> CheckoutTill::applyApprovedPrices()
     }
     if (failure && isShown())
         message(describe(failure));
-    release();
 }
 
 QCoro::Task<bool> CheckoutTill::chooseServiceStaff(QString productId, bool checkout)

@@ -144,7 +144,8 @@ private:
     void loadDocument(const Json &document);
     void changed() const;
     void message(const QString &text) const;
-    // Sets or clears the Session's busy flag and the till's recording flag.
+    // Sets or clears the Session's busy flag and the till's recording flag (through TillHold).
+    friend class TillHold;
     void hold();
     void release();
 
@@ -162,4 +163,18 @@ private:
     bool m_recording = false;
     bool m_completing = false;  // a completion attempt runs, also between its phases
     TillSearch m_search;
+};
+
+// The till held busy for one step of a sale: the Session's checkout-busy flag and the till's
+// recording flag are set while the guard lives and cleared when it goes, whichever way the step
+// ends (an early return, a failure, a dropped result), so no path can leave the till locked.
+class TillHold {
+public:
+    explicit TillHold(std::shared_ptr<CheckoutTill> till);
+    ~TillHold();
+    TillHold(const TillHold &) = delete;
+    TillHold &operator=(const TillHold &) = delete;
+
+private:
+    std::shared_ptr<CheckoutTill> m_till;
 };

@@ -53,8 +53,7 @@ std::exception_ptr failureWithText(const QString &text)
 }  // namespace
 
 SaleCompletion::SaleCompletion(std::shared_ptr<CheckoutTill> till, Decimal total)
-    : m_till(std::move(till)), m_session(m_till->m_session), m_api(m_till->m_opened.api()), m_scope(m_till->m_opened.scope()),
-      m_total(std::move(total))
+    : m_till(std::move(till)), m_session(m_till->m_session), m_total(std::move(total))
 {
 }
 
@@ -82,14 +81,9 @@ bool SaleCompletion::stillShown() const
     return m_till->isShown();
 }
 
-void SaleCompletion::hold()
+const RequestScope &SaleCompletion::scope() const
 {
-    m_till->hold();
-}
-
-void SaleCompletion::release()
-{
-    m_till->release();
+    return m_till->m_opened;
 }
 
 void SaleCompletion::message(const QString &text) const
@@ -140,16 +134,14 @@ bool SaleCompletion::passesEntryChecks(bool retained)
 
 QCoro::Task<bool> SaleCompletion::checkAge()
 {
-    hold();
+    const TillHold held(m_till);
     try {
         const QString path = QStringLiteral("/api/industry/liquor/checkout-policy/?")
             + http::queryString({{QStringLiteral("branch"), m_session->branch().value_or(QString())}});
-        QCoro::Task<Json> reading = m_api->get(path);
+        QCoro::Task<Json> reading = scope().api()->get(path);
         const Json policy = co_await std::move(reading);
-        if (!stillShown()) {
-            release();
+        if (!stillShown())
             co_return false;
-        }
         QSet<QString> restricted;
         for (const Json &product : json::at(policy, "products"))
             restricted.insert(json::text(product));
@@ -164,18 +156,14 @@ QCoro::Task<bool> SaleCompletion::checkAge()
                 QCoro::Task<bool> asking = m_till->m_hooks.confirmAge(json::textAt(policy, "minimum_age"));
                 confirmed = co_await std::move(asking);
             }
-            if (!confirmed || !stillShown()) {
-                release();
+            if (!confirmed || !stillShown())
                 co_return false;
-            }
             m_ageVerified = true;
         }
     } catch (...) {
         message(describe(std::current_exception()));
-        release();
         co_return false;
     }
-    release();
     co_return true;
 }
 
@@ -197,7 +185,7 @@ bool SaleCompletion::passesCustomerChecks(bool retained)
 QCoro::Task<bool> SaleCompletion::prepareLines()
 {
     CheckoutTill &till = *m_till;
-    hold();
+    const TillHold held(m_till);
     try {
         QStringList productIds;
         for (const CartEntry &entry : till.m_cart)
@@ -215,10 +203,8 @@ QCoro::Task<bool> SaleCompletion::prepareLines()
                 && !line->performedBy && staffAllowed) {
                 QCoro::Task<bool> choosing = till.chooseServiceStaff(productId, true);
                 const bool chosen = co_await std::move(choosing);
-                if (!chosen) {
-                    release();
+                if (!chosen)
                     co_return false;
-                }
             }
             if (json::at(product, "serial_tracking") != Json(true))
                 continue;
@@ -229,10 +215,8 @@ QCoro::Task<bool> SaleCompletion::prepareLines()
             const std::optional<QString> branch = m_session->branch();
             if (!branch)
                 throw AppError(QStringLiteral("Choose a branch before selecting serials."));
-            if (!stillShown()) {
-                release();
+            if (!stillShown())
                 co_return false;
-            }
             if (!till.m_hooks.selectSerials)
                 throw AppError(QStringLiteral("Serial numbers cannot be chosen on this till."));
             const int quantity = int(std::clamp<long long>(*whole, INT_MIN, INT_MAX));
@@ -240,18 +224,14 @@ QCoro::Task<bool> SaleCompletion::prepareLines()
                 *branch, productId, quantity, QStringLiteral("Serials · ") + productLookup::displayName(product));
             const std::optional<QStringList> serials = co_await std::move(picking);
             CartLine *picked = stillShown() ? till.m_cart.find(productId) : nullptr;
-            if (!serials || !picked) {
-                release();
+            if (!serials || !picked)
                 co_return false;
-            }
             picked->serials = *serials;
         }
     } catch (...) {
         message(describe(std::current_exception()));
-        release();
         co_return false;
     }
-    release();
     co_return true;
 }
 
@@ -260,7 +240,8 @@ QCoro::Task<> SaleCompletion::record(bool retained)
     CheckoutTill &till = *m_till;
     if (!stillShown())
         co_return;
-    hold();
+    // Held until the sale's outcome is settled: sent, kept on this device or failed.
+    const TillHold held(m_till);
     const TillPaymentInputs inputs = till.m_inputs;
     std::optional<SalePayload> payload = till.m_retained;
     if (!retained) {
@@ -270,12 +251,10 @@ QCoro::Task<> SaleCompletion::record(bool retained)
             if (points) {
                 const Json body = saleChecks::loyaltyQuoteBody(m_session->branch().value_or(QString()),
                                                                inputs.customerId.value_or(QString()), *points, m_total);
-                QCoro::Task<Json> quoting = m_api->post(QString::fromLatin1(saleChecks::kLoyaltyQuotePath), body);
+                QCoro::Task<Json> quoting = scope().api()->post(QString::fromLatin1(saleChecks::kLoyaltyQuotePath), body);
                 const Json reply = co_await std::move(quoting);
-                if (!stillShown()) {
-                    release();
+                if (!stillShown())
                     co_return;
-                }
                 rewardAmount = saleChecks::rewardAmount(reply);
             }
             SaleDraft draft;
@@ -296,7 +275,6 @@ QCoro::Task<> SaleCompletion::record(bool retained)
             draft.mpesaCode = m_mpesaCode;
             payload = SalePayload::build(draft);
         } catch (...) {
-            release();
             message(describe(std::current_exception()));
             co_return;
         }
@@ -324,7 +302,7 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
             co_await std::move(prompting);
             co_return;
         }
-        QCoro::Task<Json> posting = m_api->post(kSalePath, payload.json());
+        QCoro::Task<Json> posting = scope().api()->post(kSalePath, payload.json());
         reply = co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -338,7 +316,7 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
     const Unrecorded outcome = co_await std::move(mapping);
     const std::exception_ptr shown = outcome.failure;
     if (!shown)
-        co_return;  // kept on this device
+        co_return;  // kept on this device, or let go because the business changed meanwhile
     QCoro::Task<> failing = fail(shown, payload.id());
     co_await std::move(failing);
 }
@@ -369,7 +347,6 @@ QCoro::Task<bool> SaleCompletion::sendToPhone(const SalePayload &payload)
     message(text.isEmpty()
                 ? QStringLiteral("Payment outcome retained. Check M-Pesa payment requests before collecting again.")
                 : text);
-    release();
     co_return false;
 }
 
@@ -385,10 +362,8 @@ void SaleCompletion::reset()
 QCoro::Task<> SaleCompletion::succeed(Json reply)
 {
     CheckoutTill &till = *m_till;
-    if (!stillShown()) {
-        release();
+    if (!stillShown())
         co_return;
-    }
     reset();
     std::exception_ptr failure;
     try {
@@ -416,7 +391,6 @@ QCoro::Task<> SaleCompletion::succeed(Json reply)
     // map would open the till for the same record again and could bill it twice.
     if (till.handOver() && stillShown() && till.m_hooks.billed)
         till.m_hooks.billed();
-    release();
 }
 
 QCoro::Task<SaleCompletion::Unrecorded> SaleCompletion::unrecorded(std::exception_ptr failure, const SalePayload &payload)
@@ -436,6 +410,11 @@ QCoro::Task<SaleCompletion::Unrecorded> SaleCompletion::unrecorded(std::exceptio
     if (!saleChecks::mayRecordOffline(m_till->m_inputs, m_till->handOver(), m_till->m_cart))
         co_return Unrecorded{failureWithText(QStringLiteral("Credit and job sales require an online connection. Retry this "
                                                  "unchanged sale when connected."))};
+    // The offline record reads the current session's branch, products and stock and writes the
+    // stock into the business's cache: after a sign-out or a switch to another business while the
+    // sale was being sent, it would mix two businesses. The sale is let go and nothing recorded.
+    if (!scope().sameBusiness())
+        co_return Unrecorded{};
     std::exception_ptr offlineFailure;
     try {
         QCoro::Task<> keeping = recordOffline(payload);
@@ -443,8 +422,6 @@ QCoro::Task<SaleCompletion::Unrecorded> SaleCompletion::unrecorded(std::exceptio
     } catch (...) {
         offlineFailure = std::current_exception();
     }
-    if (!offlineFailure)
-        release();
     co_return Unrecorded{offlineFailure};
 }
 
@@ -455,9 +432,9 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
     const std::optional<QString> branch = session.branch();
     offlineSale::check(till.m_cart, session.products(), session.stock(), branch, payload.json());
     const Json stock = offlineSale::reducedStock(session.stock(), till.m_cart, branch);
-    QCoro::Task<> committing = session.local().commitLocal(m_scope, payload.json(), stock);
+    QCoro::Task<> committing = session.local().commitLocal(scope().scope(), payload.json(), stock);
     co_await std::move(committing);
-    if (!m_session || m_session->scope() != m_scope)
+    if (!scope().sameBusiness())
         co_return;
     session.setStock(stock);
     session.setConnection(false, QString::fromLatin1(offlineSale::kPendingStatus));
@@ -486,18 +463,12 @@ QCoro::Task<> SaleCompletion::fail(std::exception_ptr failure, QString saleId)
     CheckoutTill &till = *m_till;
     if (isDefiniteRefusal(failure) && stillShown())
         till.m_retained.reset();
-    QList<OutboxRow> queued;
-    try {
-        QCoro::Task<QList<OutboxRow>> reading = m_session->local().pending(m_scope);
-        queued = co_await std::move(reading);
-    } catch (...) {
-        release();
-        throw;
-    }
+    QCoro::Task<QList<OutboxRow>> reading = m_session->local().pending(scope().scope());
+    const QList<OutboxRow> queued = co_await std::move(reading);
     bool isQueued = false;
     for (const OutboxRow &row : queued)
         isQueued = isQueued || row.id == saleId;
-    if (isQueued && m_session && m_session->scope() == m_scope) {
+    if (isQueued && scope().sameBusiness()) {
         m_session->setConnection(false, QString::fromLatin1(offlineSale::kPendingStatus));
         message(QStringLiteral("Transaction queued. Review Sync before retrying: ") + describe(failure));
         if (stillShown()) {
@@ -508,5 +479,4 @@ QCoro::Task<> SaleCompletion::fail(std::exception_ptr failure, QString saleId)
     } else {
         message(describe(failure));
     }
-    release();
 }

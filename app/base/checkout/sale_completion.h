@@ -12,8 +12,8 @@
 #include "base/util/decimal.h"
 #include "base/util/json.h"
 
-class Api;
 class CheckoutTill;
+class RequestScope;
 class Session;
 class SalePayload;
 
@@ -44,23 +44,22 @@ private:
     QCoro::Task<> succeed(Json reply);
     QCoro::Task<> recordOffline(const SalePayload &payload);
     // What became of a sale the platform did not record: the failure as the cashier must see
-    // it, or none when the sale was kept on this device instead.
+    // it, or none when the sale was kept on this device instead (or let go, when the sign-in
+    // or the business changed while it was being sent).
     struct Unrecorded {
         std::exception_ptr failure;
     };
     QCoro::Task<Unrecorded> unrecorded(std::exception_ptr failure, const SalePayload &payload);
     QCoro::Task<> fail(std::exception_ptr failure, QString saleId);
 
+    // The sign-in and business the till opened for.
+    const RequestScope &scope() const;
     bool stillShown() const;
-    void hold();
-    void release();
     void message(const QString &text) const;
     void reset();
 
     std::shared_ptr<CheckoutTill> m_till;
     QPointer<Session> m_session;
-    std::shared_ptr<Api> m_api;
-    QString m_scope;
     Decimal m_total;
     Decimal m_settleNow;
     QString m_mpesaCode;

@@ -38,7 +38,7 @@ std::function<bool()> DeskModel::stillSame()
 }
 
 QCoro::Task<> DeskModel::loadList(QString firstPage, bool more, QStringList companions,
-                                  std::function<void(std::vector<Json>)> takeCompanions)
+                                  std::function<void(std::vector<Json>)> takeCompanions, bool withWorkspace)
 {
     if (!m_list.begin())
         co_return;
@@ -62,11 +62,15 @@ QCoro::Task<> DeskModel::loadList(QString firstPage, bool more, QStringList comp
                 throw FormatError(QStringLiteral("The reply could not be read: it is not a record."));
             read.push_back(std::move(value));
         }
-        QCoro::Task<Json> mapping = api->get(QString::fromLatin1(WorkspacePath));
-        const Json workspace = co_await std::move(mapping);
+        Json workspace;
+        if (withWorkspace) {
+            QCoro::Task<Json> mapping = api->get(QString::fromLatin1(WorkspacePath));
+            workspace = co_await std::move(mapping);
+        }
         if (self && same()) {
             m_list.succeed(page, more);
-            m_access = BranchAccess::fromWorkspace(workspace);
+            if (withWorkspace)
+                m_access = BranchAccess::fromWorkspace(workspace);
             if (takeCompanions)
                 takeCompanions(std::move(read));
         }

@@ -71,9 +71,10 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    // The first page from firstPage, or with more the next page; the companions after it.
+    // The first page from firstPage, or with more the next page; the companions after it, then
+    // the workspace map unless the desk reads none (withWorkspace false).
     QCoro::Task<> loadList(QString firstPage, bool more, QStringList companions = {},
-                           std::function<void(std::vector<Json>)> takeCompanions = {});
+                           std::function<void(std::vector<Json>)> takeCompanions = {}, bool withWorkspace = true);
     // Switching views: the records and next address go at once.
     void clearList();
 

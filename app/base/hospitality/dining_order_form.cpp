@@ -83,41 +83,53 @@ QCoro::Task<> DiningOrderForm::load()
 {
     const RequestScope scope(m_api, m_session, this);
     try {
+        Lists lists;
         QCoro::Task<Json> workspaceTask = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
-        const BranchAccess access = BranchAccess::fromWorkspace(co_await std::move(workspaceTask));
+        lists.workspace = co_await std::move(workspaceTask);
         QCoro::Task<Json> branchesTask = scope.api()->list(QStringLiteral("/api/branches/"));
-        const Json branches = co_await std::move(branchesTask);
+        lists.branches = co_await std::move(branchesTask);
         QCoro::Task<SharedList> productsTask = scope.api()->sharedList(QStringLiteral("/api/products/"));
-        SharedList products = co_await std::move(productsTask);
+        lists.products = co_await std::move(productsTask);
         QCoro::Task<SharedList> customersTask = scope.api()->sharedList(QStringLiteral("/api/customers/"));
-        SharedList customers = co_await std::move(customersTask);
+        lists.customers = co_await std::move(customersTask);
         QCoro::Task<Json> tablesTask = scope.api()->list(QStringLiteral("/api/industry/dining/tables/"));
-        const Json tables = co_await std::move(tablesTask);
+        lists.tables = co_await std::move(tablesTask);
         QCoro::Task<Json> groupsTask = scope.api()->list(QStringLiteral("/api/industry/dining/modifier-groups/"));
-        Json groups = co_await std::move(groupsTask);
+        lists.groups = co_await std::move(groupsTask);
         if (!scope.stillSame())
             co_return;
-        QFuture<Catalogue> offering = QtConcurrent::run(offeredProducts, std::move(products));
-        Catalogue catalogue = co_await offering;
-        if (!scope.stillSame())
-            co_return;
-        for (const Json &branch : branches) {
-            if (access.allows(json::at(branch, "id"), QString::fromLatin1(dining_rules::Module)))
-                m_branches.push_back(branch);
-        }
-        for (const Json &table : tables) {
-            if (json::at(table, "active") == Json(true))
-                m_tables.push_back(table);
-        }
-        m_products = std::move(catalogue.products);
-        m_productIndex = std::move(catalogue.index);
-        m_customers = std::move(customers);
-        m_groups = std::move(groups);
+        QCoro::Task<> offering = offer(std::move(lists), [&scope] { return scope.stillSame(); });
+        co_await std::move(offering);
+        co_return;
     } catch (...) {
         if (!scope.stillSame())
             co_return;
         m_error = describe(std::current_exception());
     }
+    m_loading = false;
+    redraw();
+}
+
+QCoro::Task<> DiningOrderForm::offer(Lists lists, std::function<bool()> stillSame)
+{
+    QPointer<DiningOrderForm> self(this);
+    QFuture<Catalogue> offering = QtConcurrent::run(offeredProducts, std::move(lists.products));
+    Catalogue catalogue = co_await offering;
+    if (!self || (stillSame && !stillSame()))
+        co_return;
+    const BranchAccess access = BranchAccess::fromWorkspace(lists.workspace);
+    for (const Json &branch : lists.branches) {
+        if (access.allows(json::at(branch, "id"), QString::fromLatin1(dining_rules::Module)))
+            m_branches.push_back(branch);
+    }
+    for (const Json &table : lists.tables) {
+        if (json::at(table, "active") == Json(true))
+            m_tables.push_back(table);
+    }
+    m_products = std::move(catalogue.products);
+    m_productIndex = std::move(catalogue.index);
+    m_customers = std::move(lists.customers);
+    m_groups = std::move(lists.groups);
     m_loading = false;
     redraw();
 }

@@ -41,7 +41,22 @@ public:
 
     DiningOrderForm(std::shared_ptr<Api> api, Session *session, Hooks hooks, QObject *parent = nullptr);
 
+    // What the form offers, as read from the platform.
+    struct Lists {
+        Json workspace;
+        Json branches = Json::array();
+        SharedList products = shared_list::empty();
+        SharedList customers = shared_list::empty();
+        Json tables = Json::array();
+        Json groups = Json::array();
+    };
+
+    // Reads the lists, then offers them.
     QCoro::Task<> load();
+    // Offers lists that have arrived: the branches with the dining module, the active tables, the
+    // menu items that are not archived (sorted out on a worker) and the customers. Lists that come
+    // back from the worker when stillSame says no are dropped.
+    QCoro::Task<> offer(Lists lists, std::function<bool()> stillSame = {});
     QCoro::Task<> chooseBranch(QString branch);
     void chooseMode(const QString &mode);
     void chooseTable(std::optional<QString> table);

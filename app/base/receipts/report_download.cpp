@@ -7,38 +7,38 @@ namespace report_download {
 const QList<Kind> &kinds()
 {
     static const QList<Kind> all = {
-        {QStringLiteral("sales"), QStringLiteral("Sales and profit"), Scope::Dates},
-        {QStringLiteral("expenses"), QStringLiteral("Operating expenses"), Scope::Dates},
-        {QStringLiteral("restocking"), QStringLiteral("Restocking recommendations"), Scope::CurrentStock},
-        {QStringLiteral("stock"), QStringLiteral("Current stock sheet"), Scope::CurrentStock},
-        {QStringLiteral("payments"), QStringLiteral("Payments recorded"), Scope::Dates},
-        {QStringLiteral("balance"), QStringLiteral("Operational balance sheet"), Scope::Ledger},
-        {QStringLiteral("trial"), QStringLiteral("Trial balance"), Scope::Ledger},
+        {"sales", "Sales and profit", true},
+        {"expenses", "Operating expenses", true},
+        {"restocking", "Restocking recommendations", true},
+        {"stock", "Current stock sheet", true},
+        {"payments", "Payments recorded", true},
+        {"balance", "Operational balance sheet", false},
+        {"trial", "Trial balance", false},
     };
     return all;
 }
 
-const Kind &kind(const QString &value)
+const Kind *kind(const QString &key)
 {
-    for (const Kind &candidate : kinds()) {
-        if (candidate.value == value)
-            return candidate;
+    for (const Kind &entry : kinds()) {
+        if (QLatin1String(entry.key) == key)
+            return &entry;
     }
-    return kinds().front();
+    return nullptr;
 }
 
-const QList<Format> &formats()
+const QList<std::pair<QString, QString>> &formats()
 {
-    static const QList<Format> all = {
+    static const QList<std::pair<QString, QString>> all = {
         {QStringLiteral("pdf"), QStringLiteral("PDF — print or share")},
         {QStringLiteral("csv"), QStringLiteral("CSV — open in Excel")},
     };
     return all;
 }
 
-const QList<Target> &targets()
+const QList<std::pair<QString, QString>> &targets()
 {
-    static const QList<Target> all = {
+    static const QList<std::pair<QString, QString>> all = {
         {QStringLiteral("1"), QStringLiteral("1 × reorder level")},
         {QStringLiteral("2"), QStringLiteral("2 × reorder level")},
         {QStringLiteral("3"), QStringLiteral("3 × reorder level")},
@@ -46,38 +46,34 @@ const QList<Target> &targets()
     return all;
 }
 
-QString path(const Choice &choice, const Filters &filters)
+QString requestPath(const QString &kindKey, const QString &format, const QString &target, const Scope &scope)
 {
-    QList<std::pair<QString, QString>> query = {{QStringLiteral("kind"), choice.kind},
-                                                {QStringLiteral("file"), choice.file},
-                                                {QStringLiteral("target"), choice.target}};
-    if (filters.start)
-        query.append({QStringLiteral("start"), *filters.start});
-    if (filters.end)
-        query.append({QStringLiteral("end"), *filters.end});
-    if (!filters.branch.isEmpty() && kind(choice.kind).scope != Scope::Ledger)
-        query.append({QStringLiteral("branch"), filters.branch});
-    return QStringLiteral("/api/documents/report/?") + form_query::join(query);
+    QList<std::pair<QString, QString>> items = {
+        {QStringLiteral("kind"), kindKey}, {QStringLiteral("file"), format}, {QStringLiteral("target"), target}};
+    if (scope.start)
+        items.append({QStringLiteral("start"), *scope.start});
+    if (scope.end)
+        items.append({QStringLiteral("end"), *scope.end});
+    const Kind *entry = kind(kindKey);
+    if (!scope.branch.isEmpty() && entry && entry->branchFiltered)
+        items.append({QStringLiteral("branch"), scope.branch});
+    return QStringLiteral("/api/documents/report/?") + form_query::join(items);
 }
 
-QString suggestedName(const Choice &choice, const std::optional<QString> &end)
+QString fileName(const QString &kindKey, const QString &format, const Scope &scope)
 {
-    return QStringLiteral("TAVOLY_") + choice.kind + u'_' + end.value_or(QStringLiteral("current")) + u'.' + choice.file;
+    return QStringLiteral("TAVOLY_") + kindKey + u'_' + scope.end.value_or(QStringLiteral("current")) + u'.' + format;
 }
 
-QString scopeNote(const QString &value, const Filters &filters)
+QString scopeNote(const QString &kindKey, const Scope &scope)
 {
-    switch (kind(value).scope) {
-    case Scope::CurrentStock:
+    if (kindKey == QLatin1String("stock") || kindKey == QLatin1String("restocking"))
         return QStringLiteral("Uses current stock balances, regardless of the selected dates.");
-    case Scope::Ledger:
-        return QStringLiteral("Entire business ledger as at ") + filters.end.value_or(QStringLiteral("today"))
-               + QStringLiteral(". Requires administrator access and activated ERP accounts.");
-    case Scope::Dates:
-        break;
-    }
-    return filters.start.value_or(QStringLiteral("Today")) + QStringLiteral(" to ")
-           + filters.end.value_or(QStringLiteral("today")) + QStringLiteral(" · selected branch filter");
+    if (kindKey == QLatin1String("balance") || kindKey == QLatin1String("trial"))
+        return QStringLiteral("Entire business ledger as at ") + scope.end.value_or(QStringLiteral("today"))
+            + QStringLiteral(". Requires administrator access and activated ERP accounts.");
+    return scope.start.value_or(QStringLiteral("Today")) + QStringLiteral(" to ") + scope.end.value_or(QStringLiteral("today"))
+        + QStringLiteral(" · selected branch filter");
 }
 
 }  // namespace report_download

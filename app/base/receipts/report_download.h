@@ -5,60 +5,39 @@
 
 #include <optional>
 
-// The server-made reports of the "Download report" button: which reports exist, the request
-// for one and the name it is saved under. The report's figures are all the platform's.
+// The server-made business reports a reports page offers for download: which kinds exist, how
+// each is asked for and what file it is saved as. The platform makes every figure; the page
+// only chooses the report, its format and scope.
 namespace report_download {
 
-// What a report covers, which decides the note the dialog shows and whether a branch is sent.
-enum class Scope {
-    Dates,         // the page's date range and branch filter
-    CurrentStock,  // stock balances as they stand, whatever the dates
-    Ledger,        // the whole business ledger; never filtered by branch
-};
-
 struct Kind {
-    QString value;  // "sales", ...
-    QString label;  // "Sales and profit", ...
-    Scope scope;
+    const char *key;
+    const char *label;
+    bool branchFiltered;  // the ledger reports cover the whole business
 };
-
-// The seven reports in the order they are offered.
 const QList<Kind> &kinds();
-// The kind of that value; the first ("sales") for an unknown one.
-const Kind &kind(const QString &value);
+const Kind *kind(const QString &key);
 
-struct Format {
-    QString value;  // "pdf" or "csv"
-    QString label;
-};
-const QList<Format> &formats();
+// "pdf" and "csv" with their labels; the restocking targets "1".."3" with theirs.
+const QList<std::pair<QString, QString>> &formats();
+const QList<std::pair<QString, QString>> &targets();
 
-struct Target {
-    QString value;  // "1", "2" or "3"
-    QString label;  // "2 × reorder level"
-};
-const QList<Target> &targets();
+inline constexpr const char *DefaultKind = "sales";
+inline constexpr const char *DefaultFormat = "pdf";
+inline constexpr const char *DefaultTarget = "2";
 
-// The dialog's values; each opening starts from these defaults.
-struct Choice {
-    QString kind = QStringLiteral("sales");
-    QString file = QStringLiteral("pdf");
-    QString target = QStringLiteral("2");
-};
-
-// The page's filters as the reports page holds them.
-struct Filters {
+// What the reports page hands the download button.
+struct Scope {
     std::optional<QString> start;  // "YYYY-MM-DD"
     std::optional<QString> end;
-    QString branch;  // empty for all branches
+    QString branch;                // empty for all branches
 };
 
-// GET path of the report: "/api/documents/report/?" and the form-encoded query kind, file,
-// target, then start and end when set, then branch when set and the report is not a ledger.
-QString path(const Choice &choice, const Filters &filters);
-// "TAVOLY_" + kind + "_" + (the end date or "current") + "." + format.
-QString suggestedName(const Choice &choice, const std::optional<QString> &end);
-// The scope note under the choices, which follows the kind at once.
-QString scopeNote(const QString &kind, const Filters &filters);
+// "/api/documents/report/?kind=&file=&target=" then start, end and branch when they apply.
+QString requestPath(const QString &kind, const QString &format, const QString &target, const Scope &scope);
+// "TAVOLY_" + kind + "_" + the end date (or "current") + "." + format.
+QString fileName(const QString &kind, const QString &format, const Scope &scope);
+// The line that says what the chosen report covers.
+QString scopeNote(const QString &kind, const Scope &scope);
 
 }  // namespace report_download

@@ -2,27 +2,11 @@
 
 #include "base/net/api.h"
 #include "base/net/http_address.h"
-#include "base/util/describe.h"
-#include "base/util/document_download.h"
 #include "base/util/form_query.h"
 
-std::shared_ptr<DistributionDesk> DistributionDesk::open(std::shared_ptr<Api> api, QString role,
-                                                         std::function<void()> changed, Session *session)
-{
-    return std::shared_ptr<DistributionDesk>(
-        new DistributionDesk(std::move(api), std::move(role), std::move(changed), session));
-}
-
-DistributionDesk::DistributionDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed,
-                                   Session *session)
-    : m_scope(std::move(api), session), m_role(std::move(role)), m_changed(std::move(changed))
+DistributionDesk::DistributionDesk(Inputs inputs, QObject *parent)
+    : DeskModel(std::move(inputs), QStringLiteral("Invalid pagination address"), parent)
 { }
-
-void DistributionDesk::changed() const
-{
-    if (m_changed && m_scope.current())
-        m_changed();
-}
 
 QString DistributionDesk::firstPage(const QString &search)
 {
@@ -32,45 +16,14 @@ QString DistributionDesk::firstPage(const QString &search)
 
 QCoro::Task<> DistributionDesk::load(bool more)
 {
-    if (!m_scope.current() || !m_list.begin())
-        co_return;
-    const std::shared_ptr<DistributionDesk> self = shared_from_this();
-    const std::optional<QString> address = m_list.address(more, firstPage(m_search));
-    if (!address) {
-        m_list.end();
-        co_return;
-    }
-    changed();
-    try {
-        QCoro::Task<Json> reading = m_list.readPage(api(), *address);
-        const Json page = co_await std::move(reading);
-        QCoro::Task<Json> readingWorkspace = api()->get(QStringLiteral("/api/industry/workspace/"));
-        const Json workspace = co_await std::move(readingWorkspace);
-        if (!m_scope.current())
-            co_return;
-        m_list.succeed(page, more);
-        m_access = BranchAccess::fromWorkspace(workspace);
-    } catch (...) {
-        if (!m_scope.current())
-            co_return;
-        m_list.fail(describe(std::current_exception()));
-    }
-    m_list.end();
-    changed();
-}
-
-void DistributionDesk::showError(QString error)
-{
-    if (!m_scope.current())
-        return;
-    m_list.fail(std::move(error));
-    changed();
+    QCoro::Task<> loading = loadList(firstPage(m_search), more);
+    co_await std::move(loading);
 }
 
 QList<DistributionDesk::Action> DistributionDesk::actions(const Json &order) const
 {
     const QString status = json::textAt(order, "status");
-    const bool manager = m_role != QLatin1String("employee");
+    const bool manager = role() != QLatin1String("employee");
     const bool dispatchable = status == QLatin1String("ready") || status == QLatin1String("returned");
     const bool dispatched = status == QLatin1String("dispatched");
     QList<Action> actions;
@@ -143,21 +96,10 @@ QString DistributionDesk::staffOptionsPath(const QString &branch)
            + form_query::join({{QStringLiteral("branch"), branch}});
 }
 
-QCoro::Task<std::optional<QByteArray>> DistributionDesk::document(Json order)
+QString DistributionDesk::documentPath(const Json &order)
 {
-    const std::shared_ptr<DistributionDesk> self = shared_from_this();
-    try {
-        QCoro::Task<QByteArray> fetching =
-            downloadDocument(api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("distribution"),
-                                                   QStringLiteral("orders"), json::textAt(order, "id"),
-                                                   QStringLiteral("document")}));
-        QByteArray pdf = co_await std::move(fetching);
-        if (m_scope.current())
-            co_return pdf;
-    } catch (...) {
-        showError(describe(std::current_exception()));
-    }
-    co_return std::nullopt;
+    return http::apiPath({QStringLiteral("industry"), QStringLiteral("distribution"),
+                          QStringLiteral("orders"), json::textAt(order, "id"), QStringLiteral("document")});
 }
 
 QString DistributionDesk::documentName(const Json &order)

@@ -10,8 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/desk_kit/desk_list.h"
-#include "base/desk_kit/desk_scope.h"
+#include "base/desk_kit/desk_model.h"
 #include "base/session/branch_access.h"
 #include "base/util/json.h"
 
@@ -21,7 +20,8 @@ class Session;
 // The delivery dispatch desk without its widgets: delivery orders page by page with the branch
 // rules read after each page, the actions an order offers by status and role, the action
 // requests and the dispatch note.
-class DistributionDesk : public std::enable_shared_from_this<DistributionDesk> {
+class DistributionDesk : public DeskModel {
+    Q_OBJECT
 public:
     // One delivery action as its button names it and the platform's path names it.
     struct Action {
@@ -37,22 +37,17 @@ public:
         "authorised sale refund, when appropriate.";
     static constexpr const char *RetryLine = "Retry preserves this request. Close and reopen to edit.";
 
-    static std::shared_ptr<DistributionDesk> open(std::shared_ptr<Api> api, QString role,
-                                                  std::function<void()> changed, Session *session = nullptr);
-    void close() { m_scope.close(); }
-    const std::shared_ptr<Api> &api() const { return m_scope.api(); }
+    explicit DistributionDesk(Inputs inputs, QObject *parent = nullptr);
 
-    bool busy() const { return m_list.busy(); }
-    const Json &records() const { return m_list.records(); }
-    const std::optional<QString> &error() const { return m_list.error(); }
-    bool hasMore() const { return m_list.next().has_value(); }
-    const BranchAccess &access() const { return m_access; }
-    bool canPrepare() const { return m_role != QLatin1String("employee"); }
+    bool busy() const { return list().busy(); }
+    const Json &records() const { return list().records(); }
+    const std::optional<QString> &error() const { return list().error(); }
+    bool hasMore() const { return list().next().has_value(); }
+    bool canPrepare() const { return role() != QLatin1String("employee"); }
 
     static QString firstPage(const QString &search);
     void setSearch(const QString &text) { m_search = text; }
     QCoro::Task<> load(bool more = false);
-    void showError(QString error);
 
     // The card's buttons after "Dispatch note PDF", in order.
     QList<Action> actions(const Json &order) const;
@@ -69,17 +64,9 @@ public:
                            const std::optional<QString> &staff);
     static QString staffOptionsPath(const QString &branch);
 
-    QCoro::Task<std::optional<QByteArray>> document(Json order);
+    static QString documentPath(const Json &order);
     static QString documentName(const Json &order);
 
 private:
-    DistributionDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed, Session *session);
-    void changed() const;
-
-    DeskScope m_scope;
-    QString m_role;
-    std::function<void()> m_changed;
-    DeskList m_list{QStringLiteral("Invalid pagination address")};
-    BranchAccess m_access;
     QString m_search;
 };

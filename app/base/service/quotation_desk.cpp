@@ -2,27 +2,11 @@
 
 #include "base/net/api.h"
 #include "base/net/http_address.h"
-#include "base/util/describe.h"
-#include "base/util/document_download.h"
 #include "base/util/form_query.h"
 
-std::shared_ptr<QuotationDesk> QuotationDesk::open(std::shared_ptr<Api> api, QString role,
-                                                   std::function<void()> changed, Session *session)
-{
-    return std::shared_ptr<QuotationDesk>(
-        new QuotationDesk(std::move(api), std::move(role), std::move(changed), session));
-}
-
-QuotationDesk::QuotationDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed,
-                             Session *session)
-    : m_scope(std::move(api), session), m_role(std::move(role)), m_changed(std::move(changed))
+QuotationDesk::QuotationDesk(Inputs inputs, QObject *parent)
+    : DeskModel(std::move(inputs), QStringLiteral("Invalid pagination address"), parent)
 { }
-
-void QuotationDesk::changed() const
-{
-    if (m_changed && m_scope.current())
-        m_changed();
-}
 
 QString QuotationDesk::firstPage(const QString &search, bool activeOnly)
 {
@@ -35,31 +19,8 @@ QString QuotationDesk::firstPage(const QString &search, bool activeOnly)
 
 QCoro::Task<> QuotationDesk::load(bool more)
 {
-    if (!m_scope.current() || !m_list.begin())
-        co_return;
-    const std::shared_ptr<QuotationDesk> self = shared_from_this();
-    const std::optional<QString> address = m_list.address(more, firstPage(m_search, m_activeOnly));
-    if (!address) {
-        m_list.end();
-        co_return;
-    }
-    changed();
-    try {
-        QCoro::Task<Json> reading = m_list.readPage(api(), *address);
-        const Json page = co_await std::move(reading);
-        QCoro::Task<Json> readingWorkspace = api()->get(QStringLiteral("/api/industry/workspace/"));
-        const Json workspace = co_await std::move(readingWorkspace);
-        if (!m_scope.current())
-            co_return;
-        m_list.succeed(page, more);
-        m_access = BranchAccess::fromWorkspace(workspace);
-    } catch (...) {
-        if (!m_scope.current())
-            co_return;
-        m_list.fail(describe(std::current_exception()));
-    }
-    m_list.end();
-    changed();
+    QCoro::Task<> loading = loadList(firstPage(m_search, m_activeOnly), more);
+    co_await std::move(loading);
 }
 
 QCoro::Task<> QuotationDesk::setActiveOnly(bool activeOnly)
@@ -71,14 +32,6 @@ QCoro::Task<> QuotationDesk::setActiveOnly(bool activeOnly)
     co_await std::move(loading);
 }
 
-void QuotationDesk::showError(QString error)
-{
-    if (!m_scope.current())
-        return;
-    m_list.fail(std::move(error));
-    changed();
-}
-
 QuotationDesk::CardActions QuotationDesk::actions(const Json &quotation) const
 {
     CardActions actions;
@@ -86,7 +39,7 @@ QuotationDesk::CardActions QuotationDesk::actions(const Json &quotation) const
     const bool expired = json::at(quotation, "expired") == Json(true);
     actions.accept = status == QLatin1String("open") && !expired;
     actions.convert = status == QLatin1String("accepted") && !expired;
-    actions.cancel = m_role != QLatin1String("employee")
+    actions.cancel = role() != QLatin1String("employee")
                      && (status == QLatin1String("open") || status == QLatin1String("accepted"));
     return actions;
 }
@@ -144,20 +97,10 @@ Json QuotationDesk::handOverMap(const Json &quotation)
     return map;
 }
 
-QCoro::Task<std::optional<QByteArray>> QuotationDesk::document(Json quotation)
+QString QuotationDesk::documentPath(const Json &quotation)
 {
-    const std::shared_ptr<QuotationDesk> self = shared_from_this();
-    try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(
-            api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("quotations"),
-                                  json::textAt(quotation, "id"), QStringLiteral("document")}));
-        QByteArray pdf = co_await std::move(fetching);
-        if (m_scope.current())
-            co_return pdf;
-    } catch (...) {
-        showError(describe(std::current_exception()));
-    }
-    co_return std::nullopt;
+    return http::apiPath({QStringLiteral("industry"), QStringLiteral("quotations"),
+                          json::textAt(quotation, "id"), QStringLiteral("document")});
 }
 
 QString QuotationDesk::documentName(const Json &quotation)

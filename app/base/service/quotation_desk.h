@@ -10,8 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/desk_kit/desk_list.h"
-#include "base/desk_kit/desk_scope.h"
+#include "base/desk_kit/desk_model.h"
 #include "base/session/branch_access.h"
 #include "base/util/json.h"
 
@@ -22,7 +21,8 @@ class Session;
 // text and "Active only"), the branch rules read with every page, the card actions each
 // quotation offers, the acceptance and cancellation bodies, the PDF and the hand-over map that
 // converts an accepted quotation at the till.
-class QuotationDesk : public std::enable_shared_from_this<QuotationDesk> {
+class QuotationDesk : public DeskModel {
+    Q_OBJECT
 public:
     struct CardActions {
         bool pdf = true;
@@ -37,16 +37,12 @@ public:
     static constexpr const char *EmptyNoteText = "Enter the approval or cancellation note.";
     static constexpr const char *RetryLine = "Retry preserves this request; close and reopen to change it.";
 
-    static std::shared_ptr<QuotationDesk> open(std::shared_ptr<Api> api, QString role,
-                                               std::function<void()> changed, Session *session = nullptr);
-    void close() { m_scope.close(); }
-    const std::shared_ptr<Api> &api() const { return m_scope.api(); }
+    explicit QuotationDesk(Inputs inputs, QObject *parent = nullptr);
 
-    bool busy() const { return m_list.busy(); }
-    const Json &records() const { return m_list.records(); }
-    const std::optional<QString> &error() const { return m_list.error(); }
-    bool hasMore() const { return m_list.next().has_value(); }
-    const BranchAccess &access() const { return m_access; }
+    bool busy() const { return list().busy(); }
+    const Json &records() const { return list().records(); }
+    const std::optional<QString> &error() const { return list().error(); }
+    bool hasMore() const { return list().next().has_value(); }
     bool activeOnly() const { return m_activeOnly; }
 
     // "/api/industry/quotations/?q=<term>" and "&active=true" while only active ones are shown.
@@ -58,7 +54,6 @@ public:
     void setSearch(const QString &text) { m_search = text; }
     // The chip: the flag changes, then the first page loads.
     QCoro::Task<> setActiveOnly(bool activeOnly);
-    void showError(QString error);
 
     CardActions actions(const Json &quotation) const;
     QString cardTitle(const Json &quotation) const;
@@ -71,19 +66,10 @@ public:
     static QString stateTitle(const QString &status);
     // A copy of the listed quotation with "_kind": "quotation" and nothing else changed.
     static Json handOverMap(const Json &quotation);
-    // The PDF; nothing (and the error line set) when it cannot be fetched.
-    QCoro::Task<std::optional<QByteArray>> document(Json quotation);
+    static QString documentPath(const Json &quotation);
     static QString documentName(const Json &quotation);
 
 private:
-    QuotationDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed, Session *session);
-    void changed() const;
-
-    DeskScope m_scope;
-    QString m_role;
-    std::function<void()> m_changed;
-    DeskList m_list{QStringLiteral("Invalid pagination address")};
-    BranchAccess m_access;
     QString m_search;
     bool m_activeOnly = true;
 };

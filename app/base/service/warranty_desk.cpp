@@ -2,8 +2,6 @@
 
 #include "base/net/api.h"
 #include "base/net/http_address.h"
-#include "base/util/describe.h"
-#include "base/util/document_download.h"
 #include "base/util/form_query.h"
 
 namespace {
@@ -15,23 +13,9 @@ QString words(const QString &key)
 
 }  // namespace
 
-std::shared_ptr<WarrantyDesk> WarrantyDesk::open(std::shared_ptr<Api> api, QString role,
-                                                 std::function<void()> changed, Session *session)
-{
-    return std::shared_ptr<WarrantyDesk>(
-        new WarrantyDesk(std::move(api), std::move(role), std::move(changed), session));
-}
-
-WarrantyDesk::WarrantyDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed,
-                           Session *session)
-    : m_scope(std::move(api), session), m_role(std::move(role)), m_changed(std::move(changed))
+WarrantyDesk::WarrantyDesk(Inputs inputs, QObject *parent)
+    : DeskModel(std::move(inputs), QStringLiteral("Invalid pagination address."), parent)
 { }
-
-void WarrantyDesk::changed() const
-{
-    if (m_changed && m_scope.current())
-        m_changed();
-}
 
 QString WarrantyDesk::firstPage(bool claims, const QString &search)
 {
@@ -43,28 +27,9 @@ QString WarrantyDesk::firstPage(bool claims, const QString &search)
 
 QCoro::Task<> WarrantyDesk::load(bool more)
 {
-    if (!m_scope.current() || !m_list.begin())
-        co_return;
-    const std::shared_ptr<WarrantyDesk> self = shared_from_this();
-    const std::optional<QString> address = m_list.address(more, firstPage(m_claims, m_search));
-    if (!address) {
-        m_list.end();
-        co_return;
-    }
-    changed();
-    try {
-        QCoro::Task<Json> reading = m_list.readPage(api(), *address);
-        const Json page = co_await std::move(reading);
-        if (!m_scope.current())
-            co_return;
-        m_list.succeed(page, more);
-    } catch (...) {
-        if (!m_scope.current())
-            co_return;
-        m_list.fail(describe(std::current_exception()));
-    }
-    m_list.end();
-    changed();
+    // The warranties desk reads no workspace map: its actions do not depend on branch modules.
+    QCoro::Task<> loading = loadList(firstPage(m_claims, m_search), more, {}, {}, false);
+    co_await std::move(loading);
 }
 
 QCoro::Task<> WarrantyDesk::switchView(bool claims)
@@ -72,17 +37,9 @@ QCoro::Task<> WarrantyDesk::switchView(bool claims)
     if (busy() || claims == m_claims)
         co_return;
     m_claims = claims;
-    m_list.clear();
+    clearList();
     QCoro::Task<> loading = load();
     co_await std::move(loading);
-}
-
-void WarrantyDesk::showError(QString error)
-{
-    if (!m_scope.current())
-        return;
-    m_list.fail(std::move(error));
-    changed();
 }
 
 QString WarrantyDesk::cardTitle(const Json &record) const
@@ -180,21 +137,11 @@ WarrantyDesk::NoteRequest WarrantyDesk::note(NoteAction action, const Json &reco
     return request;
 }
 
-QCoro::Task<std::optional<QByteArray>> WarrantyDesk::document(Json registration)
+QString WarrantyDesk::documentPath(const Json &registration)
 {
-    const std::shared_ptr<WarrantyDesk> self = shared_from_this();
-    try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(
-            api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("warranties"),
-                                  QStringLiteral("registrations"), json::textAt(registration, "id"),
-                                  QStringLiteral("document")}));
-        QByteArray pdf = co_await std::move(fetching);
-        if (m_scope.current())
-            co_return pdf;
-    } catch (...) {
-        showError(describe(std::current_exception()));
-    }
-    co_return std::nullopt;
+    return http::apiPath({QStringLiteral("industry"), QStringLiteral("warranties"),
+                          QStringLiteral("registrations"), json::textAt(registration, "id"),
+                          QStringLiteral("document")});
 }
 
 QString WarrantyDesk::documentName(const Json &registration)

@@ -10,8 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/desk_kit/desk_list.h"
-#include "base/desk_kit/desk_scope.h"
+#include "base/desk_kit/desk_model.h"
 #include "base/util/json.h"
 
 class Api;
@@ -20,7 +19,8 @@ class Session;
 // The warranties desk without its widgets: registrations (searchable) and claims page by page,
 // the card actions a role may take, and the three note requests (receive a claim, move a claim,
 // void a registration).
-class WarrantyDesk : public std::enable_shared_from_this<WarrantyDesk> {
+class WarrantyDesk : public DeskModel {
+    Q_OBJECT
 public:
     enum class NoteAction { ReceiveClaim, ClaimState, VoidRegistration };
 
@@ -45,17 +45,14 @@ public:
         "Check the physical serial carefully. Voiding coverage preserves its history "
         "and does not issue a refund or change stock. Resolve open claims first.";
 
-    static std::shared_ptr<WarrantyDesk> open(std::shared_ptr<Api> api, QString role,
-                                              std::function<void()> changed, Session *session = nullptr);
-    void close() { m_scope.close(); }
-    const std::shared_ptr<Api> &api() const { return m_scope.api(); }
+    explicit WarrantyDesk(Inputs inputs, QObject *parent = nullptr);
 
     bool claimsView() const { return m_claims; }
-    bool busy() const { return m_list.busy(); }
-    const Json &records() const { return m_list.records(); }
-    const std::optional<QString> &error() const { return m_list.error(); }
-    bool hasMore() const { return m_list.next().has_value(); }
-    bool employee() const { return m_role == QLatin1String("employee"); }
+    bool busy() const { return list().busy(); }
+    const Json &records() const { return list().records(); }
+    const std::optional<QString> &error() const { return list().error(); }
+    bool hasMore() const { return list().next().has_value(); }
+    bool employee() const { return role() == QLatin1String("employee"); }
     // "Register sold item" is offered in the registrations view to every role but employees.
     bool canRegister() const { return !m_claims && !employee(); }
 
@@ -64,7 +61,6 @@ public:
     QCoro::Task<> load(bool more = false);
     // Only while not busy: the other view's records go at once, then it loads.
     QCoro::Task<> switchView(bool claims);
-    void showError(QString error);
 
     QString cardTitle(const Json &record) const;
     QStringList cardLines(const Json &record) const;
@@ -76,17 +72,10 @@ public:
 
     static NoteRequest note(NoteAction action, const Json &record, const QString &state = QString());
 
-    QCoro::Task<std::optional<QByteArray>> document(Json registration);
+    static QString documentPath(const Json &registration);
     static QString documentName(const Json &registration);
 
 private:
-    WarrantyDesk(std::shared_ptr<Api> api, QString role, std::function<void()> changed, Session *session);
-    void changed() const;
-
-    DeskScope m_scope;
-    QString m_role;
-    std::function<void()> m_changed;
-    DeskList m_list{QStringLiteral("Invalid pagination address.")};
     bool m_claims = false;
     QString m_search;
 };

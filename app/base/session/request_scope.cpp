@@ -16,6 +16,26 @@ RequestScope::RequestScope(std::shared_ptr<Api> api, Session *session, const QOb
         m_business = m_api->businessId();
 }
 
+namespace {
+
+// The property an owner taken away carries until it is deleted.
+constexpr const char *RetiredProperty = "tavolyRequestOwnerRetired";
+
+}  // namespace
+
+void RequestScope::retire(QObject *owner)
+{
+    if (owner)
+        owner->setProperty(RetiredProperty, true);
+}
+
+bool RequestScope::ownerAlive() const
+{
+    if (!m_hasOwner)
+        return true;
+    return m_owner && !m_owner->property(RetiredProperty).toBool();
+}
+
 Session *RequestScope::session() const
 {
     return static_cast<Session *>(m_session.data());

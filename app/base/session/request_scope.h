@@ -34,7 +34,7 @@ public:
 
     // The parts, for the few callers that go on when only some of them changed (a sale kept on
     // this device is recorded for its business even when its page has gone).
-    bool ownerAlive() const { return !m_hasOwner || !m_owner.isNull(); }
+    bool ownerAlive() const;
     bool sameSignIn() const;
     bool sameBusiness() const;
 
@@ -43,6 +43,10 @@ public:
     // The business scope at the start ("user:business", see Session::scope).
     const QString &scope() const { return m_scope; }
     Session *session() const;
+
+    // Marks an owner that is being taken away (the shell hides a replaced view and deletes it
+    // later) as gone for every scope, so that a result arriving before the deletion is dropped.
+    static void retire(QObject *owner);
 
 private:
     std::shared_ptr<Api> m_api;

@@ -164,7 +164,10 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
     if (server.endsWith(u'/'))
         server.chop(1);
     replaceApi(server);
-    const std::shared_ptr<Api> api = m_api;
+    // This sign-in is this Api instance: a sign-out or another sign-in meanwhile replaces it, and
+    // then nothing of this one is written.
+    const RequestScope signingIn(this);
+    const std::shared_ptr<Api> api = signingIn.api();
     const QString key = NativeSessionStore::profileKey(server, username);
     m_credentialKey = key;
     m_offlineMode = false;
@@ -178,12 +181,16 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
         credentials["username"] = json::toStd(username);
         credentials["password"] = json::toStd(password);
         const Json tokens = co_await api->post(QStringLiteral("/api/auth/token/"), std::move(credentials));
+        if (!signingIn.sameSignIn())
+            co_return;
         const Json &access = json::at(tokens, "access");
         if (!access.is_string())
             throw FormatError(QStringLiteral("The server's sign-in reply has no access token."));
         api->authenticate(json::text(access));
         api->setRefreshToken(textOrNone(json::at(tokens, "refresh")));
         const Json me = co_await api->get(QStringLiteral("/api/me/"));
+        if (!signingIn.sameSignIn())
+            co_return;
         if (!me.is_object())
             throw FormatError(QStringLiteral("The server's reply about the signed-in user is not readable."));
         m_freshOnlineLogin = true;
@@ -203,6 +210,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
         profile["username"] = json::toStd(username);
         profile["salt"] = json::toStd(salt);
         const QString proof = co_await passwordProofAsync(password, salt);
+        if (!signingIn.sameSignIn())
+            co_return;
         profile["proof"] = json::toStd(proof);
         profile["me"] = me;
         m_me = me;
@@ -213,10 +222,14 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
     }
 
     if (onlineFailure) {
+        if (!signingIn.sameSignIn())
+            co_return;
         // Only a server that never answered lets the saved profile stand in for it.
         if (!isUnanswered(onlineFailure))
             std::rethrow_exception(onlineFailure);
         co_await loginOffline(key, server, username, password);
+        if (!signingIn.sameSignIn())
+            co_return;
     }
 
     installTokenWriter();
@@ -226,7 +239,10 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
 
 QCoro::Task<> Session::loginOffline(QString key, QString server, QString username, QString password)
 {
+    const RequestScope signingIn(this);
     const std::optional<QString> text = co_await platform::secureStore().read(key);
+    if (!signingIn.sameSignIn())
+        co_return;
     if (!text)
         throw AppError(QStringLiteral("Connect and activate this app online first."));
     Json saved = json::parseOrDiscarded(text->toUtf8());
@@ -234,6 +250,8 @@ QCoro::Task<> Session::loginOffline(QString key, QString server, QString usernam
         throw FormatError(QStringLiteral("Saved session is invalid."));
     const QString salt = json::textAt(saved, "salt");
     const QString proof = co_await passwordProofAsync(password, salt);
+    if (!signingIn.sameSignIn())
+        co_return;
     if (proof != json::textAt(saved, "proof"))
         throw AppError(QStringLiteral("Offline sign-in failed."));
     const Json &business = json::at(saved, "selected");
@@ -388,6 +406,7 @@ QCoro::Task<> Session::logout()
     m_credentialKey.reset();
     m_me.reset();
     m_attention.reset();
+    m_preparing = false;
     m_selected.reset();
     m_shift.reset();
     m_device.reset();

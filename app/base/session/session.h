@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/session/request_scope.h"
 #include "base/util/api_shared_call.h"
 #include "base/util/json.h"
 #include "base/util/shared_list.h"
@@ -168,8 +169,8 @@ private:
     bool opensFromSavedProfile() const;
     QCoro::Task<> openOffline();
     QCoro::Task<> runInstallationCheck();
-    QCoro::Task<> replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible);
-    QCoro::Task<> syncThroughEngine(std::shared_ptr<Api> api, QString scope, bool visible);
+    QCoro::Task<> replayOutbox(RequestScope started, bool visible);
+    QCoro::Task<> syncThroughEngine(RequestScope started, bool visible);
     void reportSyncFailure(const std::exception_ptr &failure, bool engineRoad);
     QCoro::Task<> retryTick();
     void startReceiptProfileCaching();

@@ -125,7 +125,10 @@ QString Session::localTimestampText(const QDateTime &moment)
 
 QCoro::Task<> Session::choose(Json business)
 {
+    const RequestScope signedIn(this);
     co_await closeBridge();
+    if (!signedIn.stillSame())
+        co_return;  // signed out, or another business chosen, while the engine closed
     m_api->detachEngine();
     m_shift.reset();
     m_device.reset();
@@ -137,29 +140,36 @@ QCoro::Task<> Session::choose(Json business)
     m_branches = Json::array();
     m_devices = Json::array();
     m_attention.reset();
+    m_preparing = false;
     m_modules.clear();
     m_role = json::textAt(business, "role");
     m_selected = std::move(business);
     m_api->select(selectedId());
+    // From here on the choice is this business: whatever another choice or a sign-out
+    // changes meanwhile, this one writes nothing more.
+    const RequestScope chosen(this);
 
     bool attached = false;
     try {
         attached = co_await attachBusinessEngine(false);
     } catch (...) {
+        if (!chosen.stillSame())
+            co_return;
         m_attention = describe(std::current_exception());
         notify();
         throw;
     }
+    if (!chosen.stillSame())
+        co_return;
     if (attached) {
         co_await prepareInstallation(true);
-        startRetry();
-        notify();
-        co_return;
-    }
-    if (m_offlineMode && opensFromSavedProfile())
+    } else if (m_offlineMode && opensFromSavedProfile()) {
         co_await openOffline();
-    else
+    } else {
         co_await checkInstallation();
+    }
+    if (!chosen.stillSame())
+        co_return;
     startRetry();
     notify();
 }
@@ -177,6 +187,7 @@ bool Session::opensFromSavedProfile() const
 
 QCoro::Task<> Session::openOffline()
 {
+    const RequestScope started(this);
     const Json savedBusiness = m_profile ? json::at(*m_profile, "selected") : Json();
     if (json::textAt(savedBusiness, "id") != selectedId())
         throw AppError(QStringLiteral("This business is not activated offline."));
@@ -193,14 +204,18 @@ QCoro::Task<> Session::openOffline()
     m_devices = arrayOr(json::at(savedSession, "devices"));
 
     const std::optional<QString> token = co_await platform::secureStore().read(installKey());
+    if (!started.stillSame())
+        co_return;
     if (!token)
         throw AppError(QStringLiteral("Installation identity missing. Connect online for activation."));
     m_api->registerToken(*token);
 
-    const QString scope = this->scope();
+    const QString scope = started.scope();
     std::optional<Json> products = co_await local().read(scope, QStringLiteral("products"));
     std::optional<Json> stock = co_await local().read(scope, QStringLiteral("stock"));
     std::optional<Json> customers = co_await local().read(scope, QStringLiteral("customers"));
+    if (!started.stillSame())
+        co_return;
     m_products = shared_list::make(arrayOr(std::move(products)));
     m_stock = shared_list::make(arrayOr(std::move(stock)));
     m_customers = shared_list::make(arrayOr(std::move(customers)));
@@ -229,57 +244,77 @@ QCoro::Task<> Session::checkInstallation()
 
 QCoro::Task<> Session::runInstallationCheck()
 {
+    const RequestScope started(this);
     try {
         const bool attached = co_await attachBusinessEngine(false);
+        if (!started.stillSame())
+            co_return;
         if (attached) {
             co_await prepareInstallation(true);
-            startRetry();
+            if (started.stillSame())
+                startRetry();
             co_return;
         }
     } catch (...) {
+        if (!started.stillSame())
+            co_return;
         m_attention = describe(std::current_exception());
         notify();
         co_return;
     }
     co_await prepareInstallation(false);
-    if (m_attention)
+    if (m_attention || !started.stillSame())
         co_return;
     m_preparing = true;
     m_preparingMessage = QStringLiteral(
         "Preparing your offline workspace — first activation downloads your business data");
     notify();
     try {
-        const QList<OutboxRow> queued = co_await local().pending(scope());
-        if (!queued.isEmpty())
+        const QList<OutboxRow> queued = co_await local().pending(started.scope());
+        if (!queued.isEmpty() && started.stillSame())
             co_await sync(false);
-        const bool attached = co_await attachBusinessEngine(true);
+        bool attached = false;
+        if (started.stillSame())
+            attached = co_await attachBusinessEngine(true);
         if (attached)
             co_await prepareInstallation(true);
     } catch (...) {
+        if (!started.stillSame())
+            co_return;
         m_attention = QStringLiteral("Local workspace activation needs attention: ")
             + describe(std::current_exception());
     }
+    if (!started.stillSame())
+        co_return;
     m_preparing = false;
     notify();
 }
 
 QCoro::Task<> Session::prepareInstallation(bool refreshWorkspace)
 {
+    const RequestScope started(this);
+    const QString key = installKey();
     m_preparing = true;
     m_attention.reset();
     notify();
     try {
-        std::optional<QString> token = co_await platform::secureStore().read(installKey());
-        if (!token) {
+        std::optional<QString> token = co_await platform::secureStore().read(key);
+        if (!token && started.stillSame()) {
             token = newInstallationToken();
-            co_await platform::secureStore().write(installKey(), *token);
+            co_await platform::secureStore().write(key, *token);
         }
+        if (!started.stillSame())
+            co_return;  // the sign-in or business that is open now prepares itself
         m_api->registerToken(*token);
         if (refreshWorkspace)
             co_await refresh();
     } catch (...) {
+        if (!started.stillSame())
+            co_return;
         m_attention = describe(std::current_exception());
     }
+    if (!started.stillSame())
+        co_return;
     m_preparing = false;
     notify();
 }
@@ -289,9 +324,9 @@ QCoro::Task<> Session::refresh()
     if (!m_selected)
         co_return;
     startReceiptProfileCaching();
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
-    const auto stale = [this, api, scope] { return m_api != api || this->scope() != scope; };
+    const RequestScope started(this);
+    const std::shared_ptr<Api> api = started.api();
+    const QString scope = started.scope();
 
     // The big lists are shared with the Api's list cache, not copied.
     QCoro::Task<SharedList> productsLoad = api->sharedList(QStringLiteral("/api/products/"));
@@ -300,7 +335,7 @@ QCoro::Task<> Session::refresh()
     SharedList products = co_await std::move(productsLoad);
     SharedList stock = co_await std::move(stockLoad);
     Json branches = co_await std::move(branchesLoad);
-    if (stale())
+    if (!started.stillSame())
         co_return;
     // Written out while the second group loads.
     QCoro::Task<PreparedList> productsPrepared = prepareList(std::move(products));
@@ -311,18 +346,18 @@ QCoro::Task<> Session::refresh()
     Json devices = co_await std::move(devicesLoad);
     SharedList customers = co_await std::move(customersLoad);
     Json shifts = co_await std::move(shiftsLoad);
-    if (stale())
+    if (!started.stillSame())
         co_return;
     QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
 
     PreparedList preparedProducts = co_await std::move(productsPrepared);
-    if (stale())
+    if (!started.stillSame())
         co_return;
     m_products = std::move(preparedProducts.list);
     const std::weak_ptr<const Json> productsSet = m_products;
     try {
         const Json workspace = co_await api->get(QStringLiteral("/api/industry/workspace/"));
-        if (stale())
+        if (!started.stillSame())
             co_return;
         m_modules.clear();
         if (const Json &modules = json::at(workspace, "modules"); modules.is_array()) {
@@ -334,7 +369,7 @@ QCoro::Task<> Session::refresh()
     } catch (...) {
         if (!isNotFound(std::current_exception()))
             throw;
-        if (stale())
+        if (!started.stillSame())
             co_return;
         m_modules.clear();
         m_branchModules = Json();
@@ -342,12 +377,12 @@ QCoro::Task<> Session::refresh()
 
     // Offline sales the platform has not received yet stay deducted from the stock on show.
     const QList<OutboxRow> pending = co_await local().pending(scope);
-    if (stale())
+    if (!started.stillSame())
         co_return;
     QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock), pending);
     PreparedList preparedStock = co_await std::move(stockPrepared);
     PreparedList preparedCustomers = co_await std::move(customersPrepared);
-    if (stale())
+    if (!started.stillSame())
         co_return;
     m_stock = std::move(preparedStock.list);
     m_branches = std::move(branches);
@@ -383,7 +418,7 @@ QCoro::Task<> Session::refresh()
     workingContext["device"] = textOrNull(m_device);
     workingContext["shift"] = textOrNull(m_shift);
     co_await local().cache(scope, QStringLiteral("session"), std::move(workingContext));
-    if (stale())
+    if (!started.stillSame())
         co_return;
     m_online = true;
     m_offlineMode = false;
@@ -424,19 +459,19 @@ Json Session::deductPendingSales(Json stock, const QList<OutboxRow> &pending)
 
 QCoro::Task<> Session::refreshAfterSale()
 {
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
-    QCoro::Task<SharedList> stockLoad = api->sharedList(QStringLiteral("/api/stock/"));
-    QCoro::Task<SharedList> customersLoad = api->sharedList(QStringLiteral("/api/customers/"));
+    const RequestScope started(this);
+    const QString scope = started.scope();
+    QCoro::Task<SharedList> stockLoad = started.api()->sharedList(QStringLiteral("/api/stock/"));
+    QCoro::Task<SharedList> customersLoad = started.api()->sharedList(QStringLiteral("/api/customers/"));
     SharedList stock = co_await std::move(stockLoad);
     SharedList customers = co_await std::move(customersLoad);
-    if (m_api != api || this->scope() != scope)
+    if (!started.stillSame())
         co_return;
     QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock));
     QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
     PreparedList preparedStock = co_await std::move(stockPrepared);
     PreparedList preparedCustomers = co_await std::move(customersPrepared);
-    if (m_api != api || this->scope() != scope)
+    if (!started.stillSame())
         co_return;
     m_stock = std::move(preparedStock.list);
     m_customers = std::move(preparedCustomers.list);

@@ -44,23 +44,32 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
 {
     if (!m_selected)
         co_return false;
+    const RequestScope started(this);
+    const QString journalAt = journalKey();
     const std::optional<QString> token = co_await platform::secureStore().read(installKey());
-    if (!token)
+    if (!token || !started.stillSame())
         co_return false;
     m_api->registerToken(*token);
-    std::optional<QString> journal = co_await platform::secureStore().read(journalKey());
-    if (!journal) {
+    std::optional<QString> journal = co_await platform::secureStore().read(journalAt);
+    if (!journal && started.stillSame()) {
         journal = newJournalKey();
-        co_await platform::secureStore().write(journalKey(), *journal);
+        co_await platform::secureStore().write(journalAt, *journal);
     }
+    if (!started.stillSame())
+        co_return false;
     if (!m_bridge) {
         const qint64 user = m_me ? json::at(*m_me, "id").get<qint64>() : 0;
         std::shared_ptr<NativeBridge> bridge
             = co_await createNativeBridge(selectedId(), *journal, m_api->baseUrl(), *token, user);
+        if (!started.stillSame() || m_bridge) {
+            // Started for a business that is no longer open (or another start won): not kept.
+            co_await bridge->close();
+            co_return false;
+        }
         m_bridge = std::move(bridge);
     }
     const std::shared_ptr<NativeBridge> bridge = m_bridge;
-    const QString scope = this->scope();
+    const QString scope = started.scope();
 
     // A fresh online sign-in renews the engine's permission once per business.
     if (bridge->ready() && m_freshOnlineLogin && !m_renewedScopes.contains(scope)) {
@@ -89,18 +98,17 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
         co_await bridge->activate(m_api->client());
         m_renewedScopes.insert(scope);
     }
-    if (!bridge->ready() || m_bridge != bridge)
+    if (!bridge->ready() || m_bridge != bridge || !started.stillSame())
         co_return false;
 
     if (const std::optional<QString> engineRole = bridge->role(); engineRole && !engineRole->isEmpty())
         m_role = *engineRole;
     (*m_selected)["role"] = json::toStd(m_role);
     m_api->attachEngine(bridge->engineUrl(), bridge->localSecret(), bridge->workspaceWait());
-    QPointer<Session> self(this);
-    const std::shared_ptr<Api> api = m_api;
-    bridge->setOnReplace([self, api, scope](bool replacing) {
-        if (!self || self->m_api != api || self->scope() != scope)
+    bridge->setOnReplace([started](bool replacing) {
+        if (!started.stillSame())
             return;
+        Session *self = started.session();
         if (replacing)
             self->m_status = QStringLiteral("Updating saved device data. Existing sales are retained.");
         self->notify();
@@ -110,29 +118,26 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
     co_return true;
 }
 
-QCoro::Task<> Session::syncThroughEngine(std::shared_ptr<Api> api, QString scope, bool visible)
+QCoro::Task<> Session::syncThroughEngine(RequestScope started, bool visible)
 {
     const std::shared_ptr<NativeBridge> bridge = m_bridge;
+    const std::shared_ptr<Api> api = started.api();
     const bool refreshAllowed = m_openCheckouts == 0 && !m_checkoutBusy;
-    QPointer<Session> self(this);
-    const auto sameWork = [self, api, scope] {
-        return self && self->m_api == api && self->scope() == scope;
+    const NativeBridge::MayRefresh mayRefresh = [started] {
+        return started.stillSame() && started.session()->m_openCheckouts == 0 && !started.session()->m_checkoutBusy;
     };
-    const NativeBridge::MayRefresh mayRefresh = [self, sameWork] {
-        return sameWork() && self->m_openCheckouts == 0 && !self->m_checkoutBusy;
-    };
-    const NativeBridge::RenewGrant renewGrant = [self, sameWork, api, bridge]() -> QCoro::Task<Json> {
+    const NativeBridge::RenewGrant renewGrant = [started, bridge]() -> QCoro::Task<Json> {
         const QString changed = QStringLiteral(
             "Business session changed during native renewal; queued operations are retained.");
-        if (!sameWork() || self->m_bridge != bridge)
+        if (!started.stillSame() || started.session()->m_bridge != bridge)
             throw AppError(changed);
-        Json reply = co_await api->remotePost(QStringLiteral("/api/native/grant/"), Json::object());
-        if (!sameWork() || self->m_bridge != bridge)
+        Json reply = co_await started.api()->remotePost(QStringLiteral("/api/native/grant/"), Json::object());
+        if (!started.stillSame() || started.session()->m_bridge != bridge)
             throw AppError(changed);
         co_return reply;
     };
     const Json result = co_await bridge->sync(mayRefresh, visible, renewGrant, refreshAllowed);
-    if (!sameWork())
+    if (!started.stillSame())
         co_return;
 
     if (const QString engineRole = json::textAt(result, "role"); !engineRole.isEmpty())
@@ -142,7 +147,7 @@ QCoro::Task<> Session::syncThroughEngine(std::shared_ptr<Api> api, QString scope
     if (visible || json::at(result, "workspace_updated") == Json(true)) {
         api->invalidateLocalReads();
         co_await refresh();
-        if (!sameWork())
+        if (!started.stillSame())
             co_return;
     }
     const QString freshness = json::textAt(result, "freshness");

@@ -36,8 +36,7 @@ QCoro::Task<> Session::sync(bool background)
     if (m_syncing || m_foregroundSync || !m_selected || m_checkoutBusy)
         co_return;
     m_syncing = true;
-    const std::shared_ptr<Api> api = m_api;
-    const QString scope = this->scope();
+    const RequestScope started(this);
     const bool visible = !background && m_openCheckouts == 0;
     if (visible) {
         m_foregroundSync = true;
@@ -47,13 +46,13 @@ QCoro::Task<> Session::sync(bool background)
     std::exception_ptr failure;
     try {
         if (engineRoad)
-            co_await syncThroughEngine(api, scope, visible);
+            co_await syncThroughEngine(started, visible);
         else
-            co_await replayOutbox(api, scope, visible);
+            co_await replayOutbox(started, visible);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && m_api == api && this->scope() == scope)
+    if (failure && started.stillSame())
         reportSyncFailure(failure, engineRoad);
     m_syncing = false;
     if (visible)
@@ -63,15 +62,15 @@ QCoro::Task<> Session::sync(bool background)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, bool visible)
+QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
 {
-    const QList<OutboxRow> rows = co_await local().pending(scope);
+    const QList<OutboxRow> rows = co_await local().pending(started.scope());
     for (const OutboxRow &row : rows) {
-        if (m_api != api || this->scope() != scope)
+        if (!started.stillSame())
             co_return;
         std::exception_ptr failure;
         try {
-            co_await api->post(QStringLiteral("/api/sales/"), row.payload);
+            co_await started.api()->post(QStringLiteral("/api/sales/"), row.payload);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -87,9 +86,9 @@ QCoro::Task<> Session::replayOutbox(std::shared_ptr<Api> api, QString scope, boo
     }
     if (visible)
         co_await refresh();
-    if (m_api != api || this->scope() != scope)
+    if (!started.stillSame())
         co_return;
-    const QList<OutboxRow> remaining = co_await local().pending(scope);
+    const QList<OutboxRow> remaining = co_await local().pending(started.scope());
     const qsizetype left = remaining.size();
     if (left > 0)
         m_status = QString::number(left) + QStringLiteral(" sales pending — review Sync");

@@ -21,10 +21,8 @@ void SyncQueueReader::reload()
 
 QCoro::Task<> SyncQueueReader::read(quint64 generation)
 {
-    const QPointer<SyncQueueReader> self(this);
-    const QPointer<Session> session = m_session;
-    const std::shared_ptr<Api> api = session->api();
-    const QString scope = session->scope();
+    Session *session = m_session;
+    const RequestScope started(session, this);
 
     std::optional<QList<Json>> items;
     std::exception_ptr failure;
@@ -35,9 +33,9 @@ QCoro::Task<> SyncQueueReader::read(quint64 generation)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || generation != m_generation || !session)
+    if (!started.ownerAlive() || generation != m_generation || !started.session())
         co_return;
-    if (session->api() != api || session->scope() != scope) {
+    if (!started.sameBusiness()) {
         // The list belongs to another sign-in or business; read the current one instead.
         reload();
         co_return;

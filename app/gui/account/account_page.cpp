@@ -13,8 +13,8 @@
 #include "gui/kit/apply_theme.h"
 #include "base/util/format_error.h"
 #include "print/fonts/icon_font.h"
-#include "gui/kit/page_request_stamp.h"
 #include "gui/kit/password_entry.h"
+#include "gui/kit/scrolling_page.h"
 #include "base/session/session.h"
 #include "base/platform/file_selection.h"
 #include "base/platform/platform.h"
@@ -36,51 +36,24 @@ QPushButton *button(const QString &text, QWidget *parent)
     return pushButton;
 }
 
-// Renews the saved sign-in's offline proof from the new password, when the session is still
-// the sign-in that changed it. Answers a remark for the user when the proof could not be kept.
-QCoro::Task<QString> renewOfflineProof(QPointer<Session> session, bool sameSignIn, QString newPassword)
-{
-    if (!session || !sameSignIn)
-        co_return QString();
-    QString problem;
-    try {
-        QCoro::Task<> renewing = session->renewPasswordProof(newPassword);
-        co_await std::move(renewing);
-    } catch (...) {
-        problem = QStringLiteral("Offline sign-in on this computer could not be updated: ")
-                  + describe(std::current_exception());
-    }
-    co_return problem;
-}
-
 }  // namespace
 
 AccountPage::AccountPage(std::shared_ptr<Api> api, bool administrator, DescribeFunction describe,
                          Session *session, QWidget *parent)
-    : QWidget(parent), m_api(std::move(api)), m_administrator(administrator),
-      m_describe(std::move(describe)), m_session(session)
+    : QWidget(parent), m_administrator(administrator), m_describe(describe),
+      m_model(std::move(api), std::move(describe), session, this,
+              AccountModel::Hooks{
+                  .changed = [this] { refresh(); },
+                  .message = [this](const QString &text) { setMessage(text); },
+                  .letterheadLoaded = [this](const QHash<QString, QString> &texts) { showLetterhead(texts); },
+                  .passwordChanged = [this] { clearPasswords(); },
+              })
 {
     setObjectName(QStringLiteral("AccountPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto *surface = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(surface);
-    centre->setContentsMargins(24, 24, 24, 24);
-    auto *columnWidget = new QWidget(surface);
+    const ScrollingPage frame = scrollingPage(this, 14, ColumnWidth);
+    QWidget *columnWidget = frame.column;
     columnWidget->setObjectName(QStringLiteral("account-column"));
-    columnWidget->setMaximumWidth(ColumnWidth);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    centre->addStretch(1);
-    centre->addWidget(columnWidget, 100);
-    centre->addStretch(1);
-    scroll->setWidget(surface);
+    QVBoxLayout *column = frame.layout;
 
     column->addWidget(buildPasswordSection(columnWidget));
     if (m_administrator) {
@@ -197,11 +170,6 @@ QString AccountPage::messageText() const
     return m_message->text();
 }
 
-QString AccountPage::logoLine() const
-{
-    return ShopLetterhead::logoLine(m_logo, m_hasLogo);
-}
-
 QHash<QString, QString> AccountPage::letterheadTexts() const
 {
     QHash<QString, QString> texts;
@@ -212,21 +180,28 @@ QHash<QString, QString> AccountPage::letterheadTexts() const
 
 void AccountPage::refresh()
 {
-    m_changePassword->setEnabled(!m_busy);
+    m_changePassword->setEnabled(!isBusy());
     if (!m_administrator)
         return;
-    m_loadLetterhead->setVisible(!m_loaded);
-    m_letterheadBody->setVisible(m_loaded);
+    m_loadLetterhead->setVisible(!isLetterheadLoaded());
+    m_letterheadBody->setVisible(isLetterheadLoaded());
     m_logoLine->setText(logoLine());
     m_logoLine->setAccessibleName(logoLine());
-    m_chooseLogo->setEnabled(!m_busy);
-    m_saveLetterhead->setEnabled(!m_busy);
+    m_chooseLogo->setEnabled(!isBusy());
+    m_saveLetterhead->setEnabled(!isBusy());
 }
 
-void AccountPage::setBusy(bool busy)
+void AccountPage::showLetterhead(const QHash<QString, QString> &texts)
 {
-    m_busy = busy;
-    refresh();
+    for (auto field = m_fields.cbegin(); field != m_fields.cend(); ++field)
+        field.value()->setText(texts.value(field.key()));
+}
+
+void AccountPage::clearPasswords()
+{
+    m_current->setText(QString());
+    m_new->setText(QString());
+    m_confirmation->setText(QString());
 }
 
 void AccountPage::setMessage(const QString &text)
@@ -237,35 +212,13 @@ void AccountPage::setMessage(const QString &text)
 
 QCoro::Task<> AccountPage::loadLetterhead()
 {
-    const PageRequestStamp stamp(this, m_api, m_session);
-    Json record;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> reading = stamp.api().get(QString::fromLatin1(BrandingPath));
-        Json received = co_await std::move(reading);
-        if (!received.is_object())
-            throw FormatError(QStringLiteral("The platform's shop letterhead could not be read."));
-        record = std::move(received);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stamp.pageShown())
-        co_return;
-    if (failure) {
-        setMessage(m_describe(failure));
-        co_return;
-    }
-    const QHash<QString, QString> texts = ShopLetterhead::textsOf(record);
-    for (auto field = m_fields.cbegin(); field != m_fields.cend(); ++field)
-        field.value()->setText(texts.value(field.key()));
-    m_loaded = true;
-    m_hasLogo = ShopLetterhead::hasLogo(record);
-    refresh();
+    QCoro::Task<> loading = m_model.loadLetterhead();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> AccountPage::chooseLogo()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     const QPointer<AccountPage> self(this);
     std::optional<PickedFile> picked;
@@ -285,89 +238,18 @@ QCoro::Task<> AccountPage::chooseLogo()
         setMessage(m_describe(failure));
         co_return;
     }
-    if (!picked)
-        co_return;
-    // The larger of the size the dialog stated and the bytes it read: neither may pass the limit.
-    if (!ShopLetterhead::acceptsLogoSize(qMax(picked->size, qint64(picked->bytes.size())))) {
-        setMessage(QString::fromLatin1(ShopLetterhead::LogoTooLargeText));
-        co_return;
-    }
-    m_logo = ShopLetterhead::Logo{picked->name, picked->bytes};
-    refresh();
+    if (picked)
+        m_model.useLogo(*picked);
 }
 
 QCoro::Task<> AccountPage::saveLetterhead()
 {
-    if (m_busy)
-        co_return;
-    const PageRequestStamp stamp(this, m_api, m_session);
-    const bool uploadsLogo = m_logo && !m_logo->bytes.isEmpty();
-    setBusy(true);
-    setMessage(QString());
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> posting =
-            stamp.api().post(QString::fromLatin1(BrandingPath), ShopLetterhead::form(letterheadTexts(), m_logo));
-        co_await std::move(posting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stamp.pageAlive())
-        co_return;
-    if (stamp.sameBusiness()) {
-        if (failure) {
-            setMessage(m_describe(failure));
-        } else {
-            if (uploadsLogo)
-                m_hasLogo = true;
-            setMessage(QString::fromLatin1(LetterheadSavedText));
-        }
-    }
-    setBusy(false);
+    QCoro::Task<> saving = m_model.saveLetterhead(letterheadTexts());
+    co_await std::move(saving);
 }
 
 QCoro::Task<> AccountPage::changePassword()
 {
-    if (m_busy)
-        co_return;
-    const PageRequestStamp stamp(this, m_api, m_session);
-    const QPointer<Session> session(m_session);
-    // The texts as typed when the button was pressed; the fields stay editable meanwhile.
-    const QString newPassword = m_new->text();
-    Json body = Json::object();
-    body["old_password"] = json::toStd(m_current->text());
-    body["new_password1"] = json::toStd(newPassword);
-    body["new_password2"] = json::toStd(m_confirmation->text());
-    setBusy(true);
-    setMessage(QString());
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> posting = stamp.api().post(QString::fromLatin1(PasswordPath), std::move(body));
-        co_await std::move(posting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    QString proofProblem;
-    if (!failure) {
-        // Old and new passwords do not linger on screen once the change is made.
-        if (stamp.pageAlive()) {
-            m_current->setText(QString());
-            m_new->setText(QString());
-            m_confirmation->setText(QString());
-        }
-        QCoro::Task<QString> renewing = renewOfflineProof(session, stamp.sameSignIn(), newPassword);
-        const QString problem = co_await std::move(renewing);
-        proofProblem = problem;
-    }
-    if (!stamp.pageAlive())
-        co_return;
-    if (failure) {
-        setMessage(m_describe(failure));
-    } else if (stamp.sameSignIn()) {
-        QString text = QString::fromLatin1(PasswordChangedText);
-        if (!proofProblem.isEmpty())
-            text += QLatin1Char('\n') + proofProblem;
-        setMessage(text);
-    }
-    setBusy(false);
+    QCoro::Task<> changing = m_model.changePassword(m_current->text(), m_new->text(), m_confirmation->text());
+    co_await std::move(changing);
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/account/account_model.h"
 #include "base/util/describe.h"
-#include "base/account/shop_letterhead.h"
 
 class Api;
 class PasswordEntry;
@@ -21,20 +21,16 @@ class Session;
 
 // "Account": the signed-in user changes their own password on the platform; an administrator
 // also keeps the shop letterhead (contact details, thank-you line and logo) that the platform
-// prints on receipts and reports.
-//
-// A changed password also becomes the one that opens the saved sign-in offline: the session's
-// offline proof is renewed from it, so the old password stops working on this computer too.
+// prints on receipts and reports. The work is the AccountModel's; the page shows it and forwards
+// the user's input.
 class AccountPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int ColumnWidth = 640;
-    static constexpr const char *BrandingPath = "/api/business-branding/";
-    static constexpr const char *PasswordPath = "/api/account/password/";
-    static constexpr const char *PasswordChangedText =
-        "Password changed. Sign out, then sign in online with the new password.";
-    static constexpr const char *LetterheadSavedText =
-        "Shop details saved. Newly generated receipts and reports will use them.";
+    static constexpr const char *BrandingPath = AccountModel::BrandingPath;
+    static constexpr const char *PasswordPath = AccountModel::PasswordPath;
+    static constexpr const char *PasswordChangedText = AccountModel::PasswordChangedText;
+    static constexpr const char *LetterheadSavedText = AccountModel::LetterheadSavedText;
 
     // administrator: the user's role in the chosen business is "administrator"; only then is
     // the letterhead shown, and loaded at once. The session, when given, has its offline proof
@@ -42,12 +38,12 @@ public:
     AccountPage(std::shared_ptr<Api> api, bool administrator, DescribeFunction describe,
                 Session *session = nullptr, QWidget *parent = nullptr);
 
-    bool isBusy() const { return m_busy; }
-    bool isLetterheadLoaded() const { return m_loaded; }
-    bool hasLogo() const { return m_hasLogo; }
-    const std::optional<ShopLetterhead::Logo> &chosenLogo() const { return m_logo; }
+    bool isBusy() const { return m_model.isBusy(); }
+    bool isLetterheadLoaded() const { return m_model.isLetterheadLoaded(); }
+    bool hasLogo() const { return m_model.hasLogo(); }
+    const std::optional<ShopLetterhead::Logo> &chosenLogo() const { return m_model.chosenLogo(); }
     QString messageText() const;
-    QString logoLine() const;
+    QString logoLine() const { return m_model.logoLine(); }
 
     PasswordEntry *currentPassword() const { return m_current; }
     PasswordEntry *newPassword() const { return m_new; }
@@ -69,17 +65,13 @@ private:
     QWidget *buildLetterheadSection(QWidget *parent);
     QHash<QString, QString> letterheadTexts() const;
     void refresh();
-    void setBusy(bool busy);
     void setMessage(const QString &text);
+    void showLetterhead(const QHash<QString, QString> &texts);
+    void clearPasswords();
 
-    std::shared_ptr<Api> m_api;
     bool m_administrator;
     DescribeFunction m_describe;
-    Session *m_session;
-    bool m_busy = false;
-    bool m_loaded = false;
-    bool m_hasLogo = false;
-    std::optional<ShopLetterhead::Logo> m_logo;
+    AccountModel m_model;
 
     PasswordEntry *m_current = nullptr;
     PasswordEntry *m_new = nullptr;

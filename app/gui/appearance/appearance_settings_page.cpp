@@ -22,7 +22,7 @@
 #include "base/util/format_error.h"
 #include "print/fonts/icon_font.h"
 #include "gui/kit/message_bar.h"
-#include "gui/kit/page_request_stamp.h"
+#include "gui/kit/scrolling_page.h"
 #include "base/session/workspace_appearance.h"
 
 namespace {
@@ -53,7 +53,7 @@ QString chipStyle(const AppTheme &theme)
              rgba(withOpacity(theme.scheme.primary, 0.12)), css(withOpacity(theme.text, 0.38)));
 }
 
-QIcon colourDot(QRgb colour)
+QIcon colourDot(quint32 colour)
 {
     const int size = 16;
     QPixmap pixmap(size * 2, size * 2);
@@ -87,20 +87,24 @@ void clearLayout(QLayout *layout)
 
 AppearanceSettingsPage::AppearanceSettingsPage(std::shared_ptr<Api> api, DescribeFunction describe,
                                                Session *session, QWidget *parent)
-    : QWidget(parent), m_api(std::move(api)), m_describe(std::move(describe)), m_session(session)
+    : QWidget(parent),
+      m_model(std::move(api), std::move(describe), session, this,
+              AppearanceModel::Hooks{
+                  .changed = [this] {
+                      showError(m_model.error());
+                      refresh();
+                  },
+                  .choicesChanged = [this] { rebuildChoices(); },
+                  .saved = [this] {
+                      m_reason->clear();
+                      message(this, QString::fromLatin1(SavedText));
+                  },
+              })
 {
     setObjectName(QStringLiteral("AppearanceSettingsPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto *surface = new QWidget(scroll);
-    auto *column = new QVBoxLayout(surface);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    const ScrollingPage frame = scrollingPage(this, 16);
+    QWidget *surface = frame.column;
+    QVBoxLayout *column = frame.layout;
     column->addWidget(new ExecutiveHeader(
         QStringLiteral("TAVOLY • BUSINESS INTELLIGENCE"), QStringLiteral("Make it your workspace"),
         QStringLiteral("Choose your business accent and dashboard widgets. Permissions and financial "
@@ -125,7 +129,6 @@ AppearanceSettingsPage::AppearanceSettingsPage(std::shared_ptr<Api> api, Describ
 
     column->addWidget(buildCard());
     column->addStretch(1);
-    scroll->setWidget(surface);
 
     paintThemeColours();
     refresh();
@@ -149,7 +152,7 @@ QWidget *AppearanceSettingsPage::buildCard()
     m_chipGroup = new QButtonGroup(this);
     m_chipGroup->setExclusive(true);
     connect(m_chipGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *chip) {
-        m_form.chooseAccent(chip->property(AccentKey).toString());
+        m_model.editForm().chooseAccent(chip->property(AccentKey).toString());
         refresh();
     });
 
@@ -200,7 +203,7 @@ void AppearanceSettingsPage::rebuildChoices()
 {
     // Old buttons leave the group as they are deleted.
     clearLayout(m_chips);
-    auto addChip = [this](const QString &key, const QString &name, const std::optional<QRgb> &colour) {
+    auto addChip = [this](const QString &key, const QString &name, const std::optional<quint32> &colour) {
         auto *chip = new QPushButton(name, m_card);
         chip->setCheckable(true);
         chip->setProperty(ChipProperty, true);
@@ -214,17 +217,17 @@ void AppearanceSettingsPage::rebuildChoices()
         m_chips->addWidget(chip, index / ChipColumns, index % ChipColumns);
     };
     addChip(QString(), QStringLiteral("Industry default"), std::nullopt);
-    for (const AppearanceForm::Palette &palette : m_form.palettes())
+    for (const AppearanceForm::Palette &palette : form().palettes())
         addChip(palette.key, palette.name, palette.colour);
 
     clearLayout(m_widgetRows);
     m_widgetBoxes.clear();
-    for (const AppearanceForm::Widget &widget : m_form.availableWidgets()) {
+    for (const AppearanceForm::Widget &widget : form().availableWidgets()) {
         auto *box = new QCheckBox(widget.name, m_card);
         box->setProperty(WidgetKey, widget.key);
         box->setAccessibleName(widget.name);
         connect(box, &QCheckBox::toggled, this, [this, key = widget.key](bool ticked) {
-            m_form.setWidget(key, ticked);
+            m_model.editForm().setWidget(key, ticked);
         });
         m_widgetRows->addWidget(box);
         m_widgetBoxes.append(box);
@@ -233,33 +236,29 @@ void AppearanceSettingsPage::rebuildChoices()
 
 void AppearanceSettingsPage::refresh()
 {
-    const bool editable = !m_busy && !m_form.isFrozen();
-    m_card->setVisible(m_form.hasLoaded());
+    const AppearanceForm &shown = form();
+    const bool busy = isBusy();
+    const bool editable = !busy && !shown.isFrozen();
+    m_card->setVisible(shown.hasLoaded());
     for (QAbstractButton *chip : m_chipGroup->buttons()) {
         const QSignalBlocker quiet(chip);
-        chip->setChecked(chip->property(AccentKey).toString() == m_form.accent());
+        chip->setChecked(chip->property(AccentKey).toString() == shown.accent());
         chip->setEnabled(editable);
     }
     for (QCheckBox *box : std::as_const(m_widgetBoxes)) {
         const QSignalBlocker quiet(box);
-        box->setChecked(m_form.widgets().contains(box->property(WidgetKey).toString()));
+        box->setChecked(shown.widgets().contains(box->property(WidgetKey).toString()));
         box->setEnabled(editable);
     }
     m_reason->setEnabled(editable);
-    m_save->setText(m_form.isFrozen() ? QStringLiteral("Retry same change") : QStringLiteral("Save appearance"));
+    m_save->setText(shown.isFrozen() ? QStringLiteral("Retry same change") : QStringLiteral("Save appearance"));
     m_save->setAccessibleName(m_save->text());
-    m_save->setEnabled(!m_busy);
-    m_reload->setEnabled(!m_busy);
-    m_progress->setVisible(m_busy);
+    m_save->setEnabled(!busy);
+    m_reload->setEnabled(!busy);
+    m_progress->setVisible(busy);
 }
 
-void AppearanceSettingsPage::setBusy(bool busy)
-{
-    m_busy = busy;
-    refresh();
-}
-
-void AppearanceSettingsPage::setError(const QString &text)
+void AppearanceSettingsPage::showError(const QString &text)
 {
     const bool announce = !text.isEmpty() && text != m_error->text();
     m_error->setText(text);
@@ -287,75 +286,12 @@ void AppearanceSettingsPage::changeEvent(QEvent *event)
 
 QCoro::Task<> AppearanceSettingsPage::load()
 {
-    if (m_busy)
-        co_return;
-    const PageRequestStamp stamp(this, m_api, m_session);
-    setBusy(true);
-    Json reply;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> reading = stamp.api().get(QString::fromLatin1(Path));
-        Json received = co_await std::move(reading);
-        reply = std::move(received);
-        if (!reply.is_object())
-            throw FormatError(QStringLiteral("The platform's workspace appearance could not be read."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stamp.pageAlive())
-        co_return;
-    if (stamp.sameBusiness()) {
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-            m_form.useLoaded(reply);
-            rebuildChoices();
-            setError(QString());
-        } catch (...) {
-            setError(m_describe(std::current_exception()));
-        }
-    }
-    setBusy(false);
+    QCoro::Task<> loading = m_model.load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> AppearanceSettingsPage::save()
 {
-    if (!m_form.hasLoaded() || m_busy)
-        co_return;
-    if (!m_form.freeze(m_reason->text())) {
-        setError(QString::fromLatin1(AppearanceForm::IncompleteText));
-        co_return;
-    }
-    const Json body = *m_form.frozenRequest();
-    const PageRequestStamp stamp(this, m_api, m_session);
-    setBusy(true);
-    Json reply;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> writing = stamp.api().put(QString::fromLatin1(Path), body);
-        Json received = co_await std::move(writing);
-        reply = std::move(received);
-        if (!reply.is_object())
-            throw FormatError(QStringLiteral("The platform's answer to the saved appearance could not be read."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The accent belongs to the business, not to this page: it applies even when the page was
-    // left meanwhile, but never to a business the user has moved on from.
-    if (!failure && stamp.sameBusiness())
-        workspaceAppearance().usePresentation(reply);
-    if (!stamp.pageAlive())
-        co_return;
-    if (stamp.sameBusiness()) {
-        if (failure) {
-            setError(m_describe(failure));
-        } else {
-            m_form.useSaved(reply);
-            rebuildChoices();
-            setError(QString());
-            m_reason->clear();
-            message(this, QString::fromLatin1(SavedText));
-        }
-    }
-    setBusy(false);
+    QCoro::Task<> saving = m_model.save(m_reason->text());
+    co_await std::move(saving);
 }

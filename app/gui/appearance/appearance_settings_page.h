@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "gui/appearance/appearance_form.h"
+#include "base/appearance/appearance_model.h"
 #include "base/util/describe.h"
 
 class Api;
@@ -22,22 +22,22 @@ class QVBoxLayout;
 class Session;
 
 // "Workspace appearance", for administrators: the business accent, chosen from the palettes
-// the platform offers, and the dashboard widgets, saved on the platform with a reason. After
-// a save the new accent shows at once throughout the application. A save whose outcome is not
-// known stays frozen (see AppearanceForm) and is offered again as "Retry same change".
+// the platform offers, and the dashboard widgets, saved on the platform with a reason. The work
+// is the AppearanceModel's; a save whose outcome is not known is offered again as "Retry same
+// change".
 class AppearanceSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char *Path = "/api/presentation/";
-    static constexpr const char *SavedText = "Workspace appearance saved.";
+    static constexpr const char *Path = AppearanceModel::Path;
+    static constexpr const char *SavedText = AppearanceModel::SavedText;
 
     // The session, when given, lets replies that arrive after a sign-out or a business switch
     // be dropped. The page starts loading at once.
     AppearanceSettingsPage(std::shared_ptr<Api> api, DescribeFunction describe,
                            Session *session = nullptr, QWidget *parent = nullptr);
 
-    const AppearanceForm &form() const { return m_form; }
-    bool isBusy() const { return m_busy; }
+    const AppearanceForm &form() const { return m_model.form(); }
+    bool isBusy() const { return m_model.isBusy(); }
     QString error() const;
     QString reason() const;
 
@@ -53,15 +53,10 @@ private:
     QWidget *buildCard();
     void rebuildChoices();
     void refresh();
-    void setBusy(bool busy);
-    void setError(const QString &text);
+    void showError(const QString &text);
     void paintThemeColours();
 
-    std::shared_ptr<Api> m_api;
-    DescribeFunction m_describe;
-    Session *m_session;
-    AppearanceForm m_form;
-    bool m_busy = false;
+    AppearanceModel m_model;
 
     QProgressBar *m_progress = nullptr;
     QLabel *m_error = nullptr;

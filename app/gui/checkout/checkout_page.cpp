@@ -11,7 +11,7 @@
 #include "gui/checkout/daraja_payment_dialog.h"
 #include "gui/checkout/till_extras.h"
 #include "gui/receipts/checkout_receipts.h"
-#include "gui/kit/dialog_result.h"
+#include "gui/kit/dialog_ending.h"
 #include "gui/checkout/line_edit_dialog.h"
 #include "base/checkout/product_lookup.h"
 #include "gui/checkout/returnables_till_page.h"
@@ -36,7 +36,7 @@ QCoro::Task<bool> askAge(QPointer<CheckoutPage> page, QString minimumAge)
         co_return false;
     auto *dialog = new AgeCheckDialog(minimumAge, page);
     QPointer<AgeCheckDialog> guard(dialog);
-    QCoro::Task<int> answering = dialogResult(dialog);
+    QCoro::Task<int> answering = runDialog(dialog);
     const int result = co_await std::move(answering);
     if (guard)
         guard->deleteLater();
@@ -49,7 +49,7 @@ QCoro::Task<std::optional<QString>> askStaff(QPointer<CheckoutPage> page, Json o
         co_return std::nullopt;
     auto *dialog = new ServiceStaffDialog(options, page);
     QPointer<ServiceStaffDialog> guard(dialog);
-    QCoro::Task<int> answering = dialogResult(dialog);
+    QCoro::Task<int> answering = runDialog(dialog);
     co_await std::move(answering);
     std::optional<QString> chosen;
     if (guard) {

@@ -16,23 +16,7 @@
 #include "gui/checkout/till_payment_panel.h"
 #include "gui/kit/apply_theme.h"
 #include "base/session/session.h"
-
-namespace {
-
-QComboBox *labelledChoice(const QString &text, QVBoxLayout *column, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    auto *choice = new QComboBox(parent);
-    choice->setAccessibleName(text);
-    choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    choice->setMinimumContentsLength(12);
-    label->setBuddy(choice);
-    column->addWidget(label);
-    column->addWidget(choice);
-    return choice;
-}
-
-}  // namespace
+#include "gui/kit/labelled_choice.h"
 
 TillCartPanel::TillCartPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent)
     : QWidget(parent), m_till(std::move(till))

@@ -11,6 +11,7 @@
 #include "base/checkout/checkout_till.h"
 #include "gui/kit/apply_theme.h"
 #include "base/util/page_label.h"
+#include "gui/kit/labelled_choice.h"
 
 namespace {
 
@@ -32,19 +33,6 @@ QWidget *group(QWidget *parent, QVBoxLayout **layout)
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(3);
     return box;
-}
-
-QComboBox *labelledChoice(const QString &text, QVBoxLayout *layout, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    auto *choice = new QComboBox(parent);
-    choice->setAccessibleName(text);
-    choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    choice->setMinimumContentsLength(12);
-    label->setBuddy(choice);
-    layout->addWidget(label);
-    layout->addWidget(choice);
-    return choice;
 }
 
 QCheckBox *labelledSwitch(const QString &text, const QString &subtitle, QVBoxLayout *layout, QWidget *parent)

@@ -47,7 +47,7 @@ QString productName(const Json &product)
 
 }  // namespace
 
-DiningCreateDialog::DiningCreateDialog(QWidget *context, std::shared_ptr<Api> api, Session *session)
+DiningCreateDialog::DiningCreateDialog(QWidget *context, std::shared_ptr<Api> api, Session *session, bool load)
     : SheetDialog(context), m_api(api)
 {
     setWindowTitle(QStringLiteral("New table / takeaway order"));
@@ -90,7 +90,8 @@ DiningCreateDialog::DiningCreateDialog(QWidget *context, std::shared_ptr<Api> ap
     connect(m_main, &QPushButton::clicked, this, [this] { press(); });
     outer->addWidget(buttons);
     sync();
-    m_form->load();
+    if (load)
+        m_form->load();
 }
 
 bool DiningCreateDialog::ready() const

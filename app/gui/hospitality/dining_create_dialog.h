@@ -28,7 +28,8 @@ class Session;
 class DiningCreateDialog : public SheetDialog {
     Q_OBJECT
 public:
-    DiningCreateDialog(QWidget *context, std::shared_ptr<Api> api, Session *session);
+    // With load false the form reads nothing; its lists are then offered by the caller.
+    DiningCreateDialog(QWidget *context, std::shared_ptr<Api> api, Session *session, bool load = true);
 
     DiningOrderForm &form() const { return *m_form; }
     QComboBox *branchChoice() const { return m_branch; }

@@ -17,6 +17,7 @@
 #include "gui/hospitality/dining_choices_page.h"
 #include "gui/hospitality/dining_create_dialog.h"
 #include "gui/hospitality/dining_dialogs.h"
+#include "gui/hospitality/dining_order_cards.h"
 #include "gui/hospitality/dining_table_tile.h"
 #include "gui/hospitality/hospitality_widgets.h"
 #include "gui/kit/desk_card.h"
@@ -25,13 +26,6 @@
 #include "gui/kit/flow_layout.h"
 #include "gui/kit/virtual_card_list.h"
 #include "gui/receipts/checkout_receipts.h"
-
-namespace {
-
-// About how wide a card's action button is: enough to wrap the estimate like the card does.
-constexpr int ActionWidth = 150;
-
-}  // namespace
 
 HospitalityDeskPage::HospitalityDeskPage(const PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context)
@@ -88,10 +82,41 @@ HospitalityDeskPage::HospitalityDeskPage(const PageContext &context, QWidget *pa
     column->addWidget(m_content, 1);
     m_pages->addWidget(deskView);
 
-    m_lineHeight = fontMetrics().lineSpacing() + 4;
+    DiningOrderCards::Actions actions;
+    actions.changeStatus = [self](const Json &order, const QString &status) {
+        if (self)
+            self->run(self->changeStatus(order, status));
+    };
+    actions.ticket = [self](const Json &order) {
+        if (self)
+            self->run(self->m_desk->ticket(order));
+    };
+    actions.bill = [self](const Json &order) {
+        if (self)
+            self->run(self->bill(order));
+    };
+    actions.moveTable = [self](const Json &order) {
+        if (self)
+            self->run(self->moveTable(order));
+    };
+    actions.assignWaiter = [self](const Json &order) {
+        if (self)
+            self->run(self->assignWaiter(order));
+    };
+    actions.closeRemainder = [self](const Json &order, bool releaseOnly) {
+        if (self)
+            self->run(self->closeRemainder(order, releaseOnly));
+    };
+    actions.openReceipt = [self](const Json &entry) {
+        if (self)
+            self->run(self->openReceipt(entry));
+    };
+    m_cards = std::make_unique<DiningOrderCards>(fontMetrics().lineSpacing() + 4, std::move(actions));
     redraw();
     run(m_desk->load());
 }
+
+HospitalityDeskPage::~HospitalityDeskPage() = default;
 
 void HospitalityDeskPage::buildHeader(QWidget *desk, QVBoxLayout *column)
 {
@@ -194,61 +219,19 @@ void HospitalityDeskPage::fillOrders()
 {
     QPointer<HospitalityDeskPage> self(this);
     m_orders->setRows(
-        int(m_desk->orders().size()), [self](int row) { return self ? self->orderCard(row) : nullptr; },
-        [self](int row, int width) { return self ? self->orderHeight(row, width) : 0; });
-}
-
-int HospitalityDeskPage::orderHeight(int row, int width) const
-{
-    // An estimate from the counts alone (measuring 20,000 cards would take too long); the list
-    // gives a built card the height it really needs.
-    const Json &order = m_desk->orders().at(std::size_t(row));
-    const dining_rules::CardActions actions = dining_rules::cardActions(order, m_context.role, m_desk->access());
-    const int buttons = int(actions.statuses.size() + actions.receipts.size()) + 1 + actions.bill + actions.moveTable
-                        + actions.assignWaiter + actions.writeOff + actions.releaseUnused;
-    const int perRow = qMax(1, (width - 28) / ActionWidth);
-    const int buttonRows = (buttons + perRow - 1) / perRow;
-    const int lines = 1 + int(json::at(order, "lines").size());
-    return 24 + m_lineHeight * 2 + lines * m_lineHeight + buttonRows * 40;
-}
-
-QWidget *HospitalityDeskPage::orderCard(int row)
-{
-    const Json order = m_desk->orders().at(std::size_t(row));
-    const dining_rules::CardActions actions = dining_rules::cardActions(order, m_context.role, m_desk->access());
-    auto *card = new DeskCard(dining_rules::cardTitle(order));
-    card->addLine(dining_rules::cardSubtitle(order), DeskCard::Tone::Muted);
-    for (const QString &line : dining_rules::cardLines(order))
-        card->addLine(line);
-    for (const QString &status : actions.statuses) {
-        QPushButton *button = card->addAction(status, "filled");
-        button->setEnabled(!m_desk->loading());
-        connect(button, &QPushButton::clicked, this, [this, order, status] { run(changeStatus(order, status)); });
-    }
-    connect(card->addAction(QStringLiteral("Kitchen PDF")), &QPushButton::clicked, this,
-            [this, order] { run(m_desk->ticket(order)); });
-    if (actions.bill)
-        connect(card->addAction(QStringLiteral("Bill / split bill"), "filled"), &QPushButton::clicked, this,
-                [this, order] { run(bill(order)); });
-    if (actions.moveTable)
-        connect(card->addAction(QStringLiteral("Move table")), &QPushButton::clicked, this,
-                [this, order] { run(moveTable(order)); });
-    if (actions.assignWaiter)
-        connect(card->addAction(QStringLiteral("Assign waiter")), &QPushButton::clicked, this,
-                [this, order] { run(assignWaiter(order)); });
-    if (actions.writeOff)
-        connect(card->addAction(QStringLiteral("Write off unpaid remainder")), &QPushButton::clicked, this,
-                [this, order] { run(closeRemainder(order, false)); });
-    if (actions.releaseUnused)
-        connect(card->addAction(QStringLiteral("Release unused remainder")), &QPushButton::clicked, this,
-                [this, order] { run(closeRemainder(order, true)); });
-    const Json &bills = json::at(order, "bills");
-    for (int i = 0; i < actions.receipts.size(); ++i) {
-        const Json entry = bills.at(std::size_t(i));
-        connect(card->addAction(actions.receipts.at(i), "text"), &QPushButton::clicked, this,
-                [this, entry] { run(openReceipt(entry)); });
-    }
-    return card;
+        int(m_desk->orders().size()),
+        [self](int row) {
+            if (!self)
+                return static_cast<QWidget *>(nullptr);
+            const DiningDesk &desk = self->desk();
+            return self->m_cards->card(desk.orders().at(std::size_t(row)), self->m_context.role, desk.access(),
+                                       desk.loading());
+        },
+        [self](int row, int width) {
+            return self ? self->m_cards->estimatedHeight(self->desk().orders().at(std::size_t(row)),
+                                                         self->m_context.role, self->desk().access(), width)
+                        : 0;
+        });
 }
 
 void HospitalityDeskPage::fillTables()

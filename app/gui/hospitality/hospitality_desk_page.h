@@ -4,10 +4,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 #include "base/util/json.h"
 #include "gui/shell/page_context.h"
 
 class DiningDesk;
+class DiningOrderCards;
 class FlowLayout;
 class QComboBox;
 class QLabel;
@@ -26,6 +29,7 @@ class HospitalityDeskPage : public QWidget {
     Q_OBJECT
 public:
     explicit HospitalityDeskPage(const PageContext &context, QWidget *parent = nullptr);
+    ~HospitalityDeskPage() override;
 
     DiningDesk &desk() const { return *m_desk; }
     VirtualCardList *ordersList() const { return m_orders; }
@@ -57,8 +61,6 @@ private:
     void redraw();
     void fillOrders();
     void fillTables();
-    QWidget *orderCard(int row);
-    int orderHeight(int row, int width) const;
     void run(QCoro::Task<> task);
 
     PageContext m_context;
@@ -84,5 +86,5 @@ private:
     // What the lists were last filled from: a redraw that changes neither rebuilds nothing.
     int m_shownGeneration = -1;
     bool m_shownLoading = false;
-    int m_lineHeight = 18;
+    std::unique_ptr<DiningOrderCards> m_cards;
 };

@@ -86,7 +86,8 @@ QLabel *pageTitle(const QString &text, double scale, QWidget *parent)
 
 QPushButton *headerButton(const QString &text, QWidget *parent, const char *variant)
 {
-    auto *button = new QPushButton(text, parent);
+    // An ampersand in the label is shown as itself, not taken as a keyboard mnemonic.
+    auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
     button->setAccessibleName(text);
     button->setAutoDefault(false);
     if (qstrcmp(variant, "filled") != 0)

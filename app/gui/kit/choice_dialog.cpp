@@ -8,25 +8,22 @@
 
 #include "gui/kit/apply_theme.h"
 #include "gui/records/sheet_dialog.h"
+#include "gui/kit/test_seam.h"
 
 namespace choice_dialog_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
-}
-const Answerer &answerer()
-{
-    return g_answerer;
+    g_seam.set(std::move(answerer));
 }
 }  // namespace choice_dialog_seam
 
 QCoro::Task<std::optional<QString>> chooseFromList(QWidget *context, QString title, Json choices)
 {
-    if (choice_dialog_seam::answerer())
-        co_return choice_dialog_seam::answerer()(title, choices);
+    if (choice_dialog_seam::g_seam)
+        co_return choice_dialog_seam::g_seam(title, choices);
 
     auto *dialog = new SheetDialog(context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -22,7 +22,19 @@ DeskWriteDialog::DeskWriteDialog(QWidget *context, const QString &title, std::sh
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     content->setMinimumWidth(width);
+    m_content = content;
+    m_width = width;
     auto *column = new QVBoxLayout(content);
+    // The title inside the dialog too: a sheet over the page may have no title bar of its own.
+    auto *heading = new QLabel(title, content);
+    QFont large = heading->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.25);
+    heading->setFont(large);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    heading->setAccessibleName(title);
+    column->addWidget(heading);
     m_fields = new QVBoxLayout;
     column->addLayout(m_fields);
     m_error = new QLabel(content);
@@ -49,7 +61,27 @@ DeskWriteDialog::DeskWriteDialog(QWidget *context, const QString &title, std::sh
     });
     connect(m_main, &QPushButton::clicked, this, [this] { press(); });
     outer->addWidget(buttons);
-    resize(width + 60, qMin(620, sizeHint().height() + 40));
+    // A dialog is a window of its own: it takes the theme of the page it opens over.
+    if (context)
+        applyTheme(this, themeOf(context));
+}
+
+void DeskWriteDialog::showEvent(QShowEvent *event)
+{
+    SheetDialog::showEvent(event);
+    fitToContent();
+}
+
+void DeskWriteDialog::fitToContent()
+{
+    if (!isVisible())
+        return;
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    const int room = qMax(240, over ? int(over->height() * 0.9) : 640);
+    const int wanted = m_content->sizeHint().height() + m_main->sizeHint().height() + 60;
+    const int height = qMin(room, qMax(this->height(), wanted));
+    if (height != this->height() || width() < m_width + 60)
+        resize(qMax(width(), m_width + 60), height);
 }
 
 void DeskWriteDialog::bindWrite(std::shared_ptr<DeskWrite> write)
@@ -109,4 +141,5 @@ void DeskWriteDialog::redraw()
     m_main->setEnabled(!m_write->saving() && (!m_canSubmit || m_canSubmit()));
     if (m_onRedraw)
         m_onRedraw();
+    fitToContent();
 }

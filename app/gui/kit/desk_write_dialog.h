@@ -52,12 +52,21 @@ public:
     QCoro::Task<> press();
     void redraw();
 
+protected:
+    // Sized to its fields, within the window it opens over; it grows when fields appear later
+    // (a form that loads first) and never shrinks under the user.
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitToContent();
+
     std::shared_ptr<DeskWrite> m_write;
     Submit m_submit;
     std::function<bool()> m_canSubmit;
     std::function<void()> m_onRedraw;
     QList<QWidget *> m_lockables;
+    QWidget *m_content = nullptr;
+    int m_width = 480;
     QVBoxLayout *m_fields;
     QLabel *m_error;
     QPushButton *m_close;

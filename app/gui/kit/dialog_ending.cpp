@@ -6,7 +6,7 @@
 
 #include "base/util/api_shared_call.h"
 
-QCoro::Task<int> runDialog(QDialog *dialog)
+QCoro::Task<int> dialogEnding(QDialog *dialog)
 {
     // The shared call outlives the dialog: it is what the waiter is resumed through.
     const auto ending = std::make_shared<ApiSharedCall<int>>();
@@ -18,8 +18,15 @@ QCoro::Task<int> runDialog(QDialog *dialog)
         if (!ending->isFinished())
             ending->resolve(QDialog::Rejected);
     });
-    dialog->open();
     QCoro::Task<int> waiting = ApiSharedCall<int>::wait(ending);
     const int result = co_await std::move(waiting);
+    co_return result;
+}
+
+QCoro::Task<int> runDialog(QDialog *dialog)
+{
+    QCoro::Task<int> ending = dialogEnding(dialog);
+    dialog->open();
+    const int result = co_await std::move(ending);
     co_return result;
 }

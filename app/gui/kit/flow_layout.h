@@ -10,6 +10,14 @@ public:
     explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8);
     ~FlowLayout() override;
 
+    // The space between lines; the same as between items unless set.
+    void setLineSpacing(int spacing) { m_lineGap = spacing; }
+    // Each line's free width goes between its items, pushing the first and last to the two ends
+    // (a line of one item stays at the start).
+    void setSpread(bool spread) { m_spread = spread; }
+    // Items lower than their line are centred in it instead of sitting at its top.
+    void setCentredVertically(bool centred) { m_centred = centred; }
+
     void addItem(QLayoutItem *item) override;
     int count() const override { return int(m_items.size()); }
     QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
@@ -26,4 +34,7 @@ private:
 
     QList<QLayoutItem *> m_items;
     int m_gap;
+    int m_lineGap = -1;
+    bool m_spread = false;
+    bool m_centred = false;
 };

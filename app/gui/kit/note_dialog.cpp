@@ -7,25 +7,22 @@
 #include "gui/kit/desk_write_dialog.h"
 #include "gui/kit/labelled.h"
 #include "gui/kit/limited_text_edit.h"
+#include "gui/kit/test_seam.h"
 
 namespace note_dialog_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
-}
-const Answerer &answerer()
-{
-    return g_answerer;
+    g_seam.set(std::move(answerer));
 }
 }  // namespace note_dialog_seam
 
 QCoro::Task<bool> runNoteDialog(QWidget *context, NoteDialogSpec spec)
 {
-    if (note_dialog_seam::answerer()) {
-        const std::optional<QString> note = note_dialog_seam::answerer()(spec);
+    if (note_dialog_seam::g_seam) {
+        const std::optional<QString> note = note_dialog_seam::g_seam(spec);
         if (!note || note->trimmed().isEmpty())
             co_return false;
         const auto write = DeskWrite::create(WritePolicy::KeepUntilClosed, spec.buttons);

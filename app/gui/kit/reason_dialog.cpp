@@ -8,25 +8,22 @@
 
 #include "gui/kit/apply_theme.h"
 #include "gui/records/sheet_dialog.h"
+#include "gui/kit/test_seam.h"
 
 namespace reason_dialog_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
-}
-const Answerer &answerer()
-{
-    return g_answerer;
+    g_seam.set(std::move(answerer));
 }
 }  // namespace reason_dialog_seam
 
 QCoro::Task<std::optional<QString>> askReason(QWidget *context, ReasonQuestion question)
 {
-    if (reason_dialog_seam::answerer())
-        co_return reason_dialog_seam::answerer()(question);
+    if (reason_dialog_seam::g_seam)
+        co_return reason_dialog_seam::g_seam(question);
 
     auto *dialog = new SheetDialog(context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -51,6 +48,8 @@ QCoro::Task<std::optional<QString>> askReason(QWidget *context, ReasonQuestion q
     QObject::connect(input, &QLineEdit::returnPressed, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
     column->addWidget(buttons);
     dialog->setMinimumWidth(420);
+    if (context)
+        applyTheme(dialog, themeOf(context));
     input->setFocus();
 
     // The text is read when the dialog finishes, before it goes away with its input.

@@ -13,9 +13,10 @@ SegmentedSwitch::SegmentedSwitch(QWidget *parent) : QWidget(parent)
     row->setSpacing(4);
 }
 
-QPushButton *SegmentedSwitch::addSegment(const QString &text, const QIcon &icon)
+QPushButton *SegmentedSwitch::addSegment(const QString &text, IconOf icon)
 {
-    auto *button = new QPushButton(icon, text, this);
+    auto *button = new QPushButton(text, this);
+    m_icons.append(std::move(icon));
     button->setAccessibleName(text);
     button->setAutoDefault(false);
     button->setCheckable(true);
@@ -49,6 +50,10 @@ void SegmentedSwitch::restyle()
         const bool current = i == m_current;
         button->setChecked(current);
         const QVariant variant = current ? QVariant() : QVariant(QByteArray("outlined"));
+        if (m_icons.at(i)) {
+            const ColorScheme &scheme = themeOf(this).scheme;
+            button->setIcon(m_icons.at(i)(current ? scheme.onPrimary : scheme.primary));
+        }
         if (button->property(ThemeRole::ButtonVariant) != variant) {
             button->setProperty(ThemeRole::ButtonVariant, variant);
             button->style()->unpolish(button);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 
 // A row of segments of which one is current, as the desks switch their views ("Bookings" /
@@ -14,7 +16,9 @@ class SegmentedSwitch : public QWidget {
 public:
     explicit SegmentedSwitch(QWidget *parent = nullptr);
 
-    QPushButton *addSegment(const QString &text, const QIcon &icon = QIcon());
+    // The icon is drawn in the colour of the segment's state (on the filled or the outlined face).
+    using IconOf = std::function<QIcon(const QColor &color)>;
+    QPushButton *addSegment(const QString &text, IconOf icon = {});
     void setCurrent(int index);
     int current() const { return m_current; }
     QPushButton *segment(int index) const { return m_segments.value(index); }
@@ -27,5 +31,6 @@ private:
     void restyle();
 
     QList<QPushButton *> m_segments;
+    QList<IconOf> m_icons;
     int m_current = 0;
 };

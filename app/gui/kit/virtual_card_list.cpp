@@ -1,100 +1,117 @@
 #include "gui/kit/virtual_card_list.h"
 
-#include <QAbstractListModel>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 
-// Rows without data: the list only needs to know how many there are.
-class VirtualCardModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
+#include <algorithm>
 
-    void reset(int count)
-    {
-        beginResetModel();
-        m_count = count;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
-    QVariant data(const QModelIndex &, int) const override { return {}; }
-
-private:
-    int m_count = 0;
-};
-
-namespace {
-
-// Paints nothing (the card widgets draw themselves); each row is as tall as the list says.
-class CardSpace : public QStyledItemDelegate {
-public:
-    explicit CardSpace(VirtualCardList *view) : QStyledItemDelegate(view), m_view(view) {}
-
-    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
-    {
-        return QSize(m_view->viewport()->width() - 2 * m_view->spacing(), m_view->rowHeightAt(index.row()));
-    }
-
-private:
-    VirtualCardList *m_view;
-};
-
-}  // namespace
-
-VirtualCardList::VirtualCardList(QWidget *parent) : QListView(parent), m_model(new VirtualCardModel(this))
+VirtualCardList::VirtualCardList(QWidget *parent) : QAbstractScrollArea(parent)
 {
-    setModel(m_model);
-    setItemDelegate(new CardSpace(this));
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setSpacing(6);
-    setResizeMode(QListView::Adjust);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
 }
 
+namespace {
+
+// A card leaves the screen now and is deleted once the events that may still reach it are over
+// (a button's own click can drop its card).
+void drop(QWidget *card)
+{
+    if (!card)
+        return;
+    card->hide();
+    card->deleteLater();
+}
+
+}  // namespace
+
+void VirtualCardList::dropCards()
+{
+    for (const QPointer<QWidget> &card : std::as_const(m_live))
+        drop(card);
+    m_live.clear();
+}
+
+int VirtualCardList::cardWidth() const
+{
+    return qMax(1, viewport()->width() - 2 * m_spacing);
+}
+
 void VirtualCardList::setRows(int count, MakeCard makeCard, RowHeight rowHeight)
 {
     const int position = verticalScrollBar()->value();
-    for (const QPointer<QWidget> &card : std::as_const(m_live)) {
-        if (card)
-            card->deleteLater();
-    }
-    m_live.clear();
-    m_measured.clear();
+    dropCards();
     m_makeCard = std::move(makeCard);
     m_rowHeight = std::move(rowHeight);
-    m_model->reset(count);
-    executeDelayedItemsLayout();
+    m_heights.assign(std::size_t(qMax(0, count)), 0);
+    measureAll();
     verticalScrollBar()->setValue(position);
     refreshLive();
 }
 
 void VirtualCardList::rebuildCards()
 {
-    for (auto it = m_live.begin(); it != m_live.end(); ++it)
-        setIndexWidget(m_model->index(it.key()), nullptr);
-    m_live.clear();
+    dropCards();
     refreshLive();
 }
 
-int VirtualCardList::heightOf(int row, int width) const
+void VirtualCardList::measureAll()
 {
-    if (width == m_measuredWidth) {
-        if (const auto found = m_measured.constFind(row); found != m_measured.constEnd())
-            return *found;
-    }
-    return m_rowHeight ? m_rowHeight(row, width) : 0;
+    m_measuredWidth = cardWidth();
+    for (std::size_t row = 0; row < m_heights.size(); ++row)
+        m_heights[row] = m_rowHeight ? m_rowHeight(int(row), m_measuredWidth) : 0;
+    updateOffsets(0);
 }
 
-int VirtualCardList::rowCount() const
+void VirtualCardList::updateOffsets(int fromRow)
 {
-    return m_model->rowCount();
+    m_offsets.resize(m_heights.size() + 1);
+    if (fromRow <= 0)
+        m_offsets[0] = m_spacing;
+    for (std::size_t row = std::size_t(qMax(0, fromRow)); row < m_heights.size(); ++row)
+        m_offsets[row + 1] = m_offsets[row] + m_heights[row] + m_spacing;
+    updateScrollBar();
+}
+
+void VirtualCardList::updateScrollBar()
+{
+    const qint64 total = m_offsets.empty() ? 0 : m_offsets.back();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, int(qMax<qint64>(0, total - viewport()->height())));
+}
+
+int VirtualCardList::rowAt(qint64 y) const
+{
+    // The last row that starts at or above y.
+    const auto found = std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, y);
+    return int(qMax<std::ptrdiff_t>(0, (found - m_offsets.begin()) - 1));
+}
+
+void VirtualCardList::scrollToRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    // The rows built on the way take their own heights, which moves the row: it is placed again
+    // by the heights now known until it stays (each pass measures the rows in view, so this ends
+    // once a viewport's worth of rows is measured).
+    QScrollBar *bar = verticalScrollBar();
+    for (int pass = 0; pass < 16; ++pass) {
+        const qint64 top = m_offsets[std::size_t(row)];
+        const qint64 bottom = m_offsets[std::size_t(row) + 1];
+        const qint64 shownTop = bar->value();
+        const bool inView = top >= shownTop && (bottom <= shownTop + viewport()->height() || top == shownTop + m_spacing);
+        if (inView && m_live.value(row))
+            return;
+        if (!inView)
+            bar->setValue(int(top - m_spacing));
+        refreshLive();
+    }
 }
 
 QWidget *VirtualCardList::cardAt(int row) const
@@ -104,32 +121,20 @@ QWidget *VirtualCardList::cardAt(int row) const
 
 void VirtualCardList::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        scheduleDelayedItemsLayout();  // heights depend on the width
-    scheduleRefresh();
+    QAbstractScrollArea::resizeEvent(event);
+    // Heights depend on the width: a new width measures every row again.
+    if (cardWidth() != m_measuredWidth) {
+        dropCards();
+        measureAll();
+    } else {
+        updateScrollBar();
+    }
+    refreshLive();
 }
 
-void VirtualCardList::scrollContentsBy(int dx, int dy)
+void VirtualCardList::scrollContentsBy(int, int)
 {
-    QListView::scrollContentsBy(dx, dy);
-    scheduleRefresh();
-}
-
-void VirtualCardList::scheduleRefresh()
-{
-    // Layout passes resize the viewport as scroll bars come and go; the cards are settled once
-    // they are over, not from inside them.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refreshLive();
-        },
-        Qt::QueuedConnection);
+    refreshLive();
 }
 
 void VirtualCardList::refreshLive()
@@ -137,61 +142,55 @@ void VirtualCardList::refreshLive()
     if (m_refreshing)
         return;
     const QScopedValueRollback<bool> guard(m_refreshing, true);
-    executeDelayedItemsLayout();
-    const int count = m_model->rowCount();
-    int first = count;
-    int last = -1;
-    if (count > 0) {
-        const QRect area = viewport()->rect();
-        // A point in the spacing between cards hits no row: step on until one is hit.
-        const auto rowNear = [&](int y, int step) {
-            for (int tries = 0; tries < 4; ++tries, y += step) {
-                const QModelIndex index = indexAt(QPoint(area.width() / 2, y));
-                if (index.isValid())
-                    return index.row();
+    const int count = rowCount();
+    const int width = cardWidth();
+    // Build the rows in view and drop the others. A card that needs another height than its
+    // estimate moves the rows below it (and may move the scroll range), so the rows in view are
+    // worked out again until no new card changes them; each pass only measures rows in view.
+    for (int pass = 0; pass < 8; ++pass) {
+        int first = count;
+        int last = -1;
+        if (count > 0) {
+            const qint64 top = verticalScrollBar()->value();
+            first = rowAt(top);
+            // The row found may end in the spacing above the view.
+            if (first + 1 < count && m_offsets[std::size_t(first)] + m_heights[std::size_t(first)] <= top)
+                ++first;
+            last = rowAt(top + viewport()->height() - 1);
+        }
+        for (auto it = m_live.begin(); it != m_live.end();) {
+            if (it.key() < first || it.key() > last) {
+                drop(*it);
+                it = m_live.erase(it);
+            } else {
+                ++it;
             }
-            return -1;
-        };
-        const int step = qMax(2, spacing() + 1);
-        const int top = rowNear(area.top() + 1, step);
-        const int bottom = rowNear(area.bottom() - 1, -step);
-        first = qMax(0, (top < 0 ? 0 : top) - 1);
-        // No row at the bottom: the list ends above it (or the probe fell in a gap further up).
-        const bool endsInView = visualRect(m_model->index(count - 1)).top() < area.bottom();
-        last = qMin(count - 1, (bottom >= 0 ? bottom : endsInView ? count - 1 : first + 1) + 1);
-    }
-    for (auto it = m_live.begin(); it != m_live.end();) {
-        if (it.key() < first || it.key() > last) {
-            setIndexWidget(m_model->index(it.key()), nullptr);  // deletes the card
-            it = m_live.erase(it);
-        } else {
-            ++it;
         }
+        bool moved = false;
+        for (int row = first; row <= last && m_makeCard; ++row) {
+            if (m_live.value(row))
+                continue;
+            QWidget *card = m_makeCard(row);
+            if (!card)
+                continue;
+            card->setParent(viewport());
+            const int needed = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+            m_live.insert(row, card);
+            if (needed > 0 && needed != m_heights[std::size_t(row)]) {
+                m_heights[std::size_t(row)] = needed;
+                updateOffsets(row);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
     }
-    if (!m_makeCard)
-        return;
-    const int width = viewport()->width() - 2 * spacing();
-    if (width != m_measuredWidth) {
-        m_measured.clear();
-        m_measuredWidth = width;
-    }
-    bool remeasured = false;
-    for (int row = first; row <= last; ++row) {
-        if (m_live.contains(row) && m_live.value(row))
+    const qint64 top = verticalScrollBar()->value();
+    for (auto it = m_live.constBegin(); it != m_live.constEnd(); ++it) {
+        if (!*it)
             continue;
-        QWidget *card = m_makeCard(row);
-        const int needed = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
-        if (needed > 0 && needed != heightOf(row, width)) {
-            m_measured.insert(row, needed);
-            remeasured = true;
-        }
-        setIndexWidget(m_model->index(row), card);
-        m_live.insert(row, card);
-    }
-    // Rows whose cards differ from their estimate take their own height; the rows in view may
-    // then change, which the next pass settles (measured rows keep their height).
-    if (remeasured) {
-        scheduleDelayedItemsLayout();
-        scheduleRefresh();
+        const std::size_t row = std::size_t(it.key());
+        (*it)->setGeometry(m_spacing, int(m_offsets[row] - top), width, m_heights[row]);
+        (*it)->show();
     }
 }

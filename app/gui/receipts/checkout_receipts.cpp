@@ -11,18 +11,15 @@
 #include "base/receipts/offline_receipt.h"
 #include "print/receipts/receipt_rendering.h"
 #include "base/receipts/till_receipt_store.h"
+#include "gui/kit/test_seam.h"
 
 namespace receipt_dialog_seam {
 namespace {
-Handler g_handler;
+TestSeam<Handler> g_seam;
 }
 void setHandler(Handler handler)
 {
-    g_handler = std::move(handler);
-}
-Handler &handler()
-{
-    return g_handler;
+    g_seam.set(std::move(handler));
 }
 }  // namespace receipt_dialog_seam
 
@@ -42,8 +39,8 @@ Json fallbackProfile(const std::shared_ptr<Api> &api, const QString &businessNam
 
 QCoro::Task<> openCheckoutReceipt(QWidget *context, std::shared_ptr<Api> api, ReceiptRequest request)
 {
-    if (receipt_dialog_seam::handler()) {
-        QCoro::Task<> handling = receipt_dialog_seam::handler()(context, request);
+    if (receipt_dialog_seam::g_seam) {
+        QCoro::Task<> handling = receipt_dialog_seam::g_seam(context, request);
         co_await std::move(handling);
         co_return;
     }

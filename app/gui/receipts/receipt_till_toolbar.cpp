@@ -9,6 +9,7 @@
 #include "print/receipts/receipt_glyph.h"
 #include "gui/receipts/receipt_settings_dialog.h"
 #include "base/receipts/till_receipt_store.h"
+#include "base/session/request_scope.h"
 
 ReceiptTillToolbar::ReceiptTillToolbar(std::shared_ptr<Api> api, QString userId, bool enabled,
                                        QWidget *parent)
@@ -47,14 +48,14 @@ void ReceiptTillToolbar::setActionsEnabled(bool enabled)
 
 QCoro::Task<> ReceiptTillToolbar::openLastReceipt()
 {
-    QPointer<ReceiptTillToolbar> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     const std::shared_ptr<Api> api = m_api;
     const QString userId = m_userId;
     try {
         const TillReceiptStore store(api);
         QCoro::Task<std::optional<Json>> reading = store.read(TillReceiptStore::lastReceiptName(userId));
         const std::optional<Json> stored = co_await std::move(reading);
-        if (!self)
+        if (!scope.stillSame())
             co_return;
         if (!stored) {
             message(this, QString::fromUtf8(NoReceiptText));
@@ -72,8 +73,8 @@ QCoro::Task<> ReceiptTillToolbar::openLastReceipt()
         QCoro::Task<> opening = openCheckoutReceipt(this, api, std::move(request));
         co_await std::move(opening);
     } catch (...) {
-        if (self)
-            message(self, QString::fromUtf8(ReadFailedText));
+        if (scope.stillSame())
+            message(this, QString::fromUtf8(ReadFailedText));
     }
 }
 

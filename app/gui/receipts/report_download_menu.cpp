@@ -1,81 +1,147 @@
 #include "gui/receipts/report_download_menu.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
+#include "base/net/api.h"
 #include "base/platform/file_selection.h"
 #include "base/platform/platform.h"
 #include "base/util/document_download.h"
-#include "gui/kit/apply_theme.h"
+#include "gui/kit/labelled.h"
 #include "gui/kit/message_bar.h"
-#include "gui/receipts/report_download_dialog.h"
+#include "gui/kit/test_seam.h"
+#include "gui/records/sheet_dialog.h"
 #include "print/fonts/icon_font.h"
+
+namespace report_download_seam {
+namespace {
+TestSeam<Answerer> g_seam;
+}
+void setAnswerer(Answerer answerer)
+{
+    g_seam.set(std::move(answerer));
+}
+}  // namespace report_download_seam
 
 namespace {
 
-constexpr char32_t DownloadGlyph = 0xe2c4;  // file_download
-constexpr char32_t ProgressGlyph = 0xe863;  // autorenew
+constexpr char32_t DownloadGlyph = 0xf090;  // download
 
-const QString IdleText = QStringLiteral("Download report");
-const QString BusyText = QStringLiteral("Preparing report…");
+QComboBox *choices(const QList<std::pair<QString, QString>> &entries, const QString &current, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    for (const auto &[value, label] : entries)
+        box->addItem(label, value);
+    box->setCurrentIndex(qMax(0, box->findData(current)));
+    return box;
+}
 
 }  // namespace
 
-ReportDownloadMenu::ReportDownloadMenu(std::shared_ptr<Api> api, std::optional<QString> start,
-                                       std::optional<QString> end, QString branch, DescribeFunction describe,
+ReportDownloadMenu::ReportDownloadMenu(std::shared_ptr<Api> api, report_download::Scope scope, DescribeFunction describe,
                                        QWidget *parent)
-    : QPushButton(parent), m_api(std::move(api)),
-      m_filters{std::move(start), std::move(end), std::move(branch)},
-      m_describe(describe ? std::move(describe) : describeFunction())
+    : QPushButton(parent), m_api(std::move(api)), m_scope(std::move(scope)), m_describe(std::move(describe))
 {
-    setObjectName(QStringLiteral("reportDownloadMenu"));
-    setProperty(ThemeRole::ButtonVariant, QStringLiteral("outlined"));
-    setAutoDefault(false);
+    setIcon(IconFont::icon(DownloadGlyph, palette().buttonText().color()));
     setBusy(false);
     connect(this, &QPushButton::clicked, this, [this] { download(); });
-}
-
-void ReportDownloadMenu::setFilters(std::optional<QString> start, std::optional<QString> end, QString branch)
-{
-    m_filters = {std::move(start), std::move(end), std::move(branch)};
 }
 
 void ReportDownloadMenu::setBusy(bool busy)
 {
     m_busy = busy;
-    const QColor color = themeOf(this).scheme.primary;
-    setIcon(IconFont::icon(busy ? ProgressGlyph : DownloadGlyph, color));
-    setText(busy ? BusyText : IdleText);
-    setAccessibleName(text());
+    const QString text = busy ? QStringLiteral("Preparing report…") : QStringLiteral("Download report");
+    setText(text);
+    setAccessibleName(text);
     setEnabled(!busy);
+}
+
+QCoro::Task<std::optional<ReportDownloadMenu::Choice>> ReportDownloadMenu::ask()
+{
+    if (report_download_seam::g_seam)
+        co_return report_download_seam::g_seam(m_scope);
+    Choice choice;
+    auto *dialog = new SheetDialog(this);
+    dialog->setWindowTitle(QStringLiteral("Download a report"));
+    dialog->setAccessibleName(QStringLiteral("Download a report"));
+    dialog->setClosesOnOutsideTap(true);
+    auto *column = new QVBoxLayout(dialog);
+    auto *intro = new QLabel(QStringLiteral("Choose only the information you need."), dialog);
+    intro->setAccessibleName(intro->text());
+    column->addWidget(intro);
+    QList<std::pair<QString, QString>> kindEntries;
+    for (const report_download::Kind &kind : report_download::kinds())
+        kindEntries.append({QString::fromLatin1(kind.key), QString::fromLatin1(kind.label)});
+    QComboBox *kind = choices(kindEntries, choice.kind, dialog);
+    addLabelled(column, QStringLiteral("Report"), kind);
+    QComboBox *format = choices(report_download::formats(), choice.format, dialog);
+    addLabelled(column, QStringLiteral("File format"), format);
+    QComboBox *target = choices(report_download::targets(), choice.target, dialog);
+    QLabel *targetLabel = addLabelled(column, QStringLiteral("Target stock"), target);
+    auto *note = new QLabel(dialog);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    auto *synced = new QLabel(QStringLiteral("Only synchronised records are included."), dialog);
+    synced->setAccessibleName(synced->text());
+    column->addWidget(synced);
+    const auto follow = [&choice, kind, format, target, targetLabel, note, this] {
+        choice.kind = kind->currentData().toString();
+        choice.format = format->currentData().toString();
+        choice.target = target->currentData().toString();
+        const bool restocking = choice.kind == QLatin1String("restocking");
+        target->setVisible(restocking);
+        targetLabel->setVisible(restocking);
+        note->setText(report_download::scopeNote(choice.kind, m_scope));
+        note->setAccessibleName(note->text());
+    };
+    follow();
+    connect(kind, &QComboBox::currentIndexChanged, dialog, follow);
+    connect(format, &QComboBox::currentIndexChanged, dialog, follow);
+    connect(target, &QComboBox::currentIndexChanged, dialog, follow);
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *go = buttons->addButton(QStringLiteral("Download"), QDialogButtonBox::AcceptRole);
+    go->setIcon(IconFont::icon(DownloadGlyph, go->palette().buttonText().color()));
+    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Rejected); });
+    connect(go, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
+    column->addWidget(buttons);
+    dialog->setMinimumWidth(420);
+    const QPointer<SheetDialog> guard(dialog);
+    const int result = co_await dialog->run();
+    const Choice chosen = choice;
+    if (guard)
+        guard->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return chosen;
 }
 
 QCoro::Task<> ReportDownloadMenu::download()
 {
-    if (m_busy || !m_api)
+    if (m_busy)
         co_return;
-    QPointer<ReportDownloadMenu> self(this);
-    const report_download::Filters filters = m_filters;
-    const std::shared_ptr<Api> api = m_api;
-    const DescribeFunction describe = m_describe;
-    QCoro::Task<std::optional<report_download::Choice>> asking = askReportChoice(this, filters);
-    const std::optional<report_download::Choice> choice = co_await std::move(asking);
+    const QPointer<ReportDownloadMenu> self(this);
+    const std::optional<Choice> choice = co_await ask();
     if (!self || !choice)
         co_return;
     setBusy(true);
+    const report_download::Scope scope = m_scope;
     try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(api, report_download::path(*choice, filters));
+        const QString path = report_download::requestPath(choice->kind, choice->format, choice->target, scope);
+        QCoro::Task<QByteArray> fetching = downloadDocument(m_api, path);
         const QByteArray bytes = co_await std::move(fetching);
         if (!self)
             co_return;
-        // The platform's save dialog writes the bytes to the chosen file and flushes them; a
-        // cancelled dialog writes nothing and says nothing.
-        QCoro::Task<std::optional<QString>> saving = platform::fileSelection().saveFile(
-            self, QStringLiteral("Save report"), report_download::suggestedName(*choice, filters.end), choice->file,
-            bytes);
+        const QString title = QStringLiteral("Save report");
+        const QString name = report_download::fileName(choice->kind, choice->format, scope);
+        auto saving = platform::fileSelection().saveFile(window(), title, name, choice->format, bytes);
         co_await std::move(saving);
     } catch (...) {
         if (self)
-            message(self, describe(std::current_exception()));
+            message(this, m_describe ? m_describe(std::current_exception()) : describe(std::current_exception()));
     }
     if (self)
         setBusy(false);

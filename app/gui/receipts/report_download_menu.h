@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QPushButton>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,30 +14,44 @@
 
 class Api;
 
-// "Download report": the reports page places it beside its date range and branch filter and
-// keeps those current with setFilters. It asks which report and format the user wants, fetches
-// the file from the platform as bytes and offers to save it ("Save report"). While it works it
-// reads "Preparing report…" and is disabled, so one button runs one download at a time.
+// "Download report": asks which server-made report the user wants (kind, file format and, for
+// restocking, the target), fetches it as bytes through the Api's client for the reports page's
+// dates and branch, and offers a save dialog. Failures show describe(failure) in the message bar.
+// The page keeps the scope current with setScope.
 class ReportDownloadMenu : public QPushButton {
     Q_OBJECT
 public:
-    ReportDownloadMenu(std::shared_ptr<Api> api, std::optional<QString> start, std::optional<QString> end,
-                       QString branch, DescribeFunction describe, QWidget *parent = nullptr);
+    // The choices made in the dialog; nothing when it was closed any other way than "Download".
+    struct Choice {
+        QString kind = QString::fromLatin1(report_download::DefaultKind);
+        QString format = QString::fromLatin1(report_download::DefaultFormat);
+        QString target = QString::fromLatin1(report_download::DefaultTarget);
+    };
 
-    // The page's date range ("YYYY-MM-DD" each, or none) and branch filter (empty: all).
-    void setFilters(std::optional<QString> start, std::optional<QString> end, QString branch);
+    ReportDownloadMenu(std::shared_ptr<Api> api, report_download::Scope scope, DescribeFunction describe,
+                       QWidget *parent = nullptr);
+
+    void setScope(report_download::Scope scope) { m_scope = std::move(scope); }
+    const report_download::Scope &scope() const { return m_scope; }
     void setApi(std::shared_ptr<Api> api) { m_api = std::move(api); }
-    const report_download::Filters &filters() const { return m_filters; }
     bool busy() const { return m_busy; }
 
-    // What pressing the button does; completes when the download has ended.
+    // The whole download: dialog, request, save.
     QCoro::Task<> download();
+    // The dialog alone, awaited.
+    QCoro::Task<std::optional<Choice>> ask();
 
 private:
     void setBusy(bool busy);
 
     std::shared_ptr<Api> m_api;
-    report_download::Filters m_filters;
+    report_download::Scope m_scope;
     DescribeFunction m_describe;
     bool m_busy = false;
 };
+
+// Test seam: answers the dialog in place of the user (nothing: closed without downloading).
+namespace report_download_seam {
+using Answerer = std::function<std::optional<ReportDownloadMenu::Choice>(const report_download::Scope &scope)>;
+void setAnswerer(Answerer answerer);
+}  // namespace report_download_seam

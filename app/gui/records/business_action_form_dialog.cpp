@@ -16,19 +16,16 @@
 #include "base/util/clock.h"
 #include "gui/records/business_action_form.h"
 #include "gui/records/date_pickers.h"
+#include "gui/kit/test_seam.h"
 #include "gui/records/dialog_parts.h"
 
 namespace business_action_form_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
-}
-const Answerer &answerer()
-{
-    return g_answerer;
+    g_seam.set(std::move(answerer));
 }
 }  // namespace business_action_form_seam
 
@@ -202,8 +199,8 @@ QCoro::Task<bool> businessActionForm(QWidget *context, std::shared_ptr<Api> api,
                                      QString endpoint, ActionPayloadBuilder payloadBuilder, QString title,
                                      QString explanation)
 {
-    if (business_action_form_seam::answerer()) {
-        const std::optional<Json> values = business_action_form_seam::answerer()(fields, title);
+    if (business_action_form_seam::g_seam) {
+        const std::optional<Json> values = business_action_form_seam::g_seam(fields, title);
         if (!values)
             co_return false;
         try {

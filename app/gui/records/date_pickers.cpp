@@ -12,16 +12,17 @@
 #include <memory>
 
 #include "gui/records/sheet_dialog.h"
+#include "gui/kit/test_seam.h"
 
 namespace date_pickers_seam {
 namespace {
-DateAnswer g_date;
-TimeAnswer g_time;
-RangeAnswer g_range;
+TestSeam<DateAnswer> g_date;
+TestSeam<TimeAnswer> g_time;
+TestSeam<RangeAnswer> g_range;
 }  // namespace
-void setDateAnswer(DateAnswer answer) { g_date = std::move(answer); }
-void setTimeAnswer(TimeAnswer answer) { g_time = std::move(answer); }
-void setRangeAnswer(RangeAnswer answer) { g_range = std::move(answer); }
+void setDateAnswer(DateAnswer answer) { g_date.set(std::move(answer)); }
+void setTimeAnswer(TimeAnswer answer) { g_time.set(std::move(answer)); }
+void setRangeAnswer(RangeAnswer answer) { g_range.set(std::move(answer)); }
 }  // namespace date_pickers_seam
 
 namespace {

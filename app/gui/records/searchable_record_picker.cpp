@@ -19,14 +19,15 @@
 #include "gui/records/record_selection_model.h"
 #include "gui/records/records_icons.h"
 #include "gui/records/sheet_dialog.h"
+#include "gui/kit/test_seam.h"
 
 namespace {
 
 const QString NothingChosen = QStringLiteral("Search and choose a product");
 
-SearchableRecordPicker::Answerer &answerer()
+TestSeam<SearchableRecordPicker::Answerer> &answerer()
 {
-    static SearchableRecordPicker::Answerer seam;
+    static TestSeam<SearchableRecordPicker::Answerer> seam;
     return seam;
 }
 
@@ -145,7 +146,7 @@ QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label
 
 void SearchableRecordPicker::setAnswerer(Answerer answerer_)
 {
-    answerer() = std::move(answerer_);
+    answerer().set(std::move(answerer_));
 }
 
 SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QString> value, SharedList records,

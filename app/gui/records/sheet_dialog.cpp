@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "base/util/api_shared_call.h"
+#include "gui/kit/dialog_ending.h"
 
 // The dim layer over the window behind an open dialog. It takes every click and key of that
 // window, so the page behind cannot be used while the dialog is open. Barriers stack like their
@@ -119,20 +119,11 @@ void SheetDialog::showEvent(QShowEvent *event)
 
 QCoro::Task<int> SheetDialog::run()
 {
-    const auto ending = std::make_shared<ApiSharedCall<int>>();
-    connect(this, &QDialog::finished, this, [ending](int result) {
-        if (!ending->isFinished())
-            ending->resolve(result);
-    });
-    connect(this, &QObject::destroyed, [ending] {
-        if (!ending->isFinished())
-            ending->resolve(QDialog::Rejected);
-    });
+    QCoro::Task<int> ending = dialogEnding(this);
     show();
     raise();
     activateWindow();
-    QCoro::Task<int> waiting = ApiSharedCall<int>::wait(ending);
-    const int result = co_await std::move(waiting);
+    const int result = co_await std::move(ending);
     co_return result;
 }
 

@@ -13,18 +13,15 @@
 #include "base/util/clock.h"
 #include "gui/kit/labelled.h"
 #include "gui/records/date_pickers.h"
+#include "gui/kit/test_seam.h"
 
 namespace appointment_reschedule_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
-}
-const Answerer &answerer()
-{
-    return g_answerer;
+    g_seam.set(std::move(answerer));
 }
 }  // namespace appointment_reschedule_seam
 
@@ -128,8 +125,8 @@ QCoro::Task<> AppointmentRescheduleDialog::chooseTime()
 
 QCoro::Task<bool> runAppointmentReschedule(QWidget *context, std::shared_ptr<Api> api, Json booking, Session *session)
 {
-    if (appointment_reschedule_seam::answerer())
-        co_return appointment_reschedule_seam::answerer()(booking);
+    if (appointment_reschedule_seam::g_seam)
+        co_return appointment_reschedule_seam::g_seam(booking);
     auto *dialog = new AppointmentRescheduleDialog(context, std::move(api), std::move(booking), session);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<int> running = dialog->run();

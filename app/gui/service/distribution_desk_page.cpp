@@ -36,8 +36,8 @@ DistributionDeskPage::DistributionDeskPage(const PageContext &context, QWidget *
     m_list->setEmptyText(QString::fromUtf8(DistributionDesk::EmptyText));
     column->addWidget(m_list, 1);
 
-    m_desk = DistributionDesk::open(
-        context.api, context.role, [this] { redraw(); }, context.session);
+    m_desk = new DistributionDesk({context.api, context.session, context.role, context.describe}, this);
+    connect(m_desk, &DeskModel::changed, this, &DistributionDeskPage::redraw);
     m_prepare->setVisible(m_desk->canPrepare());
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_desk->setSearch(text); });
@@ -49,10 +49,7 @@ DistributionDeskPage::DistributionDeskPage(const PageContext &context, QWidget *
     m_desk->load();
 }
 
-DistributionDeskPage::~DistributionDeskPage()
-{
-    m_desk->close();
-}
+DistributionDeskPage::~DistributionDeskPage() = default;
 
 void DistributionDeskPage::redraw()
 {
@@ -90,7 +87,6 @@ QWidget *DistributionDeskPage::card(const Json &order)
 QCoro::Task<> DistributionDeskPage::act(Json order, DistributionDesk::Action action)
 {
     const QPointer<DistributionDeskPage> self(this);
-    const std::shared_ptr<DistributionDesk> desk = m_desk;
     Json staff = Json::array();
     if (action.name == QLatin1String("reassign")) {
         // Without the branch's staff there is nobody to reassign to: the form does not open.
@@ -99,7 +95,8 @@ QCoro::Task<> DistributionDeskPage::act(Json order, DistributionDesk::Action act
                 m_context.api->list(DistributionDesk::staffOptionsPath(json::textAt(order, "branch")));
             staff = co_await std::move(reading);
         } catch (...) {
-            desk->showError(describe(std::current_exception()));
+            if (self)
+                m_desk->showFailure(std::current_exception());
             co_return;
         }
         if (!self)
@@ -115,14 +112,14 @@ QCoro::Task<> DistributionDeskPage::act(Json order, DistributionDesk::Action act
 QCoro::Task<> DistributionDeskPage::prepare()
 {
     const QPointer<DistributionDeskPage> self(this);
-    const std::shared_ptr<DistributionDesk> desk = m_desk;
     std::vector<DeliveryPreparation::SaleChoice> sales;
     try {
         QCoro::Task<Json> listing = m_context.api->list(QStringLiteral("/api/sales/"));
         const Json all = co_await std::move(listing);
-        sales = DeliveryPreparation::offeredSales(all, desk->access());
+        sales = DeliveryPreparation::offeredSales(all, m_desk->access());
     } catch (...) {
-        desk->showError(describe(std::current_exception()));
+        if (self)
+            m_desk->showFailure(std::current_exception());
         co_return;
     }
     if (!self)
@@ -136,8 +133,7 @@ QCoro::Task<> DistributionDeskPage::prepare()
 QCoro::Task<> DistributionDeskPage::printNote(Json order)
 {
     const QPointer<DistributionDeskPage> self(this);
-    const std::shared_ptr<DistributionDesk> desk = m_desk;
-    QCoro::Task<std::optional<QByteArray>> fetching = desk->document(order);
+    QCoro::Task<std::optional<QByteArray>> fetching = m_desk->document(DistributionDesk::documentPath(order));
     const std::optional<QByteArray> pdf = co_await std::move(fetching);
     if (!self || !pdf)
         co_return;
@@ -145,6 +141,7 @@ QCoro::Task<> DistributionDeskPage::printNote(Json order)
         QCoro::Task<bool> printing = printDocument(this, *pdf, DistributionDesk::documentName(order));
         co_await std::move(printing);
     } catch (...) {
-        desk->showError(describe(std::current_exception()));
+        if (self)
+            m_desk->showFailure(std::current_exception());
     }
 }

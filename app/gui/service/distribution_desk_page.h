@@ -23,7 +23,7 @@ public:
     explicit DistributionDeskPage(const PageContext &context, QWidget *parent = nullptr);
     ~DistributionDeskPage() override;
 
-    const std::shared_ptr<DistributionDesk> &desk() const { return m_desk; }
+    DistributionDesk *desk() const { return m_desk; }
     QPushButton *prepareButton() const { return m_prepare; }
     QLineEdit *searchField() const { return m_search; }
     DeskListView *list() const { return m_list; }
@@ -37,7 +37,7 @@ private:
     QWidget *card(const Json &order);
 
     PageContext m_context;
-    std::shared_ptr<DistributionDesk> m_desk;
+    DistributionDesk *m_desk = nullptr;
     QPushButton *m_prepare = nullptr;
     QPushButton *m_refresh = nullptr;
     QLineEdit *m_search = nullptr;

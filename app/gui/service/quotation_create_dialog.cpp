@@ -14,18 +14,15 @@
 #include "gui/kit/labelled.h"
 #include "gui/kit/limited_text_edit.h"
 #include "gui/records/date_pickers.h"
+#include "gui/kit/test_seam.h"
 
 namespace quotation_create_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
-}
-const Answerer &answerer()
-{
-    return g_answerer;
+    g_seam.set(std::move(answerer));
 }
 }  // namespace quotation_create_seam
 
@@ -199,8 +196,8 @@ QCoro::Task<> QuotationCreateDialog::chooseDate()
 QCoro::Task<bool> runQuotationCreate(QWidget *context, std::shared_ptr<Api> api, BranchAccess access,
                                      Session *session)
 {
-    if (quotation_create_seam::answerer())
-        co_return quotation_create_seam::answerer()(access);
+    if (quotation_create_seam::g_seam)
+        co_return quotation_create_seam::g_seam(access);
     auto *dialog = new QuotationCreateDialog(context, std::move(api), std::move(access), session);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<int> running = dialog->run();

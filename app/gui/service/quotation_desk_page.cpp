@@ -14,6 +14,7 @@
 #include "gui/kit/desk_icons.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/document_output.h"
+#include "gui/kit/filter_chip.h"
 #include "gui/kit/labelled.h"
 #include "gui/kit/note_dialog.h"
 #include "gui/service/desk_header.h"
@@ -23,15 +24,13 @@ QuotationDeskPage::QuotationDeskPage(const PageContext &context, QWidget *parent
     : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("quotation-desk"));
-    const QColor ink = themeOf(this).scheme.primary;
     auto *column = new QVBoxLayout(this);
     auto *header = deskHeader(QStringLiteral("Customer quotations"), this);
     m_create = headerButton(QStringLiteral("Create quotation"), this);
     m_create->setIcon(deskIcon(DeskIcon::Add, themeOf(this).scheme.onPrimary));
     header->addWidget(m_create);
-    m_active = headerButton(QStringLiteral("Active only"), this, "outlined");
-    m_active->setCheckable(true);
-    m_active->setChecked(true);
+    m_active = new FilterChip(QStringLiteral("Active only"), this);
+    m_active->setOn(true);
     header->addWidget(m_active);
     m_refresh = ::refreshButton(this);
     header->addWidget(m_refresh);
@@ -42,8 +41,8 @@ QuotationDeskPage::QuotationDeskPage(const PageContext &context, QWidget *parent
     m_list = new DeskListView(this);
     column->addWidget(m_list, 1);
 
-    m_desk = QuotationDesk::open(
-        context.api, context.role, [this] { redraw(); }, context.session);
+    m_desk = new QuotationDesk({context.api, context.session, context.role, context.describe}, this);
+    connect(m_desk, &DeskModel::changed, this, &QuotationDeskPage::redraw);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_desk->setSearch(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_desk->load(); });
@@ -51,25 +50,18 @@ QuotationDeskPage::QuotationDeskPage(const PageContext &context, QWidget *parent
     connect(m_active, &QPushButton::toggled, this, [this](bool on) { m_desk->setActiveOnly(on); });
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
     connect(m_list, &DeskListView::loadMoreRequested, this, [this] { m_desk->load(true); });
-    Q_UNUSED(ink);
     redraw();
     m_desk->load();
 }
 
-QuotationDeskPage::~QuotationDeskPage()
-{
-    m_desk->close();
-}
+QuotationDeskPage::~QuotationDeskPage() = default;
 
 void QuotationDeskPage::redraw()
 {
     const bool busy = m_desk->busy();
     m_create->setEnabled(!busy);
     m_active->setEnabled(!busy);
-    {
-        const QSignalBlocker blocker(m_active);
-        m_active->setChecked(m_desk->activeOnly());
-    }
+    m_active->setOn(m_desk->activeOnly());
     m_refresh->setEnabled(!busy);
     m_list->setBusy(busy);
     m_list->setError(m_desk->error());
@@ -148,8 +140,8 @@ QCoro::Task<> QuotationDeskPage::changeState(Json quotation, QString status)
 QCoro::Task<> QuotationDeskPage::printQuotation(Json quotation)
 {
     const QPointer<QuotationDeskPage> self(this);
-    const std::shared_ptr<QuotationDesk> desk = m_desk;
-    QCoro::Task<std::optional<QByteArray>> fetching = desk->document(quotation);
+    QCoro::Task<std::optional<QByteArray>> fetching =
+        m_desk->document(QuotationDesk::documentPath(quotation));
     const std::optional<QByteArray> pdf = co_await std::move(fetching);
     if (!self || !pdf)
         co_return;
@@ -157,7 +149,8 @@ QCoro::Task<> QuotationDeskPage::printQuotation(Json quotation)
         QCoro::Task<bool> printing = printDocument(this, *pdf, QuotationDesk::documentName(quotation));
         co_await std::move(printing);
     } catch (...) {
-        desk->showError(describe(std::current_exception()));
+        if (self)
+            m_desk->showFailure(std::current_exception());
     }
 }
 

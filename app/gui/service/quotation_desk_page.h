@@ -10,6 +10,7 @@
 #include "gui/shell/page_context.h"
 
 class DeskListView;
+class FilterChip;
 class QLineEdit;
 class QPushButton;
 
@@ -21,9 +22,9 @@ public:
     explicit QuotationDeskPage(const PageContext &context, QWidget *parent = nullptr);
     ~QuotationDeskPage() override;
 
-    const std::shared_ptr<QuotationDesk> &desk() const { return m_desk; }
+    QuotationDesk *desk() const { return m_desk; }
     QPushButton *createButton() const { return m_create; }
-    QPushButton *activeChip() const { return m_active; }
+    FilterChip *activeChip() const { return m_active; }
     QPushButton *refreshButton() const { return m_refresh; }
     QLineEdit *searchField() const { return m_search; }
     DeskListView *list() const { return m_list; }
@@ -38,9 +39,9 @@ private:
     QWidget *card(const Json &quotation);
 
     PageContext m_context;
-    std::shared_ptr<QuotationDesk> m_desk;
+    QuotationDesk *m_desk = nullptr;
     QPushButton *m_create = nullptr;
-    QPushButton *m_active = nullptr;
+    FilterChip *m_active = nullptr;
     QPushButton *m_refresh = nullptr;
     QLineEdit *m_search = nullptr;
     DeskListView *m_list = nullptr;

@@ -30,12 +30,13 @@ ServiceDeskPage::ServiceDeskPage(const PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("service-desk"));
-    const QColor ink = themeOf(this).scheme.primary;
     auto *column = new QVBoxLayout(this);
     auto *header = deskHeader(QStringLiteral("Service desk"), this);
     m_views = new SegmentedSwitch(this);
-    m_bookings = m_views->addSegment(QStringLiteral("Bookings"), deskIcon(DeskIcon::Calendar, ink));
-    m_jobCards = m_views->addSegment(QStringLiteral("Job cards"), deskIcon(DeskIcon::Clipboard, ink));
+    m_bookings = m_views->addSegment(QStringLiteral("Bookings"),
+                                     [](const QColor &color) { return deskIcon(DeskIcon::Calendar, color); });
+    m_jobCards = m_views->addSegment(QStringLiteral("Job cards"),
+                                     [](const QColor &color) { return deskIcon(DeskIcon::Clipboard, color); });
     header->addWidget(m_views);
     m_create = headerButton(QString(), this);
     m_create->setIcon(deskIcon(DeskIcon::Add, themeOf(this).scheme.onPrimary));

@@ -9,18 +9,15 @@
 #include "base/net/api.h"
 #include "base/service/stock_serial_choice.h"
 #include "gui/service/stock_serial_picker_dialog.h"
+#include "gui/kit/test_seam.h"
 
 namespace stock_serial_picker_seam {
 namespace {
-Handler g_handler;
+TestSeam<Handler> g_seam;
 }
 void setHandler(Handler handler)
 {
-    g_handler = std::move(handler);
-}
-Handler &handler()
-{
-    return g_handler;
+    g_seam.set(std::move(handler));
 }
 }  // namespace stock_serial_picker_seam
 
@@ -29,9 +26,9 @@ QCoro::Task<std::optional<QStringList>> selectStockSerials(QWidget *context, std
                                                            int quantity, QString title)
 {
     StockSerialChoice::checkQuantity(quantity);
-    if (stock_serial_picker_seam::handler()) {
+    if (stock_serial_picker_seam::g_seam) {
         QCoro::Task<std::optional<QStringList>> answering
-            = stock_serial_picker_seam::handler()(branch, product, quantity);
+            = stock_serial_picker_seam::g_seam(branch, product, quantity);
         const std::optional<QStringList> chosen = co_await std::move(answering);
         co_return chosen;
     }

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "base/net/api.h"
+#include "base/session/request_scope.h"
 #include "gui/kit/apply_theme.h"
 #include "base/util/describe.h"
 
@@ -35,8 +36,9 @@ QPushButton *plainButton(const QString &text, QWidget *parent)
 
 StockSerialPickerDialog::StockSerialPickerDialog(std::shared_ptr<Api> api, QString branch, QString product,
                                                  int quantity, QString title, QWidget *parent)
-    : QDialog(parent), m_api(std::move(api)), m_branch(std::move(branch)), m_product(std::move(product)),
-      m_choice(quantity)
+    : QDialog(parent),
+      m_model(std::move(api), std::move(branch), std::move(product), quantity, this,
+              StockSerialPickerModel::Hooks{.changed = [this] { redraw(); }, .unitsChanged = [this] { buildRows(); }})
 {
     setWindowTitle(title);
     setObjectName(QStringLiteral("stock-serial-picker"));
@@ -93,7 +95,7 @@ StockSerialPickerDialog::StockSerialPickerDialog(std::shared_ptr<Api> api, QStri
     column->addWidget(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_use, &QPushButton::clicked, this, [this] {
-        if (m_choice.canUse())
+        if (choice().canUse())
             accept();
     });
 
@@ -124,7 +126,9 @@ void StockSerialPickerDialog::showEvent(QShowEvent *event)
 void StockSerialPickerDialog::done(int result)
 {
     m_open = false;
-    deliver(result == QDialog::Accepted && m_choice.canUse() ? Answer(m_choice.answer()) : std::nullopt);
+    // A load still running belongs to a dialog the user has finished with.
+    RequestScope::retire(this);
+    deliver(result == QDialog::Accepted && choice().canUse() ? Answer(choice().answer()) : std::nullopt);
     QDialog::done(result);
 }
 
@@ -139,34 +143,8 @@ void StockSerialPickerDialog::deliver(Answer answer)
 
 QCoro::Task<> StockSerialPickerDialog::load()
 {
-    if (m_loadRunning)
-        co_return;
-    m_loadRunning = true;
-    m_choice.loadStarted();
-    redraw();
-
-    const QPointer<StockSerialPickerDialog> self(this);
-    const std::shared_ptr<Api> api = m_api;
-    const QString path = StockSerialChoice::unitsPath(m_branch, m_product, m_search->text());
-    Json units;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> request = api->list(path);
-        units = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Closed meanwhile, or gone with its page: the user has moved on.
-    if (!self || !m_open)
-        co_return;
-    m_loadRunning = false;
-    if (failure) {
-        m_choice.loadFailed(describe(failure));
-    } else {
-        m_choice.loadSucceeded(std::move(units));
-        buildRows();
-    }
-    redraw();
+    QCoro::Task<> loading = m_model.load(m_search->text());
+    co_await std::move(loading);
 }
 
 void StockSerialPickerDialog::buildRows()
@@ -176,7 +154,7 @@ void StockSerialPickerDialog::buildRows()
         delete item->widget();
         delete item;
     }
-    for (const Json &unit : m_choice.units())
+    for (const Json &unit : choice().units())
         m_rowsLayout->addWidget(unitRow(unit, m_rows));
 }
 
@@ -193,9 +171,9 @@ QWidget *StockSerialPickerDialog::unitRow(const Json &unit, QWidget *parent)
     auto *box = new QCheckBox(QString(serial).replace(QLatin1Char('&'), QLatin1String("&&")), row);
     box->setAccessibleName(serial);
     box->setAccessibleDescription(json::textAt(unit, "branch_name"));
-    box->setChecked(m_choice.isSelected(id));
+    box->setChecked(choice().isSelected(id));
     connect(box, &QCheckBox::toggled, this, [this, id](bool checked) {
-        m_choice.setSelected(id, checked);
+        m_model.editChoice().setSelected(id, checked);
         redraw();
     });
     lines->addWidget(box);
@@ -212,13 +190,13 @@ QWidget *StockSerialPickerDialog::unitRow(const Json &unit, QWidget *parent)
 
 void StockSerialPickerDialog::redraw()
 {
-    m_summary->setText(m_choice.summary());
+    m_summary->setText(choice().summary());
     m_summary->setAccessibleName(m_summary->text());
-    m_searchButton->setEnabled(!m_choice.loading());
-    m_progress->setVisible(m_choice.loading());
-    m_error->setText(m_choice.error());
-    m_error->setAccessibleName(m_choice.error());
-    m_error->setVisible(!m_choice.error().isEmpty());
-    m_rows->setEnabled(!m_choice.loading());
-    m_use->setEnabled(m_choice.canUse());
+    m_searchButton->setEnabled(!choice().loading());
+    m_progress->setVisible(choice().loading());
+    m_error->setText(choice().error());
+    m_error->setAccessibleName(choice().error());
+    m_error->setVisible(!choice().error().isEmpty());
+    m_rows->setEnabled(!choice().loading());
+    m_use->setEnabled(choice().canUse());
 }

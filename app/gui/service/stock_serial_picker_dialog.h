@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/service/stock_serial_choice.h"
+#include "base/service/stock_serial_picker_model.h"
 
 class Api;
 class QCheckBox;
@@ -43,7 +43,7 @@ public:
     // that arrives after the dialog closed is dropped.
     QCoro::Task<> load();
 
-    const StockSerialChoice &choice() const { return m_choice; }
+    const StockSerialChoice &choice() const { return m_model.choice(); }
     QLabel *summaryLabel() const { return m_summary; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *searchButton() const { return m_searchButton; }
@@ -64,14 +64,10 @@ private:
     void redraw();
     void deliver(Answer answer);
 
-    std::shared_ptr<Api> m_api;
-    QString m_branch;
-    QString m_product;
-    StockSerialChoice m_choice;
+    StockSerialPickerModel m_model;
     std::function<void(Answer)> m_onClosed;
     bool m_shown = false;
     bool m_open = false;
-    bool m_loadRunning = false;
 
     QLabel *m_summary = nullptr;
     QLineEdit *m_search = nullptr;

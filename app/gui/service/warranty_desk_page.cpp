@@ -47,8 +47,8 @@ WarrantyDeskPage::WarrantyDeskPage(const PageContext &context, QWidget *parent)
     m_list->setEmptyText(QString::fromUtf8(WarrantyDesk::EmptyText));
     column->addWidget(m_list, 1);
 
-    m_desk = WarrantyDesk::open(
-        context.api, context.role, [this] { redraw(); }, context.session);
+    m_desk = new WarrantyDesk({context.api, context.session, context.role, context.describe}, this);
+    connect(m_desk, &DeskModel::changed, this, &WarrantyDeskPage::redraw);
     connect(m_views, &SegmentedSwitch::chosen, this, [this](int index) {
         m_desk->switchView(index == 1);
         redraw();
@@ -63,10 +63,7 @@ WarrantyDeskPage::WarrantyDeskPage(const PageContext &context, QWidget *parent)
     m_desk->load();
 }
 
-WarrantyDeskPage::~WarrantyDeskPage()
-{
-    m_desk->close();
-}
+WarrantyDeskPage::~WarrantyDeskPage() = default;
 
 void WarrantyDeskPage::redraw()
 {
@@ -156,8 +153,8 @@ QCoro::Task<> WarrantyDeskPage::noteAction(Json record, WarrantyDesk::NoteAction
 QCoro::Task<> WarrantyDeskPage::printWarranty(Json registration)
 {
     const QPointer<WarrantyDeskPage> self(this);
-    const std::shared_ptr<WarrantyDesk> desk = m_desk;
-    QCoro::Task<std::optional<QByteArray>> fetching = desk->document(registration);
+    QCoro::Task<std::optional<QByteArray>> fetching =
+        m_desk->document(WarrantyDesk::documentPath(registration));
     const std::optional<QByteArray> pdf = co_await std::move(fetching);
     if (!self || !pdf)
         co_return;
@@ -165,6 +162,7 @@ QCoro::Task<> WarrantyDeskPage::printWarranty(Json registration)
         QCoro::Task<bool> printing = printDocument(this, *pdf, WarrantyDesk::documentName(registration));
         co_await std::move(printing);
     } catch (...) {
-        desk->showError(describe(std::current_exception()));
+        if (self)
+            m_desk->showFailure(std::current_exception());
     }
 }

@@ -23,7 +23,7 @@ public:
     explicit WarrantyDeskPage(const PageContext &context, QWidget *parent = nullptr);
     ~WarrantyDeskPage() override;
 
-    const std::shared_ptr<WarrantyDesk> &desk() const { return m_desk; }
+    WarrantyDesk *desk() const { return m_desk; }
     SegmentedSwitch *viewSwitch() const { return m_views; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *registerButton() const { return m_register; }
@@ -38,7 +38,7 @@ private:
     QWidget *card(const Json &record);
 
     PageContext m_context;
-    std::shared_ptr<WarrantyDesk> m_desk;
+    WarrantyDesk *m_desk = nullptr;
     SegmentedSwitch *m_views = nullptr;
     QLabel *m_searchLabel = nullptr;
     QLineEdit *m_search = nullptr;

@@ -17,18 +17,15 @@
 #include "gui/kit/limited_text_edit.h"
 #include "gui/records/date_pickers.h"
 #include "gui/service/product_tick_model.h"
+#include "gui/kit/test_seam.h"
 
 namespace workflow_create_seam {
 namespace {
-Answerer g_answerer;
+TestSeam<Answerer> g_seam;
 }
 void setAnswerer(Answerer answerer)
 {
-    g_answerer = std::move(answerer);
-}
-const Answerer &answerer()
-{
-    return g_answerer;
+    g_seam.set(std::move(answerer));
 }
 }  // namespace workflow_create_seam
 
@@ -347,8 +344,8 @@ QCoro::Task<WorkflowCreateOutcome> runWorkflowCreate(QWidget *context, std::shar
                                                      WorkflowCreateForm::Mode mode,
                                                      std::optional<Json> booking, Session *session)
 {
-    if (workflow_create_seam::answerer())
-        co_return workflow_create_seam::answerer()(mode, booking);
+    if (workflow_create_seam::g_seam)
+        co_return workflow_create_seam::g_seam(mode, booking);
     auto *dialog = new WorkflowCreateDialog(context, std::move(api), mode, std::move(booking), session);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Read before the dialog goes: whether a save ever left for the platform.

@@ -10,6 +10,7 @@
 #include "gui/signin/login_page.h"
 #include "gui/kit/message_bar.h"
 #include "gui/shell/page_registry.h"
+#include "base/session/request_scope.h"
 #include "base/session/session.h"
 #include "base/session/shell_pages.h"
 #include "gui/kit/tavoly_brand.h"
@@ -44,6 +45,7 @@ void Shell::showView(View view, QWidget *widget)
     if (previous && previous != widget) {
         // Later: the old view may be the sender of the click that brought us here.
         m_stack->removeWidget(previous);
+        RequestScope::retire(previous);
         previous->hide();
         previous->deleteLater();
     }

@@ -21,6 +21,7 @@
 #include "gui/kit/message_bar.h"
 #include "gui/shell/page_registry.h"
 #include "base/util/page_label.h"
+#include "base/session/request_scope.h"
 #include "base/session/session.h"
 #include "gui/kit/tavoly_brand.h"
 #include "base/session/workspace_appearance.h"
@@ -43,12 +44,13 @@ QPushButton *panelEntry(Symbol symbol, const QString &text, QWidget *parent)
     return button;
 }
 
-QCoro::Task<> runRefresh(QPointer<QWidget> view, Session *session)
+QCoro::Task<> runRefresh(QWidget *view, Session *session)
 {
+    const RequestScope started(session, view);
     try {
         co_await session->refresh();
     } catch (...) {
-        if (view && view->isVisible())
+        if (started.stillSame())
             message(view, describe(std::current_exception()));
     }
 }
@@ -274,6 +276,7 @@ void WorkspaceView::show(const QStringList &pages, const QString &current,
 void WorkspaceView::discardPage()
 {
     if (m_page) {
+        RequestScope::retire(m_page);
         m_page->hide();
         m_page->deleteLater();
     }

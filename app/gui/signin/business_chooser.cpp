@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -15,23 +14,10 @@
 #include "base/util/describe.h"
 #include "print/fonts/icon_font.h"
 #include "gui/kit/message_bar.h"
+#include "base/session/request_scope.h"
 #include "base/session/session.h"
 #include "gui/shell/shell_top_bar.h"
 #include "gui/kit/tavoly_brand.h"
-
-namespace {
-
-QCoro::Task<> chooseBusiness(QPointer<QWidget> view, Session *session, Json business)
-{
-    try {
-        co_await session->choose(std::move(business));
-    } catch (...) {
-        if (view && view->isVisible())
-            message(view, describe(std::current_exception()));
-    }
-}
-
-}  // namespace
 
 BusinessChooser::BusinessChooser(Session *session, QWidget *parent)
     : QWidget(parent), m_session(session)
@@ -79,7 +65,20 @@ QWidget *BusinessChooser::card(const Json &business)
     return card;
 }
 
-void BusinessChooser::open(Json business)
+QCoro::Task<> BusinessChooser::open(Json business)
 {
-    chooseBusiness(QPointer<QWidget>(this), m_session, std::move(business));
+    if (m_choosing)
+        co_return;
+    m_choosing = true;
+    const RequestScope started(m_session, this);
+    try {
+        QCoro::Task<> choosing = m_choose ? m_choose(std::move(business)) : m_session->choose(std::move(business));
+        co_await std::move(choosing);
+    } catch (...) {
+        // The choice itself changes the business, so only the sign-in and the chooser count.
+        if (started.ownerAlive() && started.sameSignIn())
+            message(this, describe(std::current_exception()));
+    }
+    if (started.ownerAlive())
+        m_choosing = false;
 }

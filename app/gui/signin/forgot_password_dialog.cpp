@@ -13,7 +13,7 @@
 #include "gui/kit/dialog_ending.h"
 
 ForgotPasswordDialog::ForgotPasswordDialog(QString serverAddress, QWidget *parent)
-    : QDialog(parent), m_server(std::move(serverAddress))
+    : QDialog(parent), m_request(std::move(serverAddress), this, [this] { redraw(); })
 {
     setWindowTitle(QStringLiteral("Reset your password"));
     setObjectName(QStringLiteral("forgot-password-dialog"));
@@ -54,43 +54,21 @@ QString ForgotPasswordDialog::detail() const
     return m_detail->text();
 }
 
-void ForgotPasswordDialog::setSending(bool sending)
+void ForgotPasswordDialog::redraw()
 {
-    m_sending = sending;
+    const bool sending = m_request.isSending();
     m_send->setText(sending ? QStringLiteral("Sending…") : QStringLiteral("Send reset link"));
     m_send->setAccessibleName(m_send->text());
     m_send->setEnabled(!sending);
     m_close->setEnabled(!sending);
-}
-
-void ForgotPasswordDialog::setDetail(const QString &text)
-{
-    m_detail->setText(text);
-    m_detail->setVisible(!text.isEmpty());
+    m_detail->setText(m_request.detail());
+    m_detail->setVisible(!m_request.detail().isEmpty());
 }
 
 QCoro::Task<> ForgotPasswordDialog::send()
 {
-    if (m_sending)
-        co_return;
-    QPointer<ForgotPasswordDialog> self(this);
-    setSending(true);
-    // A client of its own: no sign-in headers, and nothing of the signed-in session touched.
-    auto api = std::make_shared<Api>(m_server.trimmed());
-    Json body = Json::object();
-    body["email"] = json::toStd(m_email->text().trimmed());
-    QString detail;
-    try {
-        const Json reply = co_await api->post(QStringLiteral("/api/account/request-reset/"), std::move(body));
-        detail = json::textAt(reply, "detail");
-    } catch (...) {
-        detail = QString::fromUtf8(FailureText);
-    }
-    api.reset();
-    if (!self)
-        co_return;
-    setDetail(detail);
-    setSending(false);
+    QCoro::Task<> sending = m_request.send(m_email->text());
+    co_await std::move(sending);
 }
 
 QCoro::Task<> forgotPassword(QWidget *context, QString serverAddress)

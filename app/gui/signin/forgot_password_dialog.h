@@ -4,22 +4,23 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "base/signin/password_reset_request.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // "Reset your password": asks the platform to e-mail a reset link for an account, through a
-// client of its own for the server address typed on the sign-in page.
+// client of its own for the server address typed on the sign-in page (PasswordResetRequest).
 class ForgotPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr const char *FailureText =
-        "Could not send the request. Check the email and connection, or try again later.";
+    static constexpr const char *FailureText = PasswordResetRequest::FailureText;
 
     ForgotPasswordDialog(QString serverAddress, QWidget *parent = nullptr);
 
     QString detail() const;
-    bool isSending() const { return m_sending; }
+    bool isSending() const { return m_request.isSending(); }
     QLineEdit *emailField() const { return m_email; }
     QPushButton *sendButton() const { return m_send; }
 
@@ -27,15 +28,13 @@ public:
     QCoro::Task<> send();
 
 private:
-    void setSending(bool sending);
-    void setDetail(const QString &text);
+    void redraw();
 
-    QString m_server;
+    PasswordResetRequest m_request;
     QLineEdit *m_email = nullptr;
     QLabel *m_detail = nullptr;
     QPushButton *m_close = nullptr;
     QPushButton *m_send = nullptr;
-    bool m_sending = false;
 };
 
 // Opens the reset dialog for the given server address; completes when it is closed.

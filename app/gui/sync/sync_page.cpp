@@ -208,12 +208,10 @@ void SyncPage::updateButton()
 
 QCoro::Task<> SyncPage::synchronise()
 {
-    const QPointer<SyncPage> self(this);
-    const QPointer<Session> session = m_session;
+    Session *session = m_session;
     if (!session || m_running)
         co_return;
-    const std::shared_ptr<Api> api = session->api();
-    const QString scope = session->scope();
+    const RequestScope started(session, this);
     m_running = true;
     updateButton();
 
@@ -224,11 +222,11 @@ QCoro::Task<> SyncPage::synchronise()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!started.ownerAlive())
         co_return;
     m_running = false;
     updateButton();
     // A failure of a sign-in or business the page no longer shows is not this page's news.
-    if (failure && session && session->api() == api && session->scope() == scope)
+    if (failure && started.stillSame())
         message(this, m_describe(failure));
 }

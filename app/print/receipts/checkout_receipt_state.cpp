@@ -15,6 +15,7 @@
 #include "print/receipts/receipt_page_format.h"
 #include "print/receipts/receipt_printing.h"
 #include "print/receipts/receipt_rendering.h"
+#include "base/session/request_scope.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ QString CheckoutReceiptState::fileName() const
 void CheckoutReceiptState::close()
 {
     m_closed = true;
+    RequestScope::retire(this);  // whatever still runs for the dialog is dropped
     m_data.reset();
     m_pdf.reset();
     m_pendingBuild.reset();
@@ -130,7 +132,7 @@ QCoro::Task<> CheckoutReceiptState::load()
 {
     if (m_closed || m_resolving)
         co_return;
-    QPointer<CheckoutReceiptState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     m_resolving = true;
     m_loading = true;
     m_loadFailed = false;
@@ -143,7 +145,7 @@ QCoro::Task<> CheckoutReceiptState::load()
     } catch (...) {
         failed = true;
     }
-    if (!self || m_closed)
+    if (!scope.stillSame())
         co_return;
     m_resolving = false;
     if (failed || !m_data) {
@@ -167,7 +169,7 @@ QCoro::Task<> CheckoutReceiptState::load()
         const bool drawn = co_await std::move(drawing);
         open = drawn;
     }
-    if (!self || m_closed || !open)
+    if (!scope.stillSame() || !open)
         co_return;
     QCoro::Task<> performing = perform(action);
     co_await std::move(performing);
@@ -175,7 +177,7 @@ QCoro::Task<> CheckoutReceiptState::load()
 
 QCoro::Task<> CheckoutReceiptState::resolve()
 {
-    QPointer<CheckoutReceiptState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     const std::shared_ptr<Api> api = m_api;
     const ReceiptRequest request = m_request;
     const TillReceiptStore store = m_store;
@@ -199,7 +201,7 @@ QCoro::Task<> CheckoutReceiptState::resolve()
     } else {
         throw AppError(QStringLiteral("There is no receipt to show."));
     }
-    if (!self || m_closed)
+    if (!scope.stillSame())
         co_return;
     // A receipt of another business is never shown, not even one the platform sent.
     const Json &business = json::at(data, "business");
@@ -208,7 +210,7 @@ QCoro::Task<> CheckoutReceiptState::resolve()
         throw AppError(QStringLiteral("This receipt does not belong to the chosen business."));
 
     const TillReceiptSettings settings = co_await std::move(settingsRead);
-    if (!self || m_closed)
+    if (!scope.stillSame())
         co_return;
     detachedIgnoringFailure(cacheResolvedReceipt(store, request.userId, data));
     m_settings = settings;
@@ -224,7 +226,7 @@ QCoro::Task<QByteArray> CheckoutReceiptState::pdfBytes()
         co_return QByteArray(*m_pdf);
     if (!m_data)
         throw AppError(QStringLiteral("The receipt has not loaded yet."));
-    QPointer<CheckoutReceiptState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     if (!m_pendingBuild) {
         m_pendingBuild = std::make_shared<SharedBuild>();
         ++m_pdfBuilds;
@@ -243,11 +245,11 @@ QCoro::Task<QByteArray> CheckoutReceiptState::pdfBytes()
     }
     if (failure) {
         // Forgotten only when no newer layout took its place, so the next request lays out again.
-        if (self && m_pendingBuild == mine)
+        if (scope.ownerAlive() && m_pendingBuild == mine)
             m_pendingBuild.reset();
         std::rethrow_exception(failure);
     }
-    if (self && !m_closed)
+    if (scope.stillSame())
         m_pdf = bytes;
     co_return bytes;
 }
@@ -267,7 +269,7 @@ QCoro::Task<> CheckoutReceiptState::showPdf()
 {
     if (m_busy || !m_data || m_closed || m_showingPdf)
         co_return;
-    QPointer<CheckoutReceiptState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     setBusy(true);
     bool failed = false;
     try {
@@ -276,7 +278,7 @@ QCoro::Task<> CheckoutReceiptState::showPdf()
     } catch (...) {
         failed = true;
     }
-    if (!self || m_closed)
+    if (!scope.stillSame())
         co_return;
     if (failed)
         m_message = QString::fromUtf8(PreviewFailedText);
@@ -289,7 +291,7 @@ QCoro::Task<> CheckoutReceiptState::perform(Action action)
 {
     if (m_busy || !m_data || m_closed)
         co_return;
-    QPointer<CheckoutReceiptState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     m_message.clear();
     setBusy(true);
 
@@ -297,7 +299,7 @@ QCoro::Task<> CheckoutReceiptState::perform(Action action)
     try {
         QCoro::Task<QByteArray> building = pdfBytes();
         QByteArray bytes = co_await std::move(building);
-        if (!self || m_closed)
+        if (!scope.stillSame())
             co_return;
         QCoro::Task<QString> running =
             runReceiptAction(action, m_dialogParent, std::move(bytes), fileName(), *m_data, m_settings);
@@ -306,7 +308,7 @@ QCoro::Task<> CheckoutReceiptState::perform(Action action)
     } catch (...) {
         outcome = QString::fromUtf8(ActionFailedText);
     }
-    if (!self || m_closed)
+    if (!scope.stillSame())
         co_return;
     m_message = outcome;
     setBusy(false);

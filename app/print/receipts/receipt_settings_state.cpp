@@ -9,6 +9,7 @@
 #include "print/receipts/receipt_page_format.h"
 #include "print/receipts/receipt_printing.h"
 #include "print/receipts/receipt_rendering.h"
+#include "base/session/request_scope.h"
 
 ReceiptSettingsState::ReceiptSettingsState(std::shared_ptr<Api> api, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_store(m_api)
@@ -40,9 +41,15 @@ void ReceiptSettingsState::setDirect(bool direct)
     Q_EMIT changed();
 }
 
+void ReceiptSettingsState::close()
+{
+    m_closed = true;
+    RequestScope::retire(this);  // whatever still runs for the dialog is dropped
+}
+
 QCoro::Task<> ReceiptSettingsState::load()
 {
-    QPointer<ReceiptSettingsState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     QString message;
     std::optional<TillReceiptSettings> loaded;
     try {
@@ -52,7 +59,7 @@ QCoro::Task<> ReceiptSettingsState::load()
     } catch (...) {
         message = QString::fromUtf8(LoadFailedText);
     }
-    if (!self || m_closed)
+    if (!scope.stillSame())
         co_return;
     if (loaded)
         m_chosen = *loaded;
@@ -67,7 +74,7 @@ QCoro::Task<bool> ReceiptSettingsState::save()
         setBusy(false, QString::fromUtf8(PrinterNeededText));
         co_return false;
     }
-    QPointer<ReceiptSettingsState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     setBusy(true, m_message);
     bool saved = true;
     try {
@@ -77,7 +84,7 @@ QCoro::Task<bool> ReceiptSettingsState::save()
     } catch (...) {
         saved = false;
     }
-    if (!self || m_closed)
+    if (!scope.stillSame())
         co_return saved;
     if (!saved)
         setBusy(false, QString::fromUtf8(SaveFailedText));
@@ -88,19 +95,19 @@ QCoro::Task<> ReceiptSettingsState::choosePrinter(PrinterPicker picker)
 {
     if (m_busy)
         co_return;
-    QPointer<ReceiptSettingsState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     setBusy(true, QString());
     QString message;
     try {
         QCoro::Task<QList<PrinterInfo>> listing = platform::printService().printers();
         const QList<PrinterInfo> printers = co_await std::move(listing);
-        if (!self || m_closed)
+        if (!scope.stillSame())
             co_return;
         if (printers.isEmpty())
             throw AppError(QString::fromUtf8(NoPrinterText));
         QCoro::Task<std::optional<PrinterInfo>> picking = picker(printers);
         const std::optional<PrinterInfo> printer = co_await std::move(picking);
-        if (!self || m_closed)
+        if (!scope.stillSame())
             co_return;
         if (printer) {
             m_chosen.printerUrl = printer->url;
@@ -109,7 +116,7 @@ QCoro::Task<> ReceiptSettingsState::choosePrinter(PrinterPicker picker)
     } catch (...) {
         message = QString::fromUtf8(NoPrinterText);
     }
-    if (self && !m_closed)
+    if (scope.stillSame())
         setBusy(false, message);
 }
 
@@ -117,7 +124,7 @@ QCoro::Task<> ReceiptSettingsState::testPrint(QWidget *dialogParent)
 {
     if (m_busy)
         co_return;
-    QPointer<ReceiptSettingsState> self(this);
+    const RequestScope scope(m_api, nullptr, this);
     setBusy(true, QString());
     const TillReceiptSettings chosen = m_chosen;
     const TillReceiptStore store = m_store;
@@ -128,7 +135,7 @@ QCoro::Task<> ReceiptSettingsState::testPrint(QWidget *dialogParent)
         const Json sample = testSample(profile, store.businessId(), Clock::instance().now());
         QCoro::Task<QByteArray> laying = receiptBytes(sample, chosen.paper);
         const QByteArray bytes = co_await std::move(laying);
-        if (!self || m_closed)
+        if (!scope.stillSame())
             co_return;
         QCoro::Task<bool> printing = printTillReceipt(dialogParent, bytes, QString::fromLatin1(TestFileName),
                                                       chosen, receiptDocumentFormat(sample, chosen.paper));
@@ -137,7 +144,7 @@ QCoro::Task<> ReceiptSettingsState::testPrint(QWidget *dialogParent)
     } catch (...) {
         message = QString::fromUtf8(TestFailedText);
     }
-    if (self && !m_closed)
+    if (scope.stillSame())
         setBusy(false, message);
 }
 

@@ -58,7 +58,7 @@ public:
     // Prints the test sample with the current, unsaved choices; never fails.
     QCoro::Task<> testPrint(QWidget *dialogParent);
 
-    void close() { m_closed = true; }
+    void close();
 
     // The receipt data map of a test print: the profile (or a stand-in naming "TAVOLY POS"),
     // one sample line of 2 × 50, paid in cash, at the given time.

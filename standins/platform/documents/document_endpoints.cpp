@@ -73,8 +73,6 @@ HttpReply attachment(QByteArray body, const QByteArray &contentType, const QStri
 void DocumentEndpoints::install()
 {
     HttpRouter &router = m_desks.server.router();
-    router.add({"GET"}, QStringLiteral("/api/documents/report/"),
-               [this](const HttpRequest &request) { return report(request); });
     router.add({"GET"}, QStringLiteral("/api/documents/stock/"),
                [this](const HttpRequest &request) { return stockSheet(request); });
     router.add({"GET"}, QStringLiteral("/api/transfers/{id}/document/"),

@@ -98,5 +98,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DeskListTest)
+QTEST_GUILESS_MAIN(DeskListTest)
 #include "tst_desk_list.moc"

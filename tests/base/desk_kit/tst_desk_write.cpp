@@ -109,5 +109,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DeskWriteTest)
+QTEST_GUILESS_MAIN(DeskWriteTest)
 #include "tst_desk_write.moc"

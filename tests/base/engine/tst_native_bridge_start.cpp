@@ -115,7 +115,8 @@ private Q_SLOTS:
         QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watched(finished);
         QTRY_COMPARE(clock.activeTimers(), 1);
         clock.advance(44s);
-        QTest::qWait(100);
+        QCOMPARE(clock.activeTimers(), 1);  // the 45-second deadline has not fired
+        QCoreApplication::processEvents();
         QVERIFY2(!finished, "still waiting before 45 s");
         clock.advance(1s);
         QTRY_VERIFY(finished);

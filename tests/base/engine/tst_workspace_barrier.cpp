@@ -74,7 +74,7 @@ private Q_SLOTS:
             done = true;
         };
         QCoro::Task<> waiter = waiting(barrier, waited);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();  // anything already due has run
         QVERIFY(!waited);
         gate.open();
         QTRY_VERIFY(waited);

@@ -185,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AppointmentRescheduleTest)
+QTEST_GUILESS_MAIN(AppointmentRescheduleTest)
 #include "tst_appointment_reschedule.moc"

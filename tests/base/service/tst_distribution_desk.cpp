@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(QString, status);
         QFETCH(QString, actions);
-        const auto desk = DistributionDesk::open(m_api, role, {});
+        const auto desk = std::make_unique<DistributionDesk>(DeskModel::Inputs{m_api, nullptr, role, {}});
         QStringList names;
         for (const DistributionDesk::Action &action : desk->actions(order(status.toUtf8().constData())))
             names << action.name;
@@ -123,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(DistributionDesk::firstPage(QStringLiteral("  ")),
                  QStringLiteral("/api/industry/distribution/orders/?q="));
         QCOMPARE(DistributionDesk::documentName(order("ready")), QStringLiteral("TAVOLY_DN-0003"));
-        const auto desk = DistributionDesk::open(m_api, QStringLiteral("administrator"), {});
+        const auto desk = std::make_unique<DistributionDesk>(
+            DeskModel::Inputs{m_api, nullptr, QStringLiteral("administrator"), {}});
         QCOMPARE(desk->cardLines(order("ready")),
                  (QStringList{"DN-0003 · Main Street · Moses", "+254700 · Othaya Road",
                               "Original receipt: TV-XYZ", "Cable · 2 pcs"}));

@@ -45,9 +45,9 @@ class QuotationDeskTest : public QObject {
     TestHttpServer m_cloud;
     std::shared_ptr<Api> m_api;
 
-    std::shared_ptr<QuotationDesk> desk(const QString &role = QStringLiteral("administrator"))
+    std::unique_ptr<QuotationDesk> desk(const QString &role = QStringLiteral("administrator"))
     {
-        return QuotationDesk::open(m_api, role, {});
+        return std::make_unique<QuotationDesk>(DeskModel::Inputs{m_api, nullptr, role, {}});
     }
     static QStringList references(const QuotationDesk &desk)
     {

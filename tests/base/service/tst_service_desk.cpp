@@ -253,5 +253,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ServiceDeskTest)
+QTEST_GUILESS_MAIN(ServiceDeskTest)
 #include "tst_service_desk.moc"

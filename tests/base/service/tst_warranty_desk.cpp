@@ -93,7 +93,8 @@ private Q_SLOTS:
         m_cloud.on(
             "GET", QStringLiteral("/api/industry/warranties/claims/"),
             ScriptedReply::json({{"next", nullptr}, {"results", Json::array({claim(Json::array())})}}));
-        const auto desk = WarrantyDesk::open(m_api, QStringLiteral("administrator"), {});
+        const auto desk = std::make_unique<WarrantyDesk>(
+            DeskModel::Inputs{m_api, nullptr, QStringLiteral("administrator"), {}});
         outcomeOf(desk->load());
         QCOMPARE(desk->cardLines(desk->records()[0]),
                  (QStringList{"Receipt TV-ABC · Main Street", "Coverage: 2026-01-02 to 2027-01-02",
@@ -121,7 +122,7 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(bool, voided);
         QFETCH(QString, actions);
-        const auto desk = WarrantyDesk::open(m_api, role, {});
+        const auto desk = std::make_unique<WarrantyDesk>(DeskModel::Inputs{m_api, nullptr, role, {}});
         const Json record = registration(voided ? Json("2026-02-01T10:00:00Z") : Json());
         QStringList names;
         if (desk->canReceiveClaim(record))

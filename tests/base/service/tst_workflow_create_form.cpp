@@ -261,5 +261,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WorkflowCreateFormTest)
+QTEST_GUILESS_MAIN(WorkflowCreateFormTest)
 #include "tst_workflow_create_form.moc"

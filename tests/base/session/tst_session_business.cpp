@@ -125,5 +125,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SessionBusinessTest)
+QTEST_GUILESS_MAIN(SessionBusinessTest)
 #include "tst_session_business.moc"

@@ -113,5 +113,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SessionRefreshTest)
+QTEST_GUILESS_MAIN(SessionRefreshTest)
 #include "tst_session_refresh.moc"

@@ -212,5 +212,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SessionSignInTest)
+QTEST_GUILESS_MAIN(SessionSignInTest)
 #include "tst_session_sign_in.moc"

@@ -17,6 +17,7 @@
 #include "support/session_fixture.h"
 #include "support/standin_engine.h"
 #include "support/test_http_server.h"
+#include "support/request_watch.h"
 
 using namespace std::chrono_literals;
 
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QSignalSpy changed(cloud.session.get(), &Session::changed);
 
         clock.advance(29s);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // anything already due has run
         QCOMPARE(changed.count(), 0);
         clock.advance(1s);
         QTRY_COMPARE(changed.count(), 1);
@@ -248,16 +249,16 @@ private Q_SLOTS:
         }
         const QString statusBefore = session.status();
         QSignalSpy changed(&session, &Session::changed);
+        const RequestWatch posts(session.api()->client(), "POST", QStringLiteral("/api/sales/"));
 
         QCoro::Task<> second = session.sync();
         QVERIFY2(second.isReady(), "the call returned at once");
         QCOMPARE(changed.count(), 0);
         QVERIFY(!session.foregroundSync());
 
+        QCOMPARE(posts.sent(), 0);  // a send of the second call would have left at once
         if (first)
             QVERIFY(outcomeOf(std::move(*first)).succeeded());
-        else
-            QTest::qWait(100);
         QCOMPARE(cloud.server.count("POST", "/api/sales/"), first ? 1 : 0);
         if (!first)
             QCOMPARE(session.status(), statusBefore);
@@ -414,5 +415,5 @@ private:
     }
 };
 
-QTEST_MAIN(SessionSyncTest)
+QTEST_GUILESS_MAIN(SessionSyncTest)
 #include "tst_session_sync.moc"

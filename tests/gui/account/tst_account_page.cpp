@@ -18,6 +18,7 @@
 #include "support/fake_file_picker.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
+#include "support/request_watch.h"
 
 namespace {
 
@@ -45,16 +46,27 @@ PickedFile picked(const QString &name, const QByteArray &bytes)
 class AccountPageTest : public QObject {
     Q_OBJECT
 
+    // One stand-in for the whole program; a function that changes what the platform stores
+    // (a password, the letterhead) sets m_ownFixture, and the next one starts afresh.
     std::unique_ptr<SessionFixture> m_fixture;
     FakeFilePicker m_files;
+    QString m_openedAs;  // "user|business" the Session has open
+    bool m_ownFixture = false;
 
     Session &session() { return m_fixture->session(); }
     StandinPlatform &platform() { return m_fixture->platform(); }
 
     void openAs(const QString &username, const QString &password, const QString &business)
     {
-        QVERIFY2(m_fixture->signIn(username, password), qPrintable(m_fixture->failure()));
-        QVERIFY2(m_fixture->openBusiness(business), qPrintable(m_fixture->failure()));
+        const QString key = username + u'|' + business;
+        if (m_openedAs != key || !session().me()) {
+            m_openedAs.clear();
+            if (session().me())
+                QVERIFY(outcomeOf(session().logout()).succeeded());
+            QVERIFY2(m_fixture->signIn(username, password), qPrintable(m_fixture->failure()));
+            QVERIFY2(m_fixture->openBusiness(business), qPrintable(m_fixture->failure()));
+            m_openedAs = key;
+        }
         QVERIFY(platform().clearRequests());
     }
     std::unique_ptr<AccountPage> openPage()
@@ -89,12 +101,23 @@ class AccountPageTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<SessionFixture>();
-        QVERIFY2(m_fixture->start(), qPrintable(m_fixture->errorText()));
+        if (!m_fixture) {
+            m_fixture = std::make_unique<SessionFixture>();
+            QVERIFY2(m_fixture->start(), qPrintable(m_fixture->errorText()));
+        }
+        QVERIFY(platform().clearFaults());
         m_files = FakeFilePicker();
         platform::registry().registerFileSelection(&m_files);
     }
-    void cleanup() { m_fixture.reset(); }
+    void cleanup()
+    {
+        if (m_ownFixture || QTest::currentTestFailed()) {
+            m_fixture.reset();
+            m_openedAs.clear();
+        }
+        m_ownFixture = false;
+    }
+    void cleanupTestCase() { m_fixture.reset(); }
 
     void administratorSeesTheLetterheadLoaded()
     {
@@ -125,13 +148,13 @@ private Q_SLOTS:
     void employeeSeesOnlyThePassword()
     {
         openAs(QStringLiteral("cashier"), QStringLiteral("cashier123"), QStringLiteral("Sample Shop"));
+        const RequestWatch branding(session().api()->client(), "GET", BrandingPath);
         auto page = openPage();
-        QTest::qWait(200);
         QVERIFY(!page->letterheadField(QStringLiteral("contact_email")));
         QVERIFY(!button(*page, "load-letterhead"));
         QVERIFY(!button(*page, "save-letterhead"));
         QVERIFY(button(*page, "change-password")->isVisible());
-        QCOMPARE(platform().requests(BrandingPath).size(), size_t(0));
+        QCOMPARE(branding.sent(), 0);  // a load would have left as the page was made
     }
 
     void fieldStopsAtItsLongestInput_data()
@@ -208,6 +231,7 @@ private Q_SLOTS:
 
     void savedLetterheadCarriesTheTextsAndTheChosenLogoEachTime()
     {
+        m_ownFixture = true;  // the stored letterhead changes
         openAs(QStringLiteral("admin"), QStringLiteral("admin123"), QStringLiteral("Sample Shop"));
         auto page = openPage();
         QTRY_VERIFY(page->isLetterheadLoaded());
@@ -278,6 +302,7 @@ private Q_SLOTS:
     void passwordChangeMovesOfflineSignInToTheNewPassword()
     {
         QFETCH(bool, leavePageFirst);
+        m_ownFixture = true;  // the password changes and the platform stops
         openAs(QStringLiteral("cashier"), QStringLiteral("cashier123"), QStringLiteral("Sample Shop"));
         const QString server = platform().baseUrl();
         const QString fresh = QStringLiteral("Fresh start 42");
@@ -352,6 +377,21 @@ private Q_SLOTS:
         QCOMPARE(json::textAt(body, "old_password"), current);
         QCOMPARE(json::textAt(body, "new_password1"), fresh);
         QCOMPARE(json::textAt(body, "new_password2"), confirmation);
+    }
+
+    void passwordChangeRefusedAfterSignOutIsNotShown()
+    {
+        openAs(QStringLiteral("cashier"), QStringLiteral("cashier123"), QStringLiteral("Sample Shop"));
+        auto page = openPage();
+        typePasswords(*page, QStringLiteral("not the password"), QStringLiteral("Fresh start 42"),
+                      QStringLiteral("Fresh start 42"));
+        QVERIFY(platform().setFault(QStringLiteral("POST"), PasswordPath, QStringLiteral("delay"), Json{{"ms", 300}}));
+        button(*page, "change-password")->click();
+        QVERIFY(page->isBusy());
+        QVERIFY(outcomeOf(session().logout()).succeeded());
+        QTRY_VERIFY(!page->isBusy());  // the refusal arrived
+        QCOMPARE(platform().requests(PasswordPath).size(), 1u);
+        QCOMPARE(page->messageText(), QString());
     }
 
     void eyeButtonUnmasksThatFieldOnly()

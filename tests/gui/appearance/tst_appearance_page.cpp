@@ -133,8 +133,11 @@ private Q_SLOTS:
                                                        "Permissions and financial records remain controlled by your role."));
         QVERIFY(chip(*page, QStringLiteral("Industry default"))->isChecked());
         QVERIFY(!chip(*page, QStringLiteral("Harbour blue"))->isChecked());
-        QCOMPARE(tickedWidgets(*page), (QStringList{"Sales", "Gross profit", "Number of sales", "Sales trend",
-                                                   "Payment mix", "Recent sales", "Stock alerts"}));
+        // The sample shop shows every section of its dashboard.
+        QCOMPARE(tickedWidgets(*page), (QStringList{"Sales", "Gross profit", "Expenses", "Loyalty rewards",
+                                                   "Net operating profit", "Stock value", "Number of sales",
+                                                   "Sales trend", "Payment mix", "Recent sales", "Stock alerts",
+                                                   "Staff activity", "Top products"}));
         QCOMPARE(saveButton(*page)->text(), QStringLiteral("Save appearance"));
         QCOMPARE(saveButton(*page)->accessibleName(), QStringLiteral("Save appearance"));
         QCOMPARE(page->error(), QString());
@@ -158,8 +161,8 @@ private Q_SLOTS:
         const Json first = json::parse(sentSaves().value(0).toUtf8());
         QCOMPARE(json::textAt(first, "reason"), QStringLiteral("Match the new shop front"));
         QCOMPARE(json::toText(first.at("widgets")),
-                 QStringLiteral("[\"sales\",\"gross_profit\",\"sale_count\",\"payments\",\"recent\",\"stock_alerts\","
-                                "\"top_products\"]"));
+                 QStringLiteral("[\"sales\",\"gross_profit\",\"expenses\",\"loyalty_rewards\",\"net_profit\","
+                                "\"stock_value\",\"sale_count\",\"payments\",\"recent\",\"stock_alerts\",\"activity\"]"));
 
         // The reason does not carry over; the next change needs its own and the new revision.
         QCoro::waitFor(page->save());

@@ -54,14 +54,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"appointments", "distribution", "job_cards", "loyalty", "memberships",
-                                             "prepaid", "pricing", "quotations", "rentals", "returnables", "serials",
-                                             "warranties"}
+                              << QStringList{"appointments", "catalogue_photos", "commissions", "distribution",
+                                             "job_cards", "loyalty", "memberships", "prepaid", "pricing", "quotations",
+                                             "rentals", "returnables", "serials", "warranties"}
                               << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
                                                      "rentals", "appointments", "job_cards", "warranties", "distribution",
-                                                     "memberships", "prepaid"},
+                                                     "memberships", "prepaid", "commissions", "catalogue_photos"},
                                                     {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
-                                                     "warranties", "distribution", "memberships", "prepaid"}}
+                                                     "warranties", "distribution", "memberships", "prepaid",
+                                                     "commissions", "catalogue_photos"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe"
                               << QStringList{"accommodation", "hospitality", "liquor", "loyalty", "production"}

@@ -71,7 +71,9 @@ void applyLine(LineEditDialog *dialog, const QString &quantity, const QString &p
 class CheckoutPageTest : public QObject {
     Q_OBJECT
 
+    // One stand-in and one opened business for the whole program, reset between functions.
     std::unique_ptr<TillFixture> m_till;
+    bool m_ownFixture = false;  // a function signed in as someone else: start afresh after it
 
     Session &session() { return m_till->session(); }
 
@@ -80,10 +82,23 @@ private Q_SLOTS:
     void initTestCase() { registerApplicationPages(pageRegistry()); }
     void init()
     {
+        if (m_till && m_till->reset())
+            return;
+        if (m_till)
+            qWarning("The shared till could not be reset (%s); starting afresh.", qPrintable(m_till->failure()));
+        m_till.reset();
         m_till = std::make_unique<TillFixture>();
         QVERIFY2(m_till->start(), qPrintable(m_till->failure()));
     }
-    void cleanup() { m_till.reset(); }
+    void cleanup()
+    {
+        if (m_till)
+            QTRY_VERIFY(!session().checkoutBusy());
+        if (m_ownFixture || QTest::currentTestFailed())
+            m_till.reset();
+        m_ownFixture = false;
+    }
+    void cleanupTestCase() { m_till.reset(); }
 
     void searchNarrowsAndEnterAddsTheFirstMatch()
     {
@@ -439,6 +454,7 @@ private Q_SLOTS:
         QFETCH(bool, branchRunsReturnables);
         QFETCH(bool, shown);
         m_till.reset();  // one fixture at a time: each installs the platform services
+        m_ownFixture = true;
         m_till = std::make_unique<TillFixture>();
         QVERIFY2(m_till->start(username, password, business), qPrintable(m_till->failure()));
         const QString returnables = QStringLiteral("returnables");

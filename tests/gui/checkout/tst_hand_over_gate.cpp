@@ -1,6 +1,8 @@
 #include <QDate>
+#include <QDateTime>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <QUuid>
 
 #include "gui/checkout/checkout_page.h"
@@ -43,13 +45,18 @@ class HandOverGateTest : public QObject {
     }
     // A quote of the platform's "Monthly gym" offer, handed over as the memberships desk hands
     // it: the platform refuses a sale that names a membership it cannot pay.
+    // The stand-in's business keeps Nairobi time: late in a UTC evening its day is already tomorrow.
+    static QDate businessToday()
+    {
+        return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Africa/Nairobi")).date();
+    }
     Json membershipQuote()
     {
         const Json offers = m_till->cloudList(QStringLiteral("/api/industry/memberships/offers/?active=true"));
         const Json customers = m_till->cloudList(QStringLiteral("/api/customers/"));
         const Json body = {{"id", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
                            {"offer", json::at(offers.at(0), "id")}, {"customer", json::at(customers.at(0), "id")},
-                           {"starts_on", json::toStd(QDate::currentDate().toString(Qt::ISODate))}};
+                           {"starts_on", json::toStd(businessToday().toString(Qt::ISODate))}};
         Json quote = m_till->cloud("POST", QStringLiteral("/api/industry/memberships/enrollments/"), body).json;
         quote["_kind"] = "membership";
         quote["lines"] = Json::array({json::at(quote, "charge_line")});
@@ -79,10 +86,17 @@ class HandOverGateTest : public QObject {
 private Q_SLOTS:
     // The shell shows the pages the application registers.
     void initTestCase() { registerApplicationPages(pageRegistry()); }
+    // One stand-in and one opened business for the whole program, reset between functions.
     void init()
     {
-        m_till = std::make_unique<TillFixture>();
-        QVERIFY2(m_till->start(), qPrintable(m_till->failure()));
+        if (m_till && !m_till->reset()) {
+            qWarning("The shared till could not be reset (%s); starting afresh.", qPrintable(m_till->failure()));
+            m_till.reset();
+        }
+        if (!m_till) {
+            m_till = std::make_unique<TillFixture>();
+            QVERIFY2(m_till->start(), qPrintable(m_till->failure()));
+        }
         QVERIFY(m_till->useModules({QStringLiteral("job_cards"), QStringLiteral("hospitality"),
                                     QStringLiteral("rentals"), QStringLiteral("memberships"),
                                     QStringLiteral("accommodation"), QStringLiteral("quotations")}));
@@ -95,8 +109,10 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(!session().checkoutBusy());
         m_shell.reset();
-        m_till.reset();
+        if (QTest::currentTestFailed())
+            m_till.reset();  // the next function starts afresh
     }
+    void cleanupTestCase() { m_till.reset(); }
 
     void refusalLeavesTheDeskAsItWas_data()
     {

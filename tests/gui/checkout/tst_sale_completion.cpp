@@ -14,8 +14,11 @@
 #include "base/util/decimal.h"
 #include "base/session/session.h"
 #include "gui/service/stock_serial_picker.h"
+#include "base/store/local_store.h"
 #include "support/gui/till_fixture.h"
+#include "support/http_test_task.h"
 #include "support/gui/till_probe.h"
+#include "support/request_watch.h"
 
 // "Complete sale" against the stand-in platform and engine: the road of one sale from the
 // frozen payload to the receipt, what an uncertain outcome keeps, what a refusal releases, the
@@ -81,8 +84,14 @@ class SaleCompletionTest : public QObject {
     }
 
 private Q_SLOTS:
+    // One stand-in and one opened business for the whole program, reset between functions.
     void init()
     {
+        if (m_till && m_till->reset())
+            return;
+        if (m_till)
+            qWarning("The shared till could not be reset (%s); starting afresh.", qPrintable(m_till->failure()));
+        m_till.reset();
         m_till = std::make_unique<TillFixture>();
         QVERIFY2(m_till->start(), qPrintable(m_till->failure()));
     }
@@ -91,8 +100,10 @@ private Q_SLOTS:
         // A sale's refresh may still run after the receipt; the Session must outlive it.
         QTRY_VERIFY(!session().checkoutBusy());
         stock_serial_picker_seam::setHandler({});
-        m_till.reset();
+        if (QTest::currentTestFailed())
+            m_till.reset();  // the next function starts afresh
     }
+    void cleanupTestCase() { m_till.reset(); }
 
     void cashSaleIsRecordedOnceAndTheReceiptOpens()
     {
@@ -161,11 +172,10 @@ private Q_SLOTS:
         QVERIFY(!till_probe::lines(page).first()->editButton()->isEnabled());
         QCOMPARE(m_till->cloudSales().size(), 0u);
 
-        // F8 never resends; the button does, with the very same body
-        const qsizetype attempts = m_till->postedSales().size();
+        // F8 never resends (a send would leave at once); the button does, with the very same body
+        const RequestWatch sends(session().api()->client(), "POST", QStringLiteral("/api/sales/"));
         QTest::keyClick(page, Qt::Key_F8);
-        QTest::qWait(100);
-        QCOMPARE(m_till->postedSales().size(), attempts);
+        QCOMPARE(sends.sent(), 0);
 
         QVERIFY(platform().clearFaults());
         till_probe::clickComplete(page);
@@ -246,7 +256,7 @@ private Q_SLOTS:
         QTest::keyClick(page, Qt::Key_F8);
         till_probe::clickComplete(page);
         QTRY_COMPARE(m_till->receipts.size(), 1);
-        QTest::qWait(200);
+        QTRY_VERIFY(!session().checkoutBusy() && !page->till().recording());  // every press has ended
         QCOMPARE(m_till->receipts.size(), 1);
         QCOMPARE(m_till->postedSales().size(), 1);
         QCOMPARE(m_till->cloudSales().size(), 1u);
@@ -354,6 +364,38 @@ private Q_SLOTS:
         QVERIFY2(!shown.isEmpty() && shown.last().contains(message), qPrintable(shown.join(QLatin1Char('|'))));
     }
 
+    void businessSwitchDuringTheSendRecordsNothingOffline()
+    {
+        Json goods;
+        CheckoutPage *page = tillWithGoods(&goods, 3);
+        QVERIFY(page);
+        const QString oldScope = session().scope();
+        const auto cachedStock = [&] {
+            return outcomeOf(session().local().read(oldScope, QStringLiteral("stock"))).value.value_or(std::nullopt);
+        };
+        QVERIFY(outcomeOf(session().local().cache(oldScope, QStringLiteral("stock"), session().stock())).succeeded());
+        const std::optional<Json> cachedBefore = cachedStock();
+        QVERIFY(cachedBefore);
+        type(page->cartPanel()->payment()->cashReceivedField(), QStringLiteral("20000"));
+        QVERIFY(setFault(QStringLiteral("drop"), {{"count", 0}}));
+        till_probe::clickComplete(page);
+        // The sale is on its way; the cashier opens another business, whose stock replaces this
+        // one (the same products, other quantities).
+        QVERIFY(page->till().recording());
+        Json otherStock = session().stock();
+        for (Json &row : otherStock)
+            row["quantity"] = "999";
+        SessionFixture::selectBusiness(session(), Json{{"id", "b-other"}, {"name", "Other Shop"}, {"role", "employee"}});
+        session().setStock(std::move(otherStock));
+        QTRY_VERIFY(!session().checkoutBusy());
+
+        QVERIFY(!m_till->postedSales().isEmpty());  // it was sent, and no reply came
+        QVERIFY(outcomeOf(session().local().pending(oldScope)).value.value_or(QList<OutboxRow>()).isEmpty());
+        QCOMPARE(json::toText(cachedStock().value_or(Json())), json::toText(*cachedBefore));
+        QVERIFY(m_till->outbox().isEmpty());
+        QVERIFY(m_till->receipts.isEmpty());
+    }
+
     void creditSaleWithoutReplyNeedsAConnection()
     {
         CheckoutPage *page = tillWithGoods();
@@ -405,7 +447,7 @@ private Q_SLOTS:
         const Json sale = m_till->postedSales().first();
         QCOMPARE(json::textAt(sale, "work_order"), QStringLiteral("job-77"));
         QVERIFY(sale.contains("customer") && json::at(sale, "customer").is_null());
-        QTest::qWait(100);
+        QTRY_VERIFY(!session().checkoutBusy());  // the completion has ended
         QCOMPARE(m_till->billedCount, 1);
     }
 

@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include "base/hospitality/accommodation_desk.h"
 #include "base/hospitality/production_desk.h"
+#include "base/platform/platform.h"
 #include "base/session/session.h"
 #include "gui/app_entry.h"
 #include "gui/checkout/checkout_page.h"
@@ -17,20 +20,29 @@
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/desk_write_dialog.h"
 #include "gui/records/date_pickers.h"
+#include "gui/records/sheet_dialog.h"
 #include "gui/records/searchable_record_picker.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
 #include "support/gui/till_fixture.h"
+#include "support/gui/records_dialogs.h"
 #include "support/gui/till_probe.h"
+#include "support/receipt_fakes.h"
+
+using records_dialogs::named;
+using records_dialogs::type;
 
 // The rooms and production pages in the running shell of the cafe: a stay reserved, paid at the
-// till, checked in and out; a production run recorded, after which the till's stock shows it.
+// till, checked in and out; rooms registered and made ready; statements and schedules printed at
+// their own page size; a recipe revised and a production run recorded, after which the till's
+// stock shows it; older batches loaded on request.
 class RoomsAndProductionPagesTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TillFixture> m_till;
     std::unique_ptr<Shell> m_shell;
+    receipt_fakes::FakePrintService m_printer;
 
     Session &session() { return m_till->session(); }
 
@@ -78,13 +90,31 @@ class RoomsAndProductionPagesTest : public QObject {
         dialog->mainButton()->click();
         return QTest::qWaitFor([&] { return !openDialog(title); }, 10000);
     }
+    static void choose(QComboBox *box, int index)
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    QString productId(const QString &name)
+    {
+        for (const Json &product : session().products()) {
+            if (json::textAt(product, "name") == name)
+                return json::textAt(product, "id");
+        }
+        return QString();
+    }
+    static SheetDialog *openSheet(const QString &title)
+    {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *dialog = qobject_cast<SheetDialog *>(widget);
+            if (dialog && dialog->isVisible() && dialog->windowTitle() == title)
+                return dialog;
+        }
+        return nullptr;
+    }
     QString stockHere(const QString &productName)
     {
-        QString id;
-        for (const Json &product : session().products()) {
-            if (json::textAt(product, "name") == productName)
-                id = json::textAt(product, "id");
-        }
+        const QString id = productId(productName);
         for (const Json &row : session().stock()) {
             if (json::textAt(row, "product") == id && json::textAt(row, "branch") == *session().branch())
                 return json::textAt(row, "quantity");
@@ -100,6 +130,8 @@ private Q_SLOTS:
         QVERIFY2(m_till->start(QStringLiteral("admin"), QStringLiteral("admin123"), QStringLiteral("Lakeside Cafe")),
                  qPrintable(m_till->failure()));
         QVERIFY(m_till->openShift());
+        // The fixture's own platform prints and shares through the fake.
+        platform::registry().registerPrintService(&m_printer);
         m_shell = std::make_unique<Shell>(&session());
         followWorkspaceTheme(m_shell.get());
         m_shell->resize(1280, 900);
@@ -110,6 +142,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!session().checkoutBusy());
         date_pickers_seam::setRangeAnswer({});
         SearchableRecordPicker::setAnswerer({});
+        m_printer.jobs.clear();
         m_shell.reset();
         m_till.reset();
     }
@@ -194,13 +227,154 @@ private Q_SLOTS:
         QTest::keyClicks(dialog->multiplierField(), QStringLiteral("2"));
         QCOMPARE(dialog->actualField()->text(), QStringLiteral("24"));
         QVERIFY(!dialog->batchField());  // Chapati is not batch-tracked
+        const int shown = desk->desk().generation();
         dialog->mainButton()->click();
         QTRY_VERIFY(!openDialog(QStringLiteral("Produce Chapati")));
         QTRY_COMPARE(Decimal::parse(stockHere(QStringLiteral("Chapati"))), Decimal::parse(before) + Decimal(24));
-        QTRY_VERIFY(!desk->desk().busy());
+        // The desk reloads once the Session's refresh is over.
+        QTRY_VERIFY(!desk->desk().busy() && desk->desk().generation() > shown);
         QVERIFY(desk->desk().error().isEmpty());
         desk->batchesTab()->click();
         QVERIFY(card(desk->list(), QStringLiteral("Chapati")));
+    }
+
+    void roomsAreRegisteredAndMadeReady()
+    {
+        m_shell->openPage(QStringLiteral("Rooms & accommodation"));
+        AccommodationDeskPage *desk = page<AccommodationDeskPage>();
+        QVERIFY(desk);
+        QTRY_VERIFY(!desk->desk().busy() && desk->desk().generation() > 0);
+        QVERIFY(!desk->registerButton()->isVisible());  // rooms are registered from their own tab
+        desk->roomsTab()->click();
+        QTRY_VERIFY(!desk->desk().busy() && card(desk->list(), QStringLiteral("Lake View 6 · ")));
+        QVERIFY(desk->registerButton()->isVisible());
+        QVERIFY(!desk->searchField()->isVisible());
+
+        // Lake View 2 is not ready: housekeeping marks it ready.
+        QVERIFY(confirmForm(card(desk->list(), QStringLiteral("Lake View 2 · ")), QStringLiteral("Mark ready"),
+                            QStringLiteral("Housekeeping status")));
+        QTRY_VERIFY(!desk->desk().busy() && card(desk->list(), QStringLiteral("Lake View 2 · ")) &&
+                    button(card(desk->list(), QStringLiteral("Lake View 2 · ")), QStringLiteral("Mark needs cleaning")));
+
+        // A new room, billed through the cafe's "Room night" service.
+        desk->registerButton()->click();
+        DeskWriteDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(QStringLiteral("Register room"))));
+        choose(named<QComboBox>(dialog, QStringLiteral("Branch")), 0);
+        QComboBox *service = named<QComboBox>(dialog, QStringLiteral("Accommodation fee service"));
+        const int night = service->findText(QStringLiteral("Room night"));
+        QVERIFY(night >= 0);
+        choose(service, night);
+        type(named<QLineEdit>(dialog, QStringLiteral("Room name / number")), QStringLiteral("Lake View 7"));
+        type(named<QLineEdit>(dialog, QStringLiteral("Maximum guests")), QStringLiteral("3"));
+        type(named<QLineEdit>(dialog, QStringLiteral("Nightly rate (uses service tax settings)")), QStringLiteral("5500"));
+        dialog->mainButton()->click();
+        QTRY_VERIFY(!openDialog(QStringLiteral("Register room")));
+        QTRY_VERIFY(!desk->desk().busy() && card(desk->list(), QStringLiteral("Lake View 7 · ")));
+        QCOMPARE(m_till->platform().postedBodies(QStringLiteral("/api/industry/accommodation/rooms/")).size(), 1);
+    }
+
+    void statementAndSchedulePrintAtTheirOwnSize()
+    {
+        m_shell->openPage(QStringLiteral("Rooms & accommodation"));
+        AccommodationDeskPage *desk = page<AccommodationDeskPage>();
+        QVERIFY(desk);
+        QTRY_VERIFY(!desk->desk().busy() && !desk->desk().records().empty());
+        const Json first = desk->desk().records().at(0);
+        QWidget *stay = card(desk->list(), json::textAt(first, "room_name") + QStringLiteral(" · "));
+        QVERIFY(stay);
+        button(stay, QStringLiteral("Statement PDF"))->click();
+        QTRY_COMPARE(m_printer.count(QStringLiteral("dialog")), 1);
+        const receipt_fakes::PrintJob statement = m_printer.jobs.last();
+        QCOMPARE(statement.name, QStringLiteral("TAVOLY_") + json::textAt(first, "reference"));
+        QVERIFY(statement.pdf.startsWith("%PDF"));
+        QVERIFY(qAbs(statement.pageSizeMm.width() - 210) < 1 && qAbs(statement.pageSizeMm.height() - 297) < 1);
+
+        // The schedule asks for the branch first.
+        desk->scheduleButton()->click();
+        SheetDialog *branches = nullptr;
+        QTRY_VERIFY((branches = openSheet(QStringLiteral("Daily room schedule · choose branch"))));
+        branches->findChildren<QPushButton *>().first()->click();
+        QTRY_COMPARE(m_printer.count(QStringLiteral("dialog")), 2);
+        QCOMPARE(m_printer.jobs.last().name, QStringLiteral("TAVOLY_Room_Schedule"));
+    }
+
+    void searchFindsStaysByRoom()
+    {
+        m_shell->openPage(QStringLiteral("Rooms & accommodation"));
+        AccommodationDeskPage *desk = page<AccommodationDeskPage>();
+        QVERIFY(desk);
+        QTRY_VERIFY(!desk->desk().busy() && desk->desk().generation() > 0);
+        const int all = int(desk->desk().records().size());
+        QTest::keyClicks(desk->searchField(), QStringLiteral("Lake View 3"));
+        QTest::keyClick(desk->searchField(), Qt::Key_Return);
+        QTRY_VERIFY(!desk->desk().busy() && int(desk->desk().records().size()) < all);
+        QVERIFY(!desk->desk().records().empty());
+        for (const Json &found : desk->desk().records())
+            QCOMPARE(json::textAt(found, "room_name"), QStringLiteral("Lake View 3"));
+        QCOMPARE(desk->list()->cards().size(), int(desk->desk().records().size()));
+    }
+
+    void recipeIsRevisedWithItsMaterials()
+    {
+        m_shell->openPage(QStringLiteral("Production"));
+        ProductionDeskPage *desk = page<ProductionDeskPage>();
+        QVERIFY(desk);
+        QTRY_VERIFY(!desk->desk().busy() && !desk->desk().recipes().empty());
+        const QString mandazi = productId(QStringLiteral("Mandazi"));
+        const QString sugar = productId(QStringLiteral("Sugar"));
+        QVERIFY(!mandazi.isEmpty() && !sugar.isEmpty());
+        SearchableRecordPicker::setAnswerer([mandazi](const QString &, const SharedList &) { return std::optional<QString>(mandazi); });
+
+        desk->newRecipeButton()->click();
+        RecipeDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<RecipeDialog *>(openDialog(QStringLiteral("New production recipe")))) &&
+                    dialog->materials()->isVisible() && dialog->materials()->count() > 0);
+        type(dialog->nameField(), QStringLiteral("Mandazi (less sugar)"));
+        dialog->outputPicker()->button()->click();
+        type(dialog->yieldField(), QStringLiteral("30"));
+        QListWidgetItem *sugarItem = nullptr;
+        for (int row = 0; row < dialog->materials()->count(); ++row) {
+            if (dialog->materials()->item(row)->data(Qt::UserRole).toString() == sugar)
+                sugarItem = dialog->materials()->item(row);
+        }
+        QVERIFY(sugarItem);
+        QVERIFY(!dialog->quantityField(sugar));
+        sugarItem->setCheckState(Qt::Checked);
+        QTRY_VERIFY(dialog->quantityField(sugar));
+        type(dialog->quantityField(sugar), QStringLiteral("0.25"));
+        dialog->mainButton()->click();
+        QTRY_VERIFY(!openDialog(QStringLiteral("New production recipe")));
+
+        // The new revision of Mandazi is listed with its one material.
+        QTRY_VERIFY(!desk->desk().busy() && card(desk->list(), QStringLiteral("Mandazi (less sugar)")));
+        QWidget *revised = card(desk->list(), QStringLiteral("Mandazi (less sugar)"));
+        QStringList lines;
+        for (QLabel *label : revised->findChildren<QLabel *>())
+            lines << label->text();
+        QVERIFY2(lines.join(QLatin1Char('|')).contains(QStringLiteral("Revision 2 · Produces 30")), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY2(lines.join(QLatin1Char('|')).contains(QStringLiteral("Sugar")), qPrintable(lines.join(QLatin1Char('|'))));
+    }
+
+    void olderBatchesLoadOnRequestAndPrint()
+    {
+        QVERIFY(m_till->platform().changeListSettings(Json{{"page_size", 20}}));
+        m_shell->openPage(QStringLiteral("Production"));
+        ProductionDeskPage *desk = page<ProductionDeskPage>();
+        QVERIFY(desk);
+        QTRY_VERIFY(!desk->desk().busy() && !desk->desk().recipes().empty());
+        desk->batchesTab()->click();
+        QTRY_VERIFY(!desk->desk().busy() && desk->list()->cards().size() == 20);
+        QVERIFY(desk->list()->loadMoreButton()->isVisible());
+        desk->list()->loadMoreButton()->click();
+        QTRY_VERIFY(!desk->desk().busy() && desk->list()->cards().size() == 30);
+        QVERIFY(!desk->list()->loadMoreButton()->isVisible());
+        QVERIFY(m_till->platform().changeListSettings(Json{{"page_size", 100}}));
+
+        button(desk->list()->cards().first(), QStringLiteral("Production record PDF"))->click();
+        QTRY_COMPARE(m_printer.jobs.size(), 1);
+        QVERIFY(m_printer.jobs.last().pdf.startsWith("%PDF"));
+        QVERIFY(!m_printer.jobs.last().name.contains(QLatin1Char('/')));
     }
 };
 

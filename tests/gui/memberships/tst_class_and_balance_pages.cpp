@@ -158,8 +158,7 @@ private Q_SLOTS:
     {
         auto page = open<MemberClassDeskPage>(QStringLiteral("administrator"));
         choice_dialog_seam::setAnswerer([](const QString &, const Json &) { return std::optional<QString>(); });
-        page->create();
-        QTest::qWait(50);
+        QCoro::waitFor(page->create());
         QVERIFY(!m_seen);
         QVERIFY(lastPost(QStringLiteral("/api/industry/memberships/classes/")).is_null());
 
@@ -222,9 +221,8 @@ private Q_SLOTS:
         const Json account = page->desk().list().records().at(0);
 
         answerForms(Json{{"active", true}, {"branch", nullptr}, {"adjustment", "1.5"}, {"reason", "Goodwill"}});
-        page->controls(account);
-        QTRY_VERIFY(m_seen);
-        QTest::qWait(50);
+        QCoro::waitFor(page->controls(account));
+        QVERIFY(m_seen);
         QVERIFY(lastPost(QStringLiteral("/api/industry/loyalty/accounts/") + json::textAt(account, "id")
                          + QStringLiteral("/controls/")).is_null());
 

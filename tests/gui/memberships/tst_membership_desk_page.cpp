@@ -18,6 +18,7 @@
 #include "gui/records/business_action_form.h"
 #include "base/platform/platform.h"
 #include "base/platform/print_service.h"
+#include "support/request_watch.h"
 #include "support/session_fixture.h"
 
 namespace {
@@ -278,9 +279,11 @@ private Q_SLOTS:
         QVERIFY(platform().clearRequests());
         m_page->checkin(termWith("status", QStringLiteral("pending")));
         QTRY_VERIFY(openMembershipForm());
+        const RequestWatch reloads(m_fixture.session().api()->client(), "GET", QStringLiteral("/api/industry/memberships/enrollments/"));
         openMembershipForm()->closeButton()->click();
+        // The failure ends the flow: the reload would have left with it.
         QTRY_COMPARE(m_page->desk().list().error().value_or(QString()), QStringLiteral("The workspace could not be refreshed."));
-        QTest::qWait(50);
+        QCOMPARE(reloads.sent(), 0);
         QVERIFY(platform().requests(QStringLiteral("/api/industry/memberships/enrollments/")).empty());
     }
 

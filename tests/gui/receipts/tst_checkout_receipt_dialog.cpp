@@ -182,8 +182,7 @@ private Q_SLOTS:
         QVERIFY(opened.dialog);
         if (job.isEmpty()) {
             QTRY_COMPARE(opened.dialog->contentName(), QStringLiteral("preview"));
-            QTest::qWait(200);
-            QVERIFY(opened.dialog->state().automaticDone());
+            QTRY_VERIFY(opened.dialog->state().automaticDone());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(opened.dialog->messageText(), message, LayoutWait);
         }

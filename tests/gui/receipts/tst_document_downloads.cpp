@@ -6,8 +6,6 @@
 #include "base/util/describe.h"
 #include "gui/kit/message_bar.h"
 #include "gui/receipts/document_button.h"
-#include "gui/receipts/report_download_dialog.h"
-#include "gui/receipts/report_download_menu.h"
 #include "gui/receipts/transfer_document_button.h"
 #include "gui/records/sheet_dialog.h"
 #include "support/http_test_task.h"
@@ -23,27 +21,11 @@ private:
     SessionFixture m_fixture;
     std::unique_ptr<receipt_fakes::FakePlatform> m_fakes;
     std::unique_ptr<QWidget> m_window;
-    ReportDownloadMenu *m_menu = nullptr;
 
     StandinPlatform &platform() { return m_fixture.platform(); }
 
-    ReportDownloadDialog *dialog() const { return m_window->findChild<ReportDownloadDialog *>(); }
     QString shownMessage() const { return MessageBar::of(m_window.get())->text(); }
 
-    // Presses the button and answers its dialog with these choices.
-    void download(const QString &kind, const QString &file)
-    {
-        m_menu->click();
-        QTRY_VERIFY(dialog() && dialog()->isVisible());
-        dialog()->kindBox()->setCurrentIndex(dialog()->kindBox()->findData(kind));
-        dialog()->formatBox()->setCurrentIndex(dialog()->formatBox()->findData(file));
-        dialog()->downloadButton()->click();
-    }
-    QString lastReportQuery()
-    {
-        const Json log = platform().requests(QStringLiteral("/api/documents/report/"));
-        return log.empty() ? QString() : json::textAt(log.back(), "path");
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -62,126 +44,9 @@ private Q_SLOTS:
         QVERIFY(platform().clearRequests());
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 700);
-        m_menu = new ReportDownloadMenu(m_fixture.session().api(), QStringLiteral("2000-01-01"),
-                                        QStringLiteral("2099-12-31"), QString(), describeFunction(), m_window.get());
         m_window->show();
     }
     void cleanup() { m_window.reset(); }
-
-    void chosenReportIsFetchedAndOfferedToSave()
-    {
-        const QString branch = m_fixture.session().branch().value_or(QString());
-        QVERIFY(!branch.isEmpty());
-        m_menu->setFilters(QStringLiteral("2000-01-01"), QStringLiteral("2099-12-31"), branch);
-        QCOMPARE(m_menu->text(), QStringLiteral("Download report"));
-        download(QStringLiteral("stock"), QStringLiteral("csv"));
-        QTRY_COMPARE(m_fakes->files.saves.size(), 1);
-        const auto &save = m_fakes->files.saves.front();
-        QCOMPARE(save.title, QStringLiteral("Save report"));
-        QCOMPARE(save.suggestedName, QStringLiteral("TAVOLY_stock_2099-12-31.csv"));
-        QCOMPARE(save.extension, QStringLiteral("csv"));
-        QVERIFY2(save.bytes.startsWith("Product,Branch,Quantity"), save.bytes.left(60).constData());
-        QCOMPARE(lastReportQuery(), QStringLiteral("/api/documents/report/?kind=stock&file=csv&target=2&start=2000-01-01"
-                                                   "&end=2099-12-31&branch=")
-                                        + branch);
-        QTRY_VERIFY(!m_menu->busy());
-        QVERIFY(m_menu->isEnabled());
-        QVERIFY(shownMessage().isEmpty());
-
-        // A ledger report is never filtered by branch, and a PDF is what arrives.
-        download(QStringLiteral("trial"), QStringLiteral("pdf"));
-        QTRY_COMPARE(m_fakes->files.saves.size(), 2);
-        QVERIFY(m_fakes->files.saves.back().bytes.startsWith("%PDF-"));
-        QCOMPARE(lastReportQuery(),
-                 QStringLiteral("/api/documents/report/?kind=trial&file=pdf&target=2&start=2000-01-01&end=2099-12-31"));
-    }
-
-    void buttonIsBusyUntilTheDownloadEnds()
-    {
-        QVERIFY(platform().setFault(QStringLiteral("GET"), QStringLiteral("/api/documents/report/"), QStringLiteral("delay"),
-                                    Json{{"ms", 400}}));
-        download(QStringLiteral("sales"), QStringLiteral("pdf"));
-        QTRY_VERIFY(m_menu->busy());
-        QCOMPARE(m_menu->text(), QStringLiteral("Preparing report…"));
-        QVERIFY(!m_menu->isEnabled());
-        QTRY_COMPARE(m_fakes->files.saves.size(), 1);
-        QTRY_COMPARE(m_menu->text(), QStringLiteral("Download report"));
-    }
-
-    void dialogOffersTheTargetOnlyForRestocking()
-    {
-        m_menu->setFilters(std::nullopt, std::nullopt, QString());
-        m_menu->click();
-        QTRY_VERIFY(dialog() && dialog()->isVisible());
-        ReportDownloadDialog *shown = dialog();
-        QCOMPARE(shown->scopeNote()->text(), QStringLiteral("Today to today · selected branch filter"));
-        QVERIFY(!shown->offersTarget());
-        shown->kindBox()->setCurrentIndex(shown->kindBox()->findData(QStringLiteral("restocking")));
-        QVERIFY(shown->targetBox()->isVisible());
-        QCOMPARE(shown->scopeNote()->text(), QStringLiteral("Uses current stock balances, regardless of the selected dates."));
-        shown->targetBox()->setCurrentIndex(shown->targetBox()->findData(QStringLiteral("3")));
-        shown->kindBox()->setCurrentIndex(shown->kindBox()->findData(QStringLiteral("payments")));
-        QVERIFY(!shown->targetBox()->isVisible());
-        shown->downloadButton()->click();
-        QTRY_COMPARE(m_fakes->files.saves.size(), 1);
-        // Hidden, the target is still the one chosen; without dates the name ends in "current".
-        QCOMPARE(lastReportQuery(), QStringLiteral("/api/documents/report/?kind=payments&file=pdf&target=3"));
-        QCOMPARE(m_fakes->files.saves.front().suggestedName, QStringLiteral("TAVOLY_payments_current.pdf"));
-
-        // A new opening starts from the defaults.
-        m_menu->click();
-        QTRY_VERIFY(dialog() && dialog()->isVisible());
-        QCOMPARE(dialog()->choice().kind, QStringLiteral("sales"));
-        QCOMPARE(dialog()->choice().target, QStringLiteral("2"));
-        dialog()->cancelButton()->click();
-    }
-
-    void closingTheDialogOrTheSaveDoesNothing()
-    {
-        platform().clearRequests();
-        m_menu->click();
-        QTRY_VERIFY(dialog() && dialog()->isVisible());
-        dialog()->tapOutside();
-        QTRY_VERIFY(!dialog());
-        QVERIFY(!m_menu->busy());
-        QVERIFY(platform().requests(QStringLiteral("/api/documents/report/")).empty());
-
-        m_fakes->files.chosenPath = std::nullopt;
-        download(QStringLiteral("sales"), QStringLiteral("pdf"));
-        QTRY_COMPARE(m_fakes->files.saves.size(), 1);
-        QTRY_VERIFY(!m_menu->busy());
-        QVERIFY(shownMessage().isEmpty());
-    }
-
-    void refusalsReadAsThePlatformsWords_data()
-    {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QByteArray>("faultText");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("field texts of a bad date")
-            << "2025-02-30" << QByteArray() << "Start: Enter a valid date (YYYY-MM-DD).";
-        QTest::newRow("a detail alone")
-            << "2025-02-01" << QByteArray(R"({"fault": "status", "status": 403, "body": {"detail": "Reports are off."}})")
-            << "Reports are off.";
-        QTest::newRow("an error page")
-            << "2025-02-01" << QByteArray(R"({"fault": "html502"})")
-            << "The server could not load this page. Try again or contact TAVOLY support. Error 502.";
-    }
-    void refusalsReadAsThePlatformsWords()
-    {
-        QFETCH(QString, start);
-        QFETCH(QByteArray, faultText);
-        QFETCH(QString, shown);
-        const Json fault = faultText.isEmpty() ? Json() : json::parse(faultText);
-        if (!fault.is_null())
-            QVERIFY(platform().setFault(QStringLiteral("GET"), QStringLiteral("/api/documents/report/"),
-                                        json::textAt(fault, "fault"), fault));
-        m_menu->setFilters(start, std::nullopt, QString());
-        download(QStringLiteral("sales"), QStringLiteral("pdf"));
-        QTRY_COMPARE(shownMessage(), shown);
-        QVERIFY(m_fakes->files.saves.isEmpty());
-        QTRY_VERIFY(m_menu->isEnabled());
-    }
 
     // --- stock sheet and transfer note ---
 

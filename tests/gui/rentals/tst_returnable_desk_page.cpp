@@ -10,6 +10,7 @@
 #include "gui/rentals/returnable_desk_page.h"
 #include "support/receipt_fakes.h"
 #include "support/session_fixture.h"
+#include "support/request_watch.h"
 #include "rental_page_probe.h"
 
 using namespace rental_probe;
@@ -147,12 +148,12 @@ private Q_SLOTS:
     {
         ReturnableDeskPage *page = open();
         QVERIFY(platform().clearRequests());
+        const RequestWatch posts(session().api()->client(), "POST", QStringLiteral("/api/industry/returnables/loans/"));
         answer({Json{{"pool", "p"}, {"customer", "c"}, {"quantity", "1.5"}}});
         page->headerButton(QStringLiteral("Reserve containers"))->click();
+        // The form's answer is turned into a request at once: none left.
         QTRY_COMPARE(m_forms.size(), 1);
-        QTest::qWait(50);
-        for (const Json &entry : platform().requests(QStringLiteral("/api/industry/returnables/loans/")))
-            QVERIFY(json::textAt(entry, "method") != QLatin1String("POST"));
+        QCOMPARE(posts.sent(), 0);
     }
 
     void foreignNextAddressIsRefused()

@@ -15,6 +15,7 @@
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
+#include "support/gui/desk_probe.h"
 #include "support/gui/till_fixture.h"
 
 // The delivery dispatch desk in the shell against the stand-in's sample shop: a recorded sale
@@ -35,20 +36,10 @@ class DistributionDeskPageTest : public QObject {
                 [desk] { return !desk->desk()->busy() && !desk->desk()->records().empty(); }, 10000);
         return desk;
     }
-    DeskWriteDialog *dialog()
-    {
-        DeskWriteDialog *found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] { return (found = m_shell->window()->findChild<DeskWriteDialog *>()) != nullptr; }, 5000);
-        return found;
-    }
+    DeskWriteDialog *dialog() { return desk_probe::waitFor<DeskWriteDialog>(m_shell->window()); }
     template <typename Input> static Input *input(QWidget *dialog, const QString &name)
     {
-        for (Input *candidate : dialog->findChildren<Input *>()) {
-            if (candidate->accessibleName() == name)
-                return candidate;
-        }
-        return nullptr;
+        return desk_probe::input<Input>(dialog, name);
     }
     static void choose(QComboBox *choice, const QString &id)
     {
@@ -131,18 +122,10 @@ private Q_SLOTS:
             QStringLiteral("/api/industry/distribution/orders/%1/dispatch/").arg(json::textAt(before, "id"));
         QVERIFY(m_till->platform().setFault(QStringLiteral("POST"), path, QStringLiteral("commit_then_drop"),
                                             Json{{"count", 2}}));
-        DeskCard *card = nullptr;
-        for (QWidget *widget : desk->list()->cards()) {
-            auto *candidate = qobject_cast<DeskCard *>(widget);
-            for (QLabel *label : candidate ? candidate->findChildren<QLabel *>() : QList<QLabel *>())
-                if (label->text().startsWith(QStringLiteral("DN-0003 · ")))
-                    card = candidate;
-        }
+        DeskCard *card = desk_probe::withText(desk->list(), QStringLiteral("DN-0003 · "));
         QVERIFY(card);
-        QPushButton *dispatch = nullptr;
-        for (QPushButton *button : card->findChildren<QPushButton *>())
-            if (button->accessibleName() == QLatin1String("Dispatch"))
-                dispatch = button;
+        QPushButton *dispatch = desk_probe::button(card, QStringLiteral("Dispatch"));
+        QVERIFY(dispatch);
         QTest::mouseClick(dispatch, Qt::LeftButton);
         DeskWriteDialog *form = dialog();
         QVERIFY(form);

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,14 +11,19 @@
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/desk_write_dialog.h"
+#include "gui/kit/filter_chip.h"
+#include "gui/kit/limited_text_edit.h"
+#include "gui/service/quotation_create_dialog.h"
 #include "gui/service/quotation_desk_page.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
+#include "support/gui/desk_probe.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
 
-// The quotations desk in the shell against the stand-in's sample shop: an acceptance whose
+// The quotations desk in the shell against the stand-in's sample shop: a quote the platform
+// refuses for its price stays frozen and is reissued from a fresh dialog, an acceptance whose
 // answer is lost is retried with the identical request and changes the quotation once, and an
 // accepted quotation is converted at the till, after which the desk returns.
 class QuotationDeskPageTest : public QObject {
@@ -42,21 +48,9 @@ class QuotationDeskPageTest : public QObject {
     }
     static DeskCard *card(QuotationDeskPage *desk, const QString &reference)
     {
-        for (QWidget *widget : desk->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            if (found && found->title()->text().startsWith(reference + QStringLiteral(" · ")))
-                return found;
-        }
-        return nullptr;
+        return desk_probe::card(desk->list(), reference + QStringLiteral(" · "));
     }
-    static QPushButton *button(QWidget *card, const QString &text)
-    {
-        for (QPushButton *candidate : card->findChildren<QPushButton *>()) {
-            if (candidate->accessibleName() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
+    static QPushButton *button(QWidget *card, const QString &text) { return desk_probe::button(card, text); }
     Json cloudQuotation(const QString &reference)
     {
         for (const Json &record :
@@ -82,6 +76,88 @@ private Q_SLOTS:
     {
         m_shell.reset();
         m_till.reset();
+    }
+
+    void refusedQuoteStaysFrozenAndIsReissuedFromAFreshDialog()
+    {
+        QuotationDeskPage *desk = openDesk();
+        QVERIFY(desk);
+        const Json product = m_till->stockedGoods(1, true);
+        QVERIFY(product.contains("minimum_price"));
+        const QString path = QStringLiteral("/api/industry/quotations/");
+        const int quotesBefore = int(m_till->cloudList(path).size());
+
+        // Fills the dialog: the first branch and customer, the product (its selling price comes
+        // with it), then the typed price, if any.
+        const auto fill = [&](QuotationCreateDialog *form, const QString &price) {
+            QTRY_VERIFY(!form->form()->loading());
+            QVERIFY(form->branchChoice()->count() > 0 && form->customerChoice()->count() > 0);
+            for (QComboBox *choice : {form->branchChoice(), form->customerChoice()}) {
+                choice->setCurrentIndex(0);
+                emit choice->activated(0);
+            }
+            QComboBox *item = form->lineInputs().value(0).product;
+            const int index = item->findData(json::textAt(product, "id"));
+            QVERIFY(index >= 0);
+            item->setCurrentIndex(index);
+            emit item->activated(index);
+            QCOMPARE(form->lineInputs().value(0).price->text(), json::textAt(product, "selling_price"));
+            if (!price.isEmpty()) {
+                form->lineInputs().value(0).price->clear();
+                QTest::keyClicks(form->lineInputs().value(0).price, price);
+            }
+        };
+
+        QTest::mouseClick(desk->createButton(), Qt::LeftButton);
+        QuotationCreateDialog *form = nullptr;
+        QTRY_VERIFY((form = m_shell->window()->findChild<QuotationCreateDialog *>()) != nullptr);
+        // nothing chosen: refused, nothing sent, nothing locked
+        QTRY_VERIFY(!form->form()->loading());
+        QTest::mouseClick(form->mainButton(), Qt::LeftButton);
+        QTRY_VERIFY(form->errorLabel()->text().startsWith(
+            QStringLiteral("Choose a branch, customer and every quoted item.\n")));
+        QVERIFY(form->branchChoice()->isEnabled());
+        QCOMPARE(m_till->platform().postedBodies(path).size(), 0);
+
+        fill(form, QStringLiteral("0.01"));
+        QTest::mouseClick(form->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(form->mainButton()->text(), QStringLiteral("Retry same quotation"));
+        QVERIFY2(form->errorLabel()->text().contains(QStringLiteral("below the approved minimum")),
+                 qPrintable(form->errorLabel()->text()));
+        for (QWidget *input : std::initializer_list<QWidget *>{
+                 form->branchChoice(), form->customerChoice(), form->dateButton(), form->termsInput(),
+                 form->lineInputs().value(0).product, form->lineInputs().value(0).price})
+            QVERIFY(!input->isEnabled());
+        // the retry sends the same quote again, under the same id
+        QTest::mouseClick(form->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_till->platform().postedBodies(path).size(), 2);
+        QTRY_VERIFY(form->mainButton()->isEnabled());
+        const QStringList refused = m_till->platform().postedBodies(path);
+        QCOMPARE(refused.at(1), refused.at(0));
+        QTest::mouseClick(form->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_shell->window()->findChild<QuotationCreateDialog *>());
+
+        QTest::mouseClick(desk->createButton(), Qt::LeftButton);
+        QTRY_VERIFY((form = m_shell->window()->findChild<QuotationCreateDialog *>()) != nullptr);
+        fill(form, QString());
+        QTest::keyClicks(form->termsInput(), QStringLiteral("   "));
+        QTest::mouseClick(form->mainButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_shell->window()->findChild<QuotationCreateDialog *>());
+        const QStringList posted = m_till->platform().postedBodies(path);
+        QCOMPARE(posted.size(), 3);
+        const Json sent = json::parse(posted.at(2).toUtf8());
+        QVERIFY(json::textAt(sent, "id") != json::textAt(json::parse(posted.at(0).toUtf8()), "id"));
+        QCOMPARE(json::textAt(sent, "notes"), QString());
+        QCOMPARE(json::textAt(sent["lines"][0], "unit_price"), json::textAt(product, "selling_price"));
+        QCOMPARE(int(m_till->cloudList(path).size()), quotesBefore + 1);
+        QString reference;
+        for (const Json &quote : m_till->cloudList(path))
+            if (json::textAt(quote, "id") == json::textAt(sent, "id"))
+                reference = json::textAt(quote, "reference");
+        QVERIFY(!reference.isEmpty());
+        // the desk reloaded after the dialog and shows the new quote
+        desk = page();
+        QTRY_VERIFY(desk && !desk->desk()->busy() && card(desk, reference));
     }
 
     void lostAnswerIsRetriedWithTheSameRequestAndChangesOnce()

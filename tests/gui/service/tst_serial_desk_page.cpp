@@ -10,6 +10,7 @@
 #include "gui/kit/note_dialog.h"
 #include "gui/service/serial_desk_page.h"
 #include "gui/service/stock_serial_picker.h"
+#include "support/gui/desk_probe.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 
@@ -26,27 +27,8 @@ class SerialDeskPageTest : public QObject {
     QList<int> m_pickedQuantities;
     std::optional<QStringList> m_pick;
 
-    DeskCard *card(const QString &lineText)
-    {
-        for (QWidget *widget : m_page->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            if (!found)
-                continue;
-            for (QLabel *label : found->findChildren<QLabel *>()) {
-                if (label->text().contains(lineText))
-                    return found;
-            }
-        }
-        return nullptr;
-    }
-    static QPushButton *button(QWidget *card, const QString &text)
-    {
-        for (QPushButton *candidate : card->findChildren<QPushButton *>()) {
-            if (candidate->accessibleName() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
+    DeskCard *card(const QString &text) { return desk_probe::withText(m_page->list(), text); }
+    static QPushButton *button(QWidget *card, const QString &text) { return desk_probe::button(card, text); }
     void waitForLoad() { QTRY_VERIFY(!m_page->desk()->busy()); }
 
 private Q_SLOTS:
@@ -96,11 +78,18 @@ private Q_SLOTS:
     void cancelledPickChangesNothing()
     {
         m_pick.reset();
+        // Going on after a cancelled pick would ask for the evidence next.
+        bool asked = false;
+        note_dialog_seam::setAnswerer([&asked](const NoteDialogSpec &) -> std::optional<QString> {
+            asked = true;
+            return std::nullopt;
+        });
         QTest::mouseClick(button(card(QStringLiteral(" · 2 units · ")), QStringLiteral("Match units")),
                           Qt::LeftButton);
         QTRY_COMPARE(m_pickedQuantities, QList<int>{2});
-        QTest::qWait(50);
+        QVERIFY(!asked);
         QCOMPARE(m_refreshes, 0);
+        note_dialog_seam::setAnswerer({});
     }
 
     void wholeExceptionIsMatchedToPickedUnits()
@@ -139,11 +128,9 @@ private Q_SLOTS:
             [](const NoteDialogSpec &) -> std::optional<QString> { return std::nullopt; });
         const int before = m_refreshes;
         DeskCard *unit = nullptr;
-        for (QWidget *widget : m_page->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            if (found && button(found, QStringLiteral("Quarantine")))
+        for (DeskCard *found : desk_probe::cards(m_page->list()))
+            if (button(found, QStringLiteral("Quarantine")))
                 unit = found;
-        }
         QVERIFY(unit);
         QTest::mouseClick(button(unit, QStringLiteral("Quarantine")), Qt::LeftButton);
         QTRY_COMPARE(m_refreshes, before + 1);

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -14,9 +15,13 @@
 #include "gui/kit/desk_card.h"
 #include "gui/kit/desk_list_view.h"
 #include "gui/kit/reason_dialog.h"
+#include "base/net/http_address.h"
+#include "base/util/local_time_text.h"
+#include "gui/service/appointment_reschedule_dialog.h"
 #include "gui/service/service_desk_page.h"
 #include "gui/service/workflow_create_dialog.h"
 #include "gui/shell/page_registry.h"
+#include "support/gui/desk_probe.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
 
@@ -49,28 +54,10 @@ class ServiceDeskPageTest : public QObject {
     }
     static DeskCard *card(ServiceDeskPage *desk, const QString &title)
     {
-        for (QWidget *widget : desk->list()->cards()) {
-            auto *found = qobject_cast<DeskCard *>(widget);
-            if (found && found->title()->text() == title)
-                return found;
-        }
-        return nullptr;
+        return desk_probe::titled(desk->list(), title);
     }
-    static QStringList buttons(DeskCard *card)
-    {
-        QStringList texts;
-        for (QPushButton *button : card->findChildren<QPushButton *>())
-            texts << button->accessibleName();
-        return texts;
-    }
-    static QPushButton *button(DeskCard *card, const QString &text)
-    {
-        for (QPushButton *candidate : card->findChildren<QPushButton *>()) {
-            if (candidate->accessibleName() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
+    static QStringList buttons(DeskCard *card) { return desk_probe::buttonNames(card); }
+    static QPushButton *button(DeskCard *card, const QString &text) { return desk_probe::button(card, text); }
     void showJobCards(ServiceDeskPage *desk)
     {
         QTest::mouseClick(desk->jobCardsButton(), Qt::LeftButton);
@@ -175,6 +162,54 @@ private Q_SLOTS:
         QCOMPARE(m_till->receipts.last().saleId.value_or(QString()),
                  json::textAt(m_till->postedSales().last(), "id"));
         QVERIFY(!m_till->receipts.last().automatic);
+    }
+
+    // The dialog opens on the booking as loaded; the move reaches the platform in UTC and the
+    // reloaded desk shows the new local start.
+    void bookingIsRescheduledFromItsCard()
+    {
+        ServiceDeskPage *desk = openDesk();
+        DeskCard *booked = card(desk, QStringLiteral("Screen Replacement"));
+        QVERIFY(booked);
+        const Json booking = [&] {
+            for (const Json &record : desk->desk()->records())
+                if (json::textAt(record, "service_name") == QLatin1String("Screen Replacement"))
+                    return record;
+            return Json();
+        }();
+        QTest::mouseClick(button(booked, QStringLiteral("Reschedule")), Qt::LeftButton);
+        AppointmentRescheduleDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_shell->window()->findChild<AppointmentRescheduleDialog *>()) != nullptr);
+        QTRY_VERIFY(!dialog->model()->loading());
+        QCOMPARE(dialog->model()->staff().value_or(QString()), json::textAt(booking, "staff"));
+        const qint64 minutes =
+            QDateTime::fromString(json::textAt(booking, "starts_at"), Qt::ISODateWithMs)
+                .secsTo(QDateTime::fromString(json::textAt(booking, "ends_at"), Qt::ISODateWithMs))
+            / 60;
+        QCOMPARE(dialog->durationInput()->text(), QString::number(minutes));
+
+        const QDateTime start(QDate::currentDate().addDays(12), QTime(15, 30), Qt::LocalTime);
+        dialog->model()->chooseStart(start);
+        dialog->redraw();
+        QVERIFY(dialog->startButton()->text().startsWith(
+            QStringLiteral("Start: ") + start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" (")));
+        QTest::keyClicks(dialog->reasonInput(), QStringLiteral("Part arrives late"));
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_shell->window()->findChild<AppointmentRescheduleDialog *>());
+
+        const QStringList posted = m_till->platform().postedBodies(
+            http::apiPath({QStringLiteral("industry"), QStringLiteral("appointments"),
+                           json::textAt(booking, "id"), QStringLiteral("reschedule")}));
+        QCOMPARE(posted.size(), 1);
+        const Json sent = json::parse(posted.first().toUtf8());
+        QCOMPARE(json::textAt(sent, "starts_at"), local_time_text::utcIso(start));
+        QCOMPARE(json::textAt(sent, "ends_at"), local_time_text::utcIso(start.addSecs(minutes * 60)));
+        desk = page();
+        QTRY_VERIFY(!desk->desk()->busy() && card(desk, QStringLiteral("Screen Replacement")));
+        bool shown = false;
+        for (QLabel *line : card(desk, QStringLiteral("Screen Replacement"))->findChildren<QLabel *>())
+            shown = shown || line->text().startsWith(local_time_text::of(start));
+        QVERIFY(shown);
     }
 
     void refusedStateChangeShowsOnTheErrorLine()

@@ -20,6 +20,7 @@
 #include "gui/service/stock_serial_picker_dialog.h"
 #include "support/http_test_task.h"
 #include "support/standin_platform.h"
+#include "support/request_watch.h"
 
 namespace {
 
@@ -344,6 +345,7 @@ private Q_SLOTS:
         QFETCH(bool, pageDestroyed);
         QVERIFY(m_platform.setFault(QStringLiteral("GET"), UnitsPath, QStringLiteral("delay"),
                                     Json{{"ms", 1500}, {"count", 1}}));
+        const RequestWatch loads(m_api->client(), "GET", UnitsPath);
         m_running = std::make_unique<QCoro::Task<Outcome>>(captureOutcome(
             selectStockSerials(m_page.get(), m_api, m_branch, m_product, 1, QStringLiteral("Serials"))));
         QPointer<StockSerialPickerDialog> dialog;
@@ -361,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 1500);
         QVERIFY(gone.succeeded());
         QVERIFY(!gone.value->has_value());
-        QTest::qWait(1800);  // the delayed reply arrives and finds no dialog
+        QTRY_COMPARE_WITH_TIMEOUT(loads.ended(), 1, 5000);  // the delayed reply arrives and finds no dialog
         QTRY_VERIFY(!dialog);
     }
 
@@ -395,15 +397,13 @@ private:
         m_running = std::make_unique<QCoro::Task<Outcome>>(
             captureOutcome(selectStockSerials(m_page.get(), m_api, m_branch, m_product, quantity, title)));
         StockSerialPickerDialog *dialog = nullptr;
-        for (int i = 0; i < 100 && !dialog; ++i) {
-            QTest::qWait(20);
-            dialog = m_page->findChild<StockSerialPickerDialog *>();
-        }
-        if (!dialog)
+        if (!QTest::qWaitFor([&] { return (dialog = m_page->findChild<StockSerialPickerDialog *>()) != nullptr; }, 2000))
             return nullptr;
-        for (int i = 0; i < 250 && dialog->choice().loading(); ++i)
-            QTest::qWait(20);
-        return dialog->choice().loading() ? nullptr : dialog;
+        if (!QTest::qWaitFor([&] { return !dialog->choice().loading(); }, 5000))
+            return nullptr;
+        // Rows added to a shown dialog show through a queued call.
+        QCoreApplication::processEvents();
+        return dialog;
     }
 
     // Renders the dialog for a look when TAVOLY_SNAPSHOT_DIR names a folder.

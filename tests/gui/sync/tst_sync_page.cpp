@@ -201,7 +201,9 @@ private Q_SLOTS:
         QVERIFY(outcomeOf(std::move(busy)).succeeded());
         QVERIFY(outcomeOf(std::move(queued)).succeeded());
         QTRY_VERIFY(!reader.loading());
-        QTest::qWait(50);
+        // The store answers in order: once a later statement is answered, no earlier read is
+        // still on its way to the reader.
+        QVERIFY(outcomeOf(cloud.session->local().pending(cloud.session->scope())).succeeded());
 
         QCOMPARE(shown, QList<int>{2});
         QCOMPARE(json::textAt(reader.items().last(), "id"), QStringLiteral("s-2"));

@@ -35,6 +35,17 @@ inline QPushButton *button(QObject *root, const QString &text)
     return nullptr;
 }
 
+// The visible control of type T whose accessible name is name.
+template <typename T>
+T *named(QObject *root, const QString &name)
+{
+    for (T *candidate : root->findChildren<T *>()) {
+        if (candidate->isVisible() && candidate->accessibleName() == name)
+            return candidate;
+    }
+    return nullptr;
+}
+
 // The line edit whose accessible name is name.
 inline QLineEdit *field(QObject *root, const QString &name)
 {

@@ -71,10 +71,55 @@ bool TillFixture::signInToPlatform(const QString &username, const QString &passw
     const Json tokens = platform().signIn(username, password);
     m_access = json::textAt(tokens, "access");
     m_businessId = platform().businessId(m_access, business);
+    m_startBusiness = session().selected().value_or(Json());
+    m_startBranch = session().branch();
+    m_startDevice = session().device();
     // The sample business comes with sales of its own; tests look at the ones made since.
+    m_earlierSales.clear();
     for (const Json &sale : cloudList(QStringLiteral("/api/sales/")))
-        m_seededSales.insert(json::textAt(sale, "id"));
+        m_earlierSales.insert(json::textAt(sale, "id"));
     return !m_businessId.isEmpty();
+}
+
+bool TillFixture::reset()
+{
+    closeTill();
+    receipts.clear();
+    billedCount = 0;
+    // A function that switched the business (or closed it) leaves it chosen again.
+    if (!session().selected() || json::textAt(*session().selected(), "id") != json::textAt(m_startBusiness, "id"))
+        SessionFixture::selectBusiness(session(), m_startBusiness);
+    if (!platform().clearFaults() || !platform().clearRequests()) {
+        m_failure = QStringLiteral("The stand-in platform's faults and requests could not be cleared.");
+        return false;
+    }
+    if (m_engine && session().bridge())
+        clearEngineFaults();
+    for (const Json &shift : cloudList(QStringLiteral("/api/shifts/?user=") + session().userId())) {
+        if (!json::at(shift, "closed_at").is_null())
+            continue;
+        Json closing = Json::object();
+        closing["closed_at"] = "2000-01-01T00:00:00Z";
+        const StandinPlatform::Reply reply =
+            cloud("PATCH", QStringLiteral("/api/shifts/") + json::textAt(shift, "id") + u'/', closing);
+        if (reply.status != 200) {
+            m_failure = QStringLiteral("A shift could not be closed: ") + QString::fromUtf8(reply.body);
+            return false;
+        }
+    }
+    const auto pending = outcomeOf(session().local().pending(session().scope()));
+    for (const OutboxRow &row : pending.value.value_or(QList<OutboxRow>())) {
+        if (!outcomeOf(session().local().deleteOutboxRow(row.id)).succeeded()) {
+            m_failure = QStringLiteral("The offline outbox could not be emptied.");
+            return false;
+        }
+    }
+    m_earlierSales.clear();
+    for (const Json &sale : cloudList(QStringLiteral("/api/sales/")))
+        m_earlierSales.insert(json::textAt(sale, "id"));
+    session().setBranch(m_startBranch);
+    session().setDevice(m_startDevice);
+    return refresh();
 }
 
 bool TillFixture::setEngineFault(const QString &method, const QString &path, const QString &fault, Json options)
@@ -147,7 +192,7 @@ Json TillFixture::cloudSales()
 {
     Json made = Json::array();
     for (const Json &sale : cloudList(QStringLiteral("/api/sales/"))) {
-        if (!m_seededSales.contains(json::textAt(sale, "id")))
+        if (!m_earlierSales.contains(json::textAt(sale, "id")))
             made.push_back(sale);
     }
     return made;

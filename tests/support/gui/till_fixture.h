@@ -36,6 +36,13 @@ public:
                          const QString &business = QStringLiteral("Sample Shop"));
     bool setEngineFault(const QString &method, const QString &path, const QString &fault,
                         Json options = Json::object());
+    // Brings a started fixture back to how start() left it, so that one stand-in and one opened
+    // business serve every test function of a program: the till closed, receipts and billing
+    // forgotten, faults and the request log cleared, the shifts the user opened closed, the
+    // business's offline outbox emptied, the branch and till of the start chosen again and the
+    // Session's lists reloaded. Sales recorded meanwhile stay on the platform; cloudSales() lists
+    // only those recorded since. False with failure() when a step fails.
+    bool reset();
     bool clearEngineFaults();
     const QString &failure() const { return m_failure; }
 
@@ -66,7 +73,8 @@ public:
     Json cloudList(const QString &path);
     // The quantity text of the first stock row of the product in the branch, on the platform.
     QString cloudStock(const QString &productId, const QString &branchId);
-    // The sales recorded on the platform since the fixture started (the sample's own left out).
+    // The sales recorded on the platform since the fixture started or was last reset (the
+    // sample's own left out).
     Json cloudSales();
 
     // A goods product of the Session's catalogue with at least minimum units of stock in the
@@ -88,7 +96,10 @@ private:
     QString m_failure;
     QString m_access;
     QString m_businessId;
-    QSet<QString> m_seededSales;
+    Json m_startBusiness;
+    std::optional<QString> m_startBranch;
+    std::optional<QString> m_startDevice;
+    QSet<QString> m_earlierSales;
     std::unique_ptr<QWidget> m_window;
     CheckoutPage *m_page = nullptr;
 };
