@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/hospitality/dining_order_form.h"
+#include "base/session/session.h"
 #include "base/util/json.h"
 #include "gui/hospitality/dining_create_dialog.h"
 #include "support/http_test_task.h"
@@ -27,11 +28,11 @@ DiningOrderForm::Lists arrivedLists()
             products.push_back({{"id", "p-" + std::to_string(i)}, {"name", "Menu item " + std::to_string(i)},
                                 {"display_name", "Menu item " + std::to_string(i)}, {"selling_price", "250.00"},
                                 {"archived", i % 50 == 0}});
-        made.products = shared_list::make(std::move(products));
+        made.products = CompactList::fromJson(products, Session::productColumns());
         Json customers = Json::array();
         for (int i = 0; i < CustomerCount; ++i)
             customers.push_back({{"id", "c-" + std::to_string(i)}, {"name", "Customer " + std::to_string(i)}});
-        made.customers = shared_list::make(std::move(customers));
+        made.customers = CompactList::fromJson(customers, Session::customerColumns());
         Json tables = Json::array();
         for (int i = 0; i < 40; ++i)
             tables.push_back({{"id", "t-" + std::to_string(i)}, {"name", "Table " + std::to_string(i)},

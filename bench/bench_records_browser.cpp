@@ -14,6 +14,8 @@
 
 #include "base/records/record_format.h"
 #include "base/records/record_search_index.h"
+#include "base/session/session.h"
+#include "base/util/compact_list_builder.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/records/record_row_delegate.h"
 #include "gui/records/record_selection_model.h"
@@ -32,7 +34,7 @@ const char *lines[] = {"Maize Flour", "Wheat Flour", "Pishori Rice", "Sugar", "C
 const char *sizes[] = {"250g", "500g", "1kg", "2kg", "5kg", "300ml", "500ml", "1L", "2L", "pack of 6"};
 
 // Records shaped like the platform's.
-SharedList makeProducts()
+CompactList makeProducts()
 {
     Json products = Json::array();
     for (int i = 0; i < Count; ++i) {
@@ -55,43 +57,43 @@ SharedList makeProducts()
         product["archived"] = false;
         products.push_back(std::move(product));
     }
-    return shared_list::make(std::move(products));
+    return CompactList::fromJson(products, Session::productColumns());
 }
 
-SharedList makeStock(const SharedList &products)
+CompactList makeStock(const CompactList &products)
 {
     Json stock = Json::array();
     int i = 0;
-    for (const Json &product : *products) {
+    for (const CompactRecord product : products) {
         Json row = Json::object();
         row["id"] = QStringLiteral("s-%1").arg(i++).toStdString();
-        row["product"] = product["id"];
-        row["product_name"] = product["name"];
+        row["product"] = json::toStd(product.id());
+        row["product_name"] = json::toStd(product.text("name"));
         row["branch"] = "b-1";
         row["branch_name"] = i % 2 ? "Main Street" : "Airport Road";
         row["quantity"] = "42.000";
         row["average_cost"] = "86.40";
         stock.push_back(std::move(row));
     }
-    return shared_list::make(std::move(stock));
+    return CompactList::fromJson(stock, Session::stockColumns());
 }
 
-const SharedList &products()
+const CompactList &products()
 {
-    static const SharedList list = makeProducts();
+    static const CompactList list = makeProducts();
     return list;
 }
 
-const SharedList &stock()
+const CompactList &stock()
 {
-    static const SharedList list = makeStock(products());
+    static const CompactList list = makeStock(products());
     return list;
 }
 
 // A fresh list object each time, as a load hands over: nothing made for the last list is reused.
-SharedList freshCopy(const SharedList &list)
+CompactList freshCopy(const CompactList &list)
 {
-    return shared_list::make(Json(*list));
+    return CompactListBuilder::fromText(list.text(), list.columns());
 }
 
 // From a list to its first rows painted: the search (empty), the model and the view's paint.
@@ -101,7 +103,7 @@ void BM_RecordsBrowser_FirstRows50k(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-        const SharedList list = freshCopy(products());
+        const CompactList list = freshCopy(products());
         QListView view;
         view.resize(1000, 620);
         view.setUniformItemSizes(true);
@@ -127,7 +129,7 @@ void BM_RecordSearch_FirstKeystroke50k(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            const SharedList list = freshCopy(products());
+            const CompactList list = freshCopy(products());
             RecordSearchIndex index;
             index.prepare(list);
             index.filter(list, QString());
@@ -195,7 +197,7 @@ void BM_RecordSearch_Texts50k(benchmark::State &state)
 {
     for (auto _ : state) {
         qsizetype total = 0;
-        for (const Json &record : *products())
+        for (const CompactRecord record : products())
             total += RecordSearchIndex::searchText(record).size();
         benchmark::DoNotOptimize(total);
     }

@@ -42,10 +42,11 @@ ReservationSetup largeSetup()
         asset["required_deposit"] = "5000.00";
         setup.assets.push_back(std::move(asset));
     }
-    setup.customers = Json::array();
+    Json customers = Json::array();
     for (int i = 0; i < CustomerCount; ++i)
-        setup.customers.push_back(Json{{"id", QStringLiteral("c-%1").arg(i).toStdString()},
-                                       {"name", QStringLiteral("Customer number %1").arg(i).toStdString()}});
+        customers.push_back(Json{{"id", QStringLiteral("c-%1").arg(i).toStdString()},
+                                 {"name", QStringLiteral("Customer number %1").arg(i).toStdString()}});
+    setup.customers = CompactList::fromJson(customers, {"id", "name"});
     setup.start = *UtcInstant::parse(u"2025-03-01T08:00:00Z");
     setup.due = *UtcInstant::parse(u"2025-03-09T09:30:00Z");
     return setup;

@@ -11,15 +11,17 @@
 #include "base/checkout/catalogue_filter.h"
 #include "base/customer_display/checkout_customer_display.h"
 #include "base/customer_display/public_cart.h"
+#include "base/session/session.h"
 #include "gui/checkout/checkout_catalogue.h"
 
 namespace {
 
 constexpr int ProductCount = 100000;
 
-const Json &products()
+// The list as the Session holds it: compact, with the Session's product columns.
+const CompactList &products()
 {
-    static const Json list = [] {
+    static const CompactList list = [] {
         Json made = Json::array();
         for (int i = 0; i < ProductCount; ++i) {
             Json product = Json::object();
@@ -32,7 +34,7 @@ const Json &products()
             product["minimum_price"] = "100.00";
             made.push_back(std::move(product));
         }
-        return made;
+        return CompactList::fromJson(made, Session::productColumns());
     }();
     return list;
 }

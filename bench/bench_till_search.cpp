@@ -1,10 +1,20 @@
 // The till's product search over a catalogue of 100,000 cached products, per keystroke. The till
-// searches on every change of the search field, so a keystroke must cost less than a frame
-// (16 ms): the search alone, and the search with the catalogue list drawn from its answer.
+// searches on every change of the search field: a keystroke through the till page must cost at
+// most twice a plain substring scan of the same texts (the floor), and the search lines of a new
+// catalogue are built on a worker, never on the user-interface thread.
 // Run from a Release build:
 //   build-release/bench/bench_till_search
+// After Google Benchmark's table it prints one line a script can read:
+//   till-search: keystroke_ms=... scan_ms=... ratio=... index_build_ms=... (medians, with _min)
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -51,10 +61,44 @@ Json catalogue()
     return products;
 }
 
-const Json &products()
+const CompactList &products()
 {
-    static const Json list = catalogue();
+    static const CompactList list = CompactList::fromJson(catalogue(), Session::productColumns());
     return list;
+}
+
+// The floor: the same texts, lower-cased, each searched with a plain substring find.
+const std::vector<std::string> &plainTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> all;
+        for (const CompactRecord product : products()) {
+            std::string text = QString::fromStdString(
+                                   std::string(product.view("display_name")) + ' ' + std::string(product.view("sku")) + ' '
+                                   + std::string(product.view("barcode")) + ' ' + std::string(product.view("style_code")))
+                                   .toLower()
+                                   .toStdString();
+            all.push_back(std::move(text));
+        }
+        return all;
+    }();
+    return texts;
+}
+
+std::size_t plainScan(const std::string &needle)
+{
+    std::size_t found = 0;
+    for (const std::string &text : plainTexts())
+        found += text.find(needle) != std::string::npos;
+    return found;
+}
+
+// A search whose lines are built (on a worker, as in the till), ready for keystrokes.
+void waitUntilIndexed(TillSearch &search)
+{
+    search.matching(products(), QString());
+    while (search.indexing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Typing a search, one keystroke at a time, then clearing it: most keystrokes narrow the
@@ -68,11 +112,55 @@ const QStringList &typing()
     return texts;
 }
 
+// A till page over the catalogue, its search lines built, ready for keystrokes.
+class ReadyTillPage {
+public:
+    ReadyTillPage()
+    {
+        m_registry.registerSecureStore(&m_store);
+        platform::install(&m_registry);
+        m_session.emplace();
+        m_session->setProducts(products());
+        PageContext context;
+        context.session = &*m_session;
+        m_page.emplace(context);
+        m_page->resize(1032, 620);
+        field()->setText(QStringLiteral("x"));
+        while (m_page->till().searchIndexing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ~ReadyTillPage()
+    {
+        m_page.reset();
+        m_session.reset();
+        platform::install(nullptr);
+    }
+    Session &session() { return *m_session; }
+    CheckoutPage &page() { return *m_page; }
+    QLineEdit *field() { return m_page->catalogue()->searchField(); }
+
+private:
+    MemorySecureStore m_store;
+    PlatformRegistry m_registry;
+    std::optional<Session> m_session;
+    std::optional<CheckoutPage> m_page;
+};
+
+// Building the search lines, which the till does on a worker.
 void BM_TillSearch_IndexOf100k(benchmark::State &state)
 {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TillSearch::linesOf(products()).text.size());
+}
+
+// The floor of a keystroke: a plain substring scan of the same texts.
+void BM_PlainScan(benchmark::State &state)
+{
+    plainTexts();
+    bool flip = false;
     for (auto _ : state) {
-        TillSearch search;
-        benchmark::DoNotOptimize(search.matching(products(), QString()).size());
+        flip = !flip;
+        benchmark::DoNotOptimize(plainScan(flip ? "maize" : "soda"));
     }
 }
 
@@ -80,7 +168,7 @@ void BM_TillSearch_IndexOf100k(benchmark::State &state)
 void BM_TillSearch_KeystrokeFullScan(benchmark::State &state)
 {
     TillSearch search;
-    search.matching(products(), QString());
+    waitUntilIndexed(search);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -91,7 +179,7 @@ void BM_TillSearch_KeystrokeFullScan(benchmark::State &state)
 void BM_TillSearch_KeystrokeTyping(benchmark::State &state)
 {
     TillSearch search;
-    search.matching(products(), QString());
+    waitUntilIndexed(search);
     for (auto _ : state) {
         for (const QString &text : typing())
             benchmark::DoNotOptimize(search.matching(products(), text).size());
@@ -102,65 +190,81 @@ void BM_TillSearch_KeystrokeTyping(benchmark::State &state)
 // A keystroke in the till page's search field: the search plus the products drawn from it.
 void BM_TillPage_Keystroke(benchmark::State &state)
 {
-    MemorySecureStore store;
-    PlatformRegistry registry;
-    registry.registerSecureStore(&store);
-    platform::install(&registry);
-    {
-        Session session;
-        session.setProducts(products());
-        PageContext context;
-        context.session = &session;
-        CheckoutPage page(context);
-        page.resize(1032, 620);
-        QLineEdit *field = page.catalogue()->searchField();
-        field->setText(QStringLiteral("x"));
-        bool flip = false;
-        for (auto _ : state) {
-            flip = !flip;
-            field->setText(flip ? QStringLiteral("maize") : QStringLiteral("soda"));
-        }
+    ReadyTillPage till;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        till.field()->setText(flip ? QStringLiteral("maize") : QStringLiteral("soda"));
     }
-    platform::install(nullptr);
 }
 
 // A change of the Session (a refresh, a sale) with 100,000 stock rows: the till redraws, reading
 // the stock of its branch again; the search answer is kept.
 void BM_TillPage_SessionChange(benchmark::State &state)
 {
-    MemorySecureStore store;
-    PlatformRegistry registry;
-    registry.registerSecureStore(&store);
-    platform::install(&registry);
-    {
-        Session session;
-        session.setProducts(products());
-        Json stock = Json::array();
-        for (const Json &product : products()) {
-            Json row = Json::object();
-            row["product"] = product["id"];
-            row["branch"] = "b-1";
-            row["quantity"] = "42.000";
-            stock.push_back(std::move(row));
-        }
-        session.setStock(std::move(stock));
-        session.setBranch(QStringLiteral("b-1"));
-        PageContext context;
-        context.session = &session;
-        CheckoutPage page(context);
-        page.resize(1032, 620);
-        page.catalogue()->searchField()->setText(QStringLiteral("sugar"));
-        for (auto _ : state)
-            session.notify();
+    ReadyTillPage till;
+    Json stock = Json::array();
+    for (const CompactRecord product : products()) {
+        Json row = Json::object();
+        row["product"] = json::toStd(product.id());
+        row["branch"] = "b-1";
+        row["quantity"] = "42.000";
+        stock.push_back(std::move(row));
     }
-    platform::install(nullptr);
+    till.session().setStock(stock);
+    till.session().setBranch(QStringLiteral("b-1"));
+    till.field()->setText(QStringLiteral("sugar"));
+    for (auto _ : state)
+        till.session().notify();
 }
 
 BENCHMARK(BM_TillSearch_IndexOf100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillSearch_KeystrokeFullScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillSearch_KeystrokeTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillPage_Keystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillPage_SessionChange)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Milliseconds of each of count runs of work.
+template <typename Work>
+std::vector<double> timed(int count, Work work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        work(i);
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
+// The line for scripts: a keystroke through the till page against the plain scan, and the
+// build of the search lines (on a worker in the till).
+void summary()
+{
+    std::vector<double> keystrokes;
+    {
+        ReadyTillPage till;
+        keystrokes = timed(201, [&till](int i) {
+            till.field()->setText(i % 2 ? QStringLiteral("maize") : QStringLiteral("soda"));
+        });
+    }
+    const std::vector<double> scans = timed(201, [](int i) { benchmark::DoNotOptimize(plainScan(i % 2 ? "maize" : "soda")); });
+    const std::vector<double> builds = timed(7, [](int) { benchmark::DoNotOptimize(TillSearch::linesOf(products()).text.size()); });
+    std::printf("till-search: keystroke_ms=%.3f keystroke_ms_min=%.3f scan_ms=%.3f scan_ms_min=%.3f ratio=%.2f "
+                "index_build_ms=%.1f index_build_ms_min=%.1f\n",
+                median(keystrokes), *std::min_element(keystrokes.begin(), keystrokes.end()), median(scans),
+                *std::min_element(scans.begin(), scans.end()), median(keystrokes) / median(scans), median(builds),
+                *std::min_element(builds.begin(), builds.end()));
+}
 
 }  // namespace
 
@@ -173,5 +277,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    summary();
     return 0;
 }

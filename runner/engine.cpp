@@ -33,12 +33,12 @@ Engine::~Engine()
 std::unique_ptr<Engine> Engine::create(const EngineProject &project, QString *error)
 {
     const QString libraryPath = resolve(project.appLibraryPath);
-    auto *library = new QLibrary(libraryPath);
+    // Deleting the QLibrary object leaves the library loaded; only unload() would unload it.
+    auto library = std::make_unique<QLibrary>(libraryPath);
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library->load()) {
         *error = QStringLiteral("Cannot load the application library %1: %2")
                      .arg(QDir::toNativeSeparators(libraryPath), library->errorString());
-        delete library;
         return nullptr;
     }
     auto entry = reinterpret_cast<AppEntryFunction>(library->resolve(AppEntrySymbol));
@@ -48,6 +48,7 @@ std::unique_ptr<Engine> Engine::create(const EngineProject &project, QString *er
         return nullptr;
     }
     std::unique_ptr<Engine> engine(new Engine);
+    engine->m_library = std::move(library);
     AppEntryContext context;
     context.registry = &engine->m_registry;
     context.arguments = project.arguments;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLibrary>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -60,6 +61,9 @@ private:
     PlatformRegistry m_registry;
     QPointer<QWidget> m_view;
     std::function<void()> m_nextFrame;
+    // Kept loaded for the life of the process: objects it made may still be torn down by Qt after
+    // the engine.
+    std::unique_ptr<QLibrary> m_library;
 };
 
 // The engine and its view, created for a size in physical pixels. Destroying the controller

@@ -40,7 +40,12 @@ bool TopLevelWindow::openWindow(const QString &title, QPoint origin, QSize size)
     // pixels, so the physical rectangle is divided by the device pixel ratio again.
     const double ratio = screen->devicePixelRatio();
     const double dpi = screen->logicalDotsPerInch() * ratio;
-    const QRect physical = windowGeometryForDpi(origin, size, dpi);
+    // A screen smaller than the DPI table's size (1280 × 720, 1366 × 768 with a task bar) gets
+    // the window clamped to its usable area, so nothing opens off-screen.
+    const QRect available = screen->availableGeometry();
+    const QRect usable(int(available.x() * ratio), int(available.y() * ratio), int(available.width() * ratio),
+                       int(available.height() * ratio));
+    const QRect physical = clampWindowToArea(windowGeometryForDpi(origin, size, dpi), usable);
 
     m_window = std::make_unique<QWidget>();
     m_window->setWindowTitle(title);

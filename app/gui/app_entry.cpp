@@ -10,6 +10,7 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/checkout/checkout_pages.h"
+#include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
 #include "gui/management/management_pages.h"
 #include "gui/memberships/memberships_pages.h"
@@ -59,6 +60,7 @@ extern "C" Q_DECL_EXPORT QWidget *tavoly_app_main(const AppEntryContext *context
         Assets::setFolder(context->assetsPath);
     registerInterfaceFonts();
     registerApplicationPages(pageRegistry());
+    installWheelGuard(QCoreApplication::instance());
     auto *app = new TavolyApp;
     app->setSessionSetup(wireSession);
     // The platform services are registered once the entry has returned: start after that.

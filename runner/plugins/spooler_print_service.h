@@ -2,8 +2,10 @@
 
 #include "base/platform/print_service.h"
 
-// Printing through the desktop's spooler with Qt's printer support. PDF pages are drawn onto
-// the printer at its own resolution, so roll-paper printers get sharp text.
+// Printing through the desktop's spooler (CUPS). The PDF goes to the spooler as vector pages,
+// never as pictures: on paper of its own size where the printer lists it, otherwise placed at
+// true size at the top of the printer's sheets (pdf_sheets.h), so a roll receipt prints whole
+// on a Letter or A4 printer. The print dialog picks the printer, its paper and the copies.
 class SpoolerPrintService : public PrintService {
 public:
     bool canPrintDirectly() const override { return true; }

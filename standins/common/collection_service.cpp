@@ -47,6 +47,25 @@ HttpError invalidInteger(const char *field)
     return HttpError::fieldErrors(fieldError(field, error_texts::validInteger));
 }
 
+// The stored records' own text joined into a JSON array: served as written, not read and
+// written out again.
+QByteArray arrayText(const QList<StoredRow> &rows)
+{
+    qsizetype size = 2;
+    for (const StoredRow &row : rows)
+        size += row.body.size() + 1;
+    QByteArray text;
+    text.reserve(size);
+    text += '[';
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += rows.at(i).body;
+    }
+    text += ']';
+    return text;
+}
+
 }  // namespace
 
 CollectionService::CollectionService(SqliteDatabase &db, RecordStore &records,
@@ -182,31 +201,93 @@ HttpReply CollectionService::list(const RequestScope &scope, const QString &kind
 {
     const CollectionSchema &collection = schema(kind);
     const QList<RecordFilter> filters = filtersOf(collection, request);
-    if (!collection.paged()) {
-        Json all = Json::array();
-        for (Json &record : m_records.list(scope.business, kind, filters, 0, -1))
-            all.push_back(std::move(record));
-        return HttpReply::json(200, all);
+    if (!collection.paged())
+        return HttpReply(200, arrayText(m_records.rows(scope.business, kind, filters, {}, -1)),
+                         QByteArrayLiteral("application/json"));
+    if (request.hasQueryItem(QStringLiteral("page")) || request.hasQueryItem(QStringLiteral("offset"))
+        || request.hasQueryItem(QStringLiteral("limit")))
+        return numberedPage(scope, kind, filters, request);
+    return cursorPage(scope, kind, filters, request);
+}
+
+qint64 CollectionService::pageSizeOf(const HttpRequest &request, const char *field) const
+{
+    const qint64 size = queryNumber(request, QString::fromLatin1(field), invalidInteger(field)).value_or(m_settings.pageSize);
+    if (size < 1)
+        throw invalidInteger(field);
+    return qMin<qint64>(size, m_settings.maxPageSize);
+}
+
+HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString &kind,
+                                        const QList<RecordFilter> &filters, const HttpRequest &request) const
+{
+    const qint64 limit = pageSizeOf(request, "page_size");
+    const bool continued = request.hasQueryItem(QStringLiteral("cursor"));
+    ListCursor cursor;
+    if (continued) {
+        const std::optional<ListCursor> given = ListCursor::fromText(request.queryValue(QStringLiteral("cursor")));
+        if (!given)
+            throw HttpError::detail(404, QStringLiteral("Invalid cursor."));
+        cursor = *given;
+    } else {
+        // Counted once, on the first page; the later pages carry the count in their cursor.
+        cursor.count = m_records.count(scope.business, kind, filters);
     }
 
+    const auto link = [&](qint64 seq, bool backwards) {
+        ListCursor to = cursor;
+        to.position = {seq, backwards};
+        return json_value::toBytes(Json(nextAddress(request, {{QStringLiteral("cursor"), to.text()}}).toStdString()));
+    };
+    QByteArray results = "[";
+    QByteArray next = "null";
+    QByteArray previous = "null";
+    if (!cursor.position.backwards) {
+        // Forward, the way clients read a list: the records' text goes straight into the page.
+        results.reserve(limit * 512);
+        const RecordStore::AppendedRows rows
+            = m_records.appendRows(scope.business, kind, filters, cursor.position.seq, limit, results);
+        if (rows.count > 0 && rows.more)
+            next = link(rows.lastSeq, false);
+        if (rows.count > 0 && continued)
+            previous = link(rows.firstSeq, true);
+        results += ']';
+    } else {
+        // One row more than the page tells whether another page comes before it.
+        QList<StoredRow> rows = m_records.rows(scope.business, kind, filters, cursor.position, limit + 1);
+        const bool more = rows.size() > limit;
+        if (more)
+            rows.removeFirst();
+        if (!rows.isEmpty()) {
+            next = link(rows.last().seq, false);
+            if (more)
+                previous = link(rows.first().seq, true);
+        }
+        results = arrayText(rows);
+    }
+    QByteArray body = "{\"count\":" + QByteArray::number(cursor.count) + ",\"next\":" + next + ",\"previous\":"
+                      + previous + ",\"results\":";
+    body.reserve(body.size() + results.size() + 1);
+    body += results;
+    body += '}';
+    return HttpReply(200, std::move(body), QByteArrayLiteral("application/json"));
+}
+
+HttpReply CollectionService::numberedPage(const RequestScope &scope, const QString &kind,
+                                          const QList<RecordFilter> &filters, const HttpRequest &request) const
+{
     const bool offsetForm = request.hasQueryItem(QStringLiteral("offset"))
                             || request.hasQueryItem(QStringLiteral("limit"));
     qint64 offset = 0;
     qint64 limit = m_settings.pageSize;
     qint64 page = 1;
     if (offsetForm) {
-        limit = queryNumber(request, QStringLiteral("limit"), invalidInteger("limit")).value_or(limit);
+        limit = pageSizeOf(request, "limit");
         offset = queryNumber(request, QStringLiteral("offset"), invalidInteger("offset")).value_or(0);
-        if (limit < 1)
-            throw invalidInteger("limit");
         if (offset < 0)
             throw invalidInteger("offset");
-        limit = qMin<qint64>(limit, m_settings.maxPageSize);
     } else {
-        limit = queryNumber(request, QStringLiteral("page_size"), invalidInteger("page_size")).value_or(limit);
-        if (limit < 1)
-            throw invalidInteger("page_size");
-        limit = qMin<qint64>(limit, m_settings.maxPageSize);
+        limit = pageSizeOf(request, "page_size");
         page = queryNumber(request, QStringLiteral("page"), invalidPage()).value_or(1);
         if (page < 1)
             throw invalidPage();
@@ -366,4 +447,27 @@ Json CollectionService::updateRecord(const RequestScope &scope, const QString &k
     record["revision"] = stored + 1;
     m_records.replace(scope.business, kind, id, record);
     return record;
+}
+
+QString ListCursor::text() const
+{
+    return (position.backwards ? QStringLiteral("b") : QStringLiteral("a")) + QString::number(position.seq)
+           + QLatin1Char('.') + QString::number(count);
+}
+
+std::optional<ListCursor> ListCursor::fromText(const QString &text)
+{
+    if (text.size() < 4 || (text.front() != u'a' && text.front() != u'b'))
+        return std::nullopt;
+    const QStringList parts = text.mid(1).split(QLatin1Char('.'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool seqOk = false;
+    bool countOk = false;
+    ListCursor cursor;
+    cursor.position = {parts.at(0).toLongLong(&seqOk), text.front() == u'b'};
+    cursor.count = parts.at(1).toLongLong(&countOk);
+    if (!seqOk || !countOk || cursor.position.seq < 0 || cursor.count < 0)
+        return std::nullopt;
+    return cursor;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "common/collection_schema.h"
 #include "common/http_reply.h"
@@ -23,9 +24,26 @@ struct ListSettings {
     QString nextBase;           // origin of absolute next addresses; empty: the server's own
 };
 
+// Where the next or previous page of a list read by cursor starts, and the list's count read
+// with its first page. Written into the page links as "a<seq>.<count>" (after seq) or
+// "b<seq>.<count>" (before seq, going back).
+struct ListCursor {
+    ListPosition position;
+    qint64 count = 0;
+
+    QString text() const;
+    // Nothing for text that is not a cursor this server wrote.
+    static std::optional<ListCursor> fromText(const QString &text);
+};
+
 // The generic record endpoints of one business: "/api/<kind>/" (list, create) and
 // "/api/<kind>/<id>/" (read, PUT, PATCH). Who may act for which business is decided by the
 // owner's ScopeResolver; this class does the records, paging, revisions and idempotent writes.
+//
+// Paged lists are read by cursor: the first page counts the list and links to the next by the
+// position of its last record, so every page costs the same however deep it is, and a record
+// changed or added between two pages neither repeats nor goes missing. Requests that name a
+// "page" or an "offset"/"limit" get numbered pages as before.
 class CollectionService {
 public:
     // Checks the request's credentials and names its business; throws HttpError to refuse.
@@ -75,6 +93,11 @@ public:
 private:
     const CollectionSchema &schema(const QString &kind) const;
     QList<RecordFilter> filtersOf(const CollectionSchema &schema, const HttpRequest &request) const;
+    qint64 pageSizeOf(const HttpRequest &request, const char *field) const;
+    HttpReply cursorPage(const RequestScope &scope, const QString &kind, const QList<RecordFilter> &filters,
+                         const HttpRequest &request) const;
+    HttpReply numberedPage(const RequestScope &scope, const QString &kind, const QList<RecordFilter> &filters,
+                           const HttpRequest &request) const;
     QString nextAddress(const HttpRequest &request, const QList<QPair<QString, QString>> &replace) const;
     Json settingsJson() const;
 

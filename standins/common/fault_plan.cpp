@@ -17,6 +17,8 @@ constexpr KindName kindNames[] = {
     {Fault::Kind::Text400, "text400"},
     {Fault::Kind::CommitThenDrop, "commit_then_drop"},
     {Fault::Kind::Status, "status"},
+    {Fault::Kind::CommitThenHtml, "commit_then_html"},
+    {Fault::Kind::Portal, "portal"},
 };
 
 void addError(Json &errors, const char *field, const std::string &message)
@@ -56,6 +58,8 @@ Json Fault::toJson() const
     out["fault"] = kindName(kind).toStdString();
     if (kind == Kind::Delay)
         out["ms"] = ms;
+    if (kind == Kind::CommitThenHtml)
+        out["status"] = status;
     if (kind == Kind::Status) {
         out["status"] = status;
         out["body"] = body.value_or(Json());
@@ -93,14 +97,16 @@ Fault FaultPlan::parse(const Json &description)
     }
     if (!known)
         addError(errors, "fault",
-                 "Use one of delay, drop, html500, html502, text400, commit_then_drop, status.");
+                 "Use one of delay, drop, html500, html502, text400, commit_then_drop, status, "
+                 "commit_then_html, portal.");
 
     fault.ms = integerAt(description, "ms", errors);
     fault.status = integerAt(description, "status", errors);
     fault.remaining = integerAt(description, "count", errors);
     if (known && fault.kind == Fault::Kind::Delay && fault.ms <= 0 && !errors.contains("ms"))
         addError(errors, "ms", "A delay needs a positive number of milliseconds.");
-    if (known && fault.kind == Fault::Kind::Status && (fault.status < 100 || fault.status > 599)
+    const bool needsStatus = fault.kind == Fault::Kind::Status || fault.kind == Fault::Kind::CommitThenHtml;
+    if (known && needsStatus && (fault.status < 100 || fault.status > 599)
         && !errors.contains("status"))
         addError(errors, "status", "A status between 100 and 599 is required.");
     if (description.contains("body"))

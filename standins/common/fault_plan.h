@@ -18,6 +18,9 @@ struct Fault {
         Text400,         // "text400": not handled; 400 with the plain text "Bad Request"
         CommitThenDrop,  // "commit_then_drop": handled and stored, then closed without reply
         Status,          // "status": not handled; the given status with the given body
+        CommitThenHtml,  // "commit_then_html": handled and stored, then the given status with an
+                         // HTML error page in place of the answer (a proxy that lost the reply)
+        Portal,          // "portal": not handled; 200 with a Wi-Fi sign-in page (a captive portal)
     };
 
     QString path;
@@ -25,9 +28,12 @@ struct Fault {
     QByteArray method;        // empty: any method
     Kind kind = Kind::Drop;
     int ms = 0;               // Delay: how long the finished reply is held back
-    int status = 0;           // Status: the status to answer with
+    int status = 0;           // Status, CommitThenHtml: the status to answer with
     std::optional<Json> body; // Status: the body to answer with (none: an empty body)
     int remaining = 0;        // requests still to hit; 0 means every request until cleared
+
+    // Whether the request is handled and stored before the fault takes its answer away.
+    bool commits() const { return kind == Kind::CommitThenDrop || kind == Kind::CommitThenHtml; }
 
     static QString kindName(Kind kind);
     Json toJson() const;

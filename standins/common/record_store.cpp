@@ -2,18 +2,46 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
-void createSchema(SqliteDatabase &db)
+bool exists(SqliteDatabase &db, const char *type, const char *namePattern)
 {
-    db.exec("CREATE TABLE IF NOT EXISTS records ("
+    SqliteStatement statement = db.prepare("SELECT 1 FROM sqlite_master WHERE type = ? AND name LIKE ?");
+    statement.bind(1, QString::fromLatin1(type)).bind(2, QString::fromLatin1(namePattern));
+    return statement.step();
+}
+
+void createTable(SqliteDatabase &db)
+{
+    if (exists(db, "table", "records"))
+        return;
+    db.exec("CREATE TABLE records ("
             " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
             " business TEXT NOT NULL,"
             " kind TEXT NOT NULL,"
             " id TEXT NOT NULL,"
-            " body TEXT NOT NULL,"
-            " UNIQUE (business, kind, id))");
+            " body TEXT NOT NULL)");
+}
+
+void createIndexes(SqliteDatabase &db)
+{
+    // Older files declared the id unique inside the table; SQLite keeps that as its own index.
+    if (!exists(db, "index", "sqlite_autoindex_records_%"))
+        db.exec("CREATE UNIQUE INDEX IF NOT EXISTS records_by_id ON records (business, kind, id)");
     db.exec("CREATE INDEX IF NOT EXISTS records_in_order ON records (business, kind, seq)");
+    // Every record written moves its business's change counter, whoever wrote it: the cloud's
+    // revision of a business is read from it without reading every record.
+    db.exec("CREATE TABLE IF NOT EXISTS record_changes (business TEXT PRIMARY KEY, counter INTEGER NOT NULL)");
+    for (const char *event : {"INSERT", "UPDATE"}) {
+        const QByteArray trigger = QByteArray("CREATE TRIGGER IF NOT EXISTS records_") + QByteArray(event).toLower()
+                                   + " AFTER " + event + " ON records BEGIN"
+                                     " INSERT INTO record_changes (business, counter) VALUES (new.business, 1)"
+                                     " ON CONFLICT (business) DO UPDATE SET counter = counter + 1; END";
+        db.exec(trigger.constData());
+    }
 }
 
 // The condition text is fixed; only the number of repetitions depends on the request, and the
@@ -43,16 +71,23 @@ Json parseBody(const QByteArray &text)
     return Json::parse(text.constBegin(), text.constEnd());
 }
 
-SqliteStatement prepareInsert(SqliteDatabase &db)
+SqliteStatement prepareInsert(SqliteDatabase &db, RecordStore::Load load)
 {
-    createSchema(db);
+    createTable(db);
+    if (load == RecordStore::Load::Normal)
+        createIndexes(db);
     return db.prepare("INSERT INTO records (business, kind, id, body) VALUES (?, ?, ?, ?)");
 }
 
 }  // namespace
 
-RecordStore::RecordStore(SqliteDatabase &db) : m_db(db), m_insert(prepareInsert(db))
+RecordStore::RecordStore(SqliteDatabase &db, Load load) : m_db(db), m_insert(prepareInsert(db, load))
 {
+}
+
+void RecordStore::finishBulkLoad()
+{
+    createIndexes(m_db);
 }
 
 std::optional<Json> RecordStore::find(const QString &business, const QString &kind, const QString &id) const
@@ -90,6 +125,75 @@ QList<Json> RecordStore::list(const QString &business, const QString &kind,
     while (statement.step())
         records.append(parseBody(statement.bytes(0)));
     return records;
+}
+
+QList<StoredRow> RecordStore::rows(const QString &business, const QString &kind,
+                                   const QList<RecordFilter> &filters, ListPosition from, qint64 limit) const
+{
+    const QByteArray sql = "SELECT seq, body FROM records WHERE business = ? AND kind = ?"
+                           + QByteArray(from.backwards ? " AND seq < ?" : " AND seq > ?") + filterClause(filters)
+                           + (from.backwards ? " ORDER BY seq DESC LIMIT ?" : " ORDER BY seq LIMIT ?");
+    SqliteStatement statement = m_db.prepare(sql.constData());
+    statement.bind(1, business).bind(2, kind).bind(3, from.seq);
+    const int next = bindFilters(statement, 4, filters);
+    statement.bind(next, limit);
+    QList<StoredRow> rows;
+    while (statement.step())
+        rows.append({statement.integer(0), statement.bytes(1)});
+    if (from.backwards)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+RecordStore::AppendedRows RecordStore::appendRows(const QString &business, const QString &kind,
+                                                  const QList<RecordFilter> &filters, qint64 afterSeq, qint64 limit,
+                                                  QByteArray &out) const
+{
+    const QByteArray sql = "SELECT seq, body FROM records WHERE business = ? AND kind = ? AND seq > ?"
+                           + filterClause(filters) + " ORDER BY seq LIMIT ?";
+    SqliteStatement statement = m_db.prepare(sql.constData());
+    statement.bind(1, business).bind(2, kind).bind(3, afterSeq);
+    // One row more than asked for tells whether more follow.
+    statement.bind(bindFilters(statement, 4, filters), limit + 1);
+    AppendedRows rows;
+    while (statement.step()) {
+        if (rows.count == limit) {
+            rows.more = true;
+            break;
+        }
+        if (rows.count > 0)
+            out += ',';
+        const std::string_view body = statement.view(1);
+        out.append(body.data(), qsizetype(body.size()));
+        rows.lastSeq = statement.integer(0);
+        if (rows.count++ == 0)
+            rows.firstSeq = rows.lastSeq;
+    }
+    return rows;
+}
+
+qint64 RecordStore::changeCount(const QString &business) const
+{
+    SqliteStatement statement = m_db.prepare("SELECT counter FROM record_changes WHERE business = ?");
+    statement.bind(1, business);
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+QByteArray RecordStore::arrayText(const QString &business, const QString &kind) const
+{
+    QByteArray text = "[";
+    appendRows(business, kind, {}, 0, std::numeric_limits<qint64>::max() - 1, text);
+    text += ']';
+    return text;
+}
+
+void RecordStore::insertText(const QString &business, const QString &kind, const QString &id, std::string_view text)
+{
+    m_insert.reset();
+    m_insert.bind(1, business).bind(2, kind).bind(3, id)
+        .bind(4, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    m_insert.run();
+    m_insert.reset();
 }
 
 void RecordStore::insert(const QString &business, const QString &kind, const QString &id,

@@ -22,6 +22,9 @@ SqliteDatabase::SqliteDatabase(const QString &path)
     // Large seeds write a few hundred megabytes in one transaction; a bigger page cache keeps
     // the indexes in memory meanwhile.
     exec("PRAGMA cache_size=-65536");
+    // Lists are served again and again from the same pages: mapped, they are read without a
+    // system call and a copy each.
+    exec("PRAGMA mmap_size=1073741824");
 }
 
 SqliteDatabase::~SqliteDatabase()

@@ -97,6 +97,13 @@ QByteArray SqliteStatement::bytes(int column) const
     return data ? QByteArray(data, size) : QByteArray();
 }
 
+std::string_view SqliteStatement::view(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return data ? std::string_view(data, std::size_t(size)) : std::string_view();
+}
+
 qint64 SqliteStatement::integer(int column) const
 {
     return sqlite3_column_int64(m_statement, column);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -31,6 +33,8 @@ public:
 
     QString text(int column) const;
     QByteArray bytes(int column) const;
+    // The column's bytes where SQLite holds them, valid until the next step or reset.
+    std::string_view view(int column) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;
 

@@ -114,6 +114,17 @@ void StandinServer::runFallback(const HttpRequest &request, const ReplySink &ans
     }
 }
 
+// What a hotel or cafe Wi-Fi answers to any address until the guest signs in: a page, with 200.
+HttpReply StandinServer::portalPage()
+{
+    QByteArray page;
+    page += "<!DOCTYPE html>\n<html>\n<head><title>Guest Wi-Fi</title></head>\n<body>\n";
+    page += "<h1>Welcome to Guest Wi-Fi</h1>\n<form method=\"post\" action=\"/login\">\n";
+    page += "<input name=\"room\"><input name=\"surname\"><button>Connect</button>\n</form>\n";
+    page += "</body>\n</html>\n";
+    return HttpReply(200, page, QByteArrayLiteral("text/html; charset=utf-8"));
+}
+
 HttpReply StandinServer::faultReply(const Fault &fault)
 {
     switch (fault.kind) {
@@ -123,6 +134,8 @@ HttpReply StandinServer::faultReply(const Fault &fault)
         return HttpReply::htmlPage(502);
     case Fault::Kind::Text400:
         return HttpReply::plainText(400, QByteArrayLiteral("Bad Request"));
+    case Fault::Kind::Portal:
+        return portalPage();
     case Fault::Kind::Status:
         if (!fault.body)
             return HttpReply::empty(fault.status);
@@ -174,7 +187,7 @@ bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         socket->abort();
         return true;
     }
-    if (fault && fault->kind != Fault::Kind::Delay && fault->kind != Fault::Kind::CommitThenDrop) {
+    if (fault && fault->kind != Fault::Kind::Delay && !fault->commits()) {
         const HttpReply reply = faultReply(*fault);
         m_log.finish(seq, reply.status(), faultName);
         auto responder = makeResponder(request, socket);
@@ -208,8 +221,11 @@ StandinServer::ReplySink StandinServer::finisher(const QHttpServerRequest &reque
                 guard->abort();
             return;
         }
-        self->m_log.finish(seq, reply.status(), faultName);
-        const auto send = [responder, guard, reply] {
+        const HttpReply sent = fault && fault->kind == Fault::Kind::CommitThenHtml
+            ? HttpReply::htmlPage(fault->status)  // stored, but a proxy in between lost the answer
+            : reply;
+        self->m_log.finish(seq, sent.status(), faultName);
+        const auto send = [responder, guard, reply = sent] {
             // The client may have given up and closed the connection meanwhile.
             if (guard && guard->state() == QAbstractSocket::ConnectedState)
                 write(*responder, reply);

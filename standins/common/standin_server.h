@@ -71,6 +71,7 @@ private:
     static void write(QHttpServerResponder &responder, const HttpReply &reply);
     static void sendAtOnce(QTcpSocket *socket);
     static HttpReply faultReply(const Fault &fault);
+    static HttpReply portalPage();
     void installControlRoutes();
 
     ServerClock &m_clock;

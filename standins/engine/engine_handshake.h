@@ -36,7 +36,9 @@ struct EngineHandshake {
 //                                        JSON object after it;
 // TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE  keep running when standard input closes;
 // TAVOLY_ENGINE_TEST_KEEP_ACKED          take acknowledgements without dropping the row;
-// TAVOLY_ENGINE_TEST_CONTROL             enable the /__control/ fault interface;
+// TAVOLY_ENGINE_TEST_CONTROL             enable the /__control/ fault interface, and
+//                                        POST /__control/exit, which ends the engine at once
+//                                        as a kill would;
 // TAVOLY_ENGINE_TEST_ECHO_HANDSHAKE      add "handshake_keys" to the state map;
 // TAVOLY_ENGINE_TEST_PAGE_SIZE           records per page of paged lists when the request does
 //                                        not say (as the platform's --page-size: 1 to 1000;

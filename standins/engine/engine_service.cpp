@@ -194,6 +194,14 @@ RequestScope EngineService::scope() const
     scope.business = m_handshake.business;
     scope.actor["id"] = m_handshake.user;
     scope.actor["username"] = nullptr;
+    if (m_workspace) {
+        // The snapshot names the signed-in member: the name that signs receipts made here.
+        for (const Json &member : m_workspace->manifest().value("members", Json::array())) {
+            if (member.is_object() && member.value("user", Json()) == Json(m_handshake.user)
+                && member.value("username", Json()).is_string())
+                scope.actor["username"] = member.at("username");
+        }
+    }
     scope.actor["role"] = textOrNull(role());
     return scope;
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -62,8 +63,13 @@ int run(const EngineHandshake &handshake, const EngineTestSwitches &switches)
     }
     ServerClock clock;
     StandinServer server(clock);
-    if (switches.control)
+    if (switches.control) {
         server.enableControl();
+        // Ends the engine at once, as the system killing it would: nothing is answered, flushed
+        // or closed.
+        StandinServer::addControlRoute(server.controlRouter(), {"POST"}, QStringLiteral("/__control/exit"),
+                                       [](const HttpRequest &) -> HttpReply { std::_Exit(9); });
+    }
     EngineService service(server, handshake, switches);
     service.install();
     if (!server.listenOn(QHostAddress(QHostAddress::LocalHost), 0)) {

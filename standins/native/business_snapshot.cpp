@@ -35,7 +35,7 @@ QByteArray BusinessSnapshot::toArchive() const
     for (const auto &[kind, records] : kinds) {
         if (!isPlainKind(kind))
             throw ArchiveError("Not a plain record kind: " + kind.toStdString());
-        entries.append({RecordsPrefix + kind + JsonSuffix, json_value::toBytes(records)});
+        entries.append({RecordsPrefix + kind + JsonSuffix, records});
     }
     return snapshot_archive::write(entries);
 }
@@ -56,10 +56,11 @@ BusinessSnapshot BusinessSnapshot::fromArchive(const QByteArray &archive)
                                       name.size() - RecordsPrefix.size() - JsonSuffix.size());
         if (!isPlainKind(kind))
             throw ArchiveError("Unexpected entry " + name.toStdString() + " in the snapshot.");
-        Json records = parseEntry(name, contents);
-        if (!records.is_array())
+        // Read record by record by whoever stores them; here only its outline is checked.
+        const QByteArray records = contents.trimmed();
+        if (!records.startsWith('[') || !records.endsWith(']'))
             throw ArchiveError(name.toStdString() + " is not a list of records.");
-        snapshot.kinds.append({kind, std::move(records)});
+        snapshot.kinds.append({kind, records});
     }
     if (!manifestSeen || !snapshot.manifest.is_object())
         throw ArchiveError("The snapshot has no manifest.");

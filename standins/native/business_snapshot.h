@@ -15,7 +15,9 @@ struct BusinessSnapshot {
     static constexpr int Format = 1;
 
     Json manifest = Json::object();
-    QList<QPair<QString, Json>> kinds;
+    // Each kind's records as the text of a JSON array, kept as written: a snapshot of 100,000
+    // records is packed and unpacked without reading every record.
+    QList<QPair<QString, QByteArray>> kinds;
 
     QByteArray toArchive() const;
     // Throws snapshot_archive::ArchiveError for an archive that is not a snapshot.

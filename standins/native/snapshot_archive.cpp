@@ -57,8 +57,12 @@ QByteArray write(const Entries &entries)
         zip_source_t *part = zip_source_buffer(archive, contents.constData(),
                                                static_cast<zip_uint64_t>(contents.size()), 0);
         const QByteArray utf8Name = name.toUtf8();
-        if (!part || zip_file_add(archive, utf8Name.constData(), part, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(part);
+        const zip_int64_t index = part ? zip_file_add(archive, utf8Name.constData(), part, ZIP_FL_ENC_UTF_8) : -1;
+        // Stored, not deflated: the stand-ins serve on loopback, where compressing a business of
+        // 80 MB takes seconds and saves nothing worth having.
+        if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) < 0) {
+            if (index < 0)
+                zip_source_free(part);
             const std::string text = zip_strerror(archive);
             zip_discard(archive);
             throw ArchiveError("Cannot add " + utf8Name.toStdString() + ": " + text);

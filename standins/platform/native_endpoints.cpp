@@ -179,17 +179,13 @@ QStringList NativeEndpoints::kindsOf(const QString &business) const
 
 QString NativeEndpoints::cursorOf(const QString &business) const
 {
-    // A digest of every record: any change the business sees, whichever endpoint made it,
-    // moves the cursor.
+    // Any change the business sees, whichever endpoint made it, moves the cursor: every record
+    // write counts, and the workspace map is read as it is.
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const QString &kind : kindsOf(business)) {
-        digest.addData(kind.toUtf8());
-        digest.addData(QByteArrayView("\n"));
-        for (const Json &record : m_records.list(business, kind, {}, 0, -1)) {
-            digest.addData(json_value::toBytes(record));
-            digest.addData(QByteArrayView("\n"));
-        }
-    }
+    digest.addData(business.toUtf8());
+    digest.addData(QByteArrayView("\n"));
+    digest.addData(QByteArray::number(m_records.changeCount(business)));
+    digest.addData(QByteArrayView("\n"));
     digest.addData(json_value::toBytes(WorkspaceStore(m_db, m_records).workspaceMap(business)));
     return QString::fromLatin1(digest.result().toHex());
 }
@@ -240,6 +236,7 @@ HttpReply NativeEndpoints::snapshot(const HttpRequest &request)
     Json member = Json::object();
     member["user"] = caller.user;
     member["role"] = caller.role.toStdString();
+    member["username"] = caller.username.toStdString();
     snapshot.manifest["format"] = BusinessSnapshot::Format;
     snapshot.manifest["business"] = business;
     snapshot.manifest["cursor"] = cursorOf(caller.business).toStdString();
@@ -249,12 +246,8 @@ HttpReply NativeEndpoints::snapshot(const HttpRequest &request)
     // An engine that starts from this snapshot may sync at once: it comes with its grant.
     if (request.hasHeader("X-Device-Token"))
         snapshot.manifest["grant"] = signedGrant(caller, installationToken(request));
-    for (const QString &kind : kindsOf(caller.business)) {
-        Json records = Json::array();
-        for (Json &record : m_records.list(caller.business, kind, {}, 0, -1))
-            records.push_back(std::move(record));
-        snapshot.kinds.append({kind, std::move(records)});
-    }
+    for (const QString &kind : kindsOf(caller.business))
+        snapshot.kinds.append({kind, m_records.arrayText(caller.business, kind)});
     return HttpReply(200, snapshot.toArchive(), "application/zip")
         .withHeader("Content-Disposition", "attachment; filename=\"TAVOLY_snapshot.zip\"");
 }

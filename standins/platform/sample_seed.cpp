@@ -423,4 +423,7 @@ void SampleSeed::seedLarge(const SeedSize &size, const QHash<QString, QString> &
     addCustomers(business, QStringLiteral("bulk"), size.customers);
     ManagementSeed(m_accounts, m_records).addYearOfSales(business, QStringLiteral("bulk"), size.sales);
     transaction.commit();
+    // The seed went to the write-ahead log; copied into the database file now, the lists are
+    // read from there (mapped) instead of page by page from the log.
+    m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }

@@ -28,6 +28,33 @@ private Q_SLOTS:
         QCOMPARE(windowGeometryForDpi(QPoint(10, 10), QSize(1280, 720), dpi), geometry);
     }
 
+    // The DPI table's window on a screen too small for it stays inside the screen's usable area.
+    void windowIsClampedToTheUsableArea_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("clamped");
+        QTest::newRow("fits: unchanged") << QRect(10, 10, 1280, 720) << QRect(0, 0, 1920, 1040) << QRect(10, 10, 1280, 720);
+        QTest::newRow("1280x720 screen") << QRect(10, 10, 1280, 720) << QRect(0, 0, 1280, 720) << QRect(10, 10, 1270, 710);
+        QTest::newRow("1366x768 with a task bar")
+            << QRect(10, 10, 1280, 720) << QRect(0, 0, 1366, 728) << QRect(10, 10, 1280, 718);
+        QTest::newRow("150 % on 1920x1080") << QRect(15, 15, 1920, 1080) << QRect(0, 0, 1920, 1040)
+                                            << QRect(15, 15, 1905, 1025);
+        QTest::newRow("task bar on the left") << QRect(10, 10, 1280, 720) << QRect(60, 0, 1306, 768)
+                                              << QRect(60, 10, 1280, 720);
+        QTest::newRow("second screen") << QRect(1290, 10, 1280, 720) << QRect(1280, 0, 1024, 768)
+                                       << QRect(1290, 10, 1014, 720);
+    }
+    void windowIsClampedToTheUsableArea()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, area);
+        QFETCH(QRect, clamped);
+        const QRect placed = clampWindowToArea(window, area);
+        QCOMPARE(placed, clamped);
+        QVERIFY(area.contains(placed));
+    }
+
     void argumentsBecomeUtf8InTheirPlace()
     {
         const std::u16string lone{u'a', char16_t(0xD800), u'b'};

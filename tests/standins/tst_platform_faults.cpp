@@ -45,6 +45,11 @@ private Q_SLOTS:
             << QByteArray("application/json") << QByteArray("{\"detail\":\"Down for maintenance.\"}");
         QTest::newRow("status without body") << "status" << Json{{"status", 500}} << 500 << QByteArray()
                                              << QByteArray();
+        // A success status that carries no record: a captive portal's page, a JSON array.
+        QTest::newRow("portal") << "portal" << Json::object() << 200 << QByteArray("text/html")
+                                << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("201 with an array") << "status" << Json{{"status", 201}, {"body", Json::array()}} << 201
+                                           << QByteArray("application/json") << QByteArray("[]");
         // Every attempt is dropped, also the one the HTTP client makes by itself when a
         // connection closes before the reply.
         QTest::newRow("drop") << "drop" << Json::object() << 0 << QByteArray() << QByteArray();
@@ -103,6 +108,28 @@ private Q_SLOTS:
         QCOMPARE(signIn().status, 200);
     }
 
+    void commitThenHtmlStoresTheWriteAndLosesTheAnswer()
+    {
+        const Json token = m_platform.signIn(QString::fromLatin1(StandinPlatform::adminUsername),
+                                             QString::fromLatin1(StandinPlatform::adminPassword));
+        const QString access = json::textAt(token, "access");
+        const QString business = m_platform.businessId(access, QString::fromLatin1(StandinPlatform::sampleShopName));
+        const StandinPlatform::Headers headers = StandinPlatform::authHeaders(access, business);
+        const Json customer{{"id", "0b7c2f0e-1111-4a2b-9c3d-committhenhtml"}, {"name", "Neema Achieng"}};
+        QVERIFY(m_platform.setFault(QStringLiteral("POST"), QStringLiteral("/api/customers/"),
+                                    QStringLiteral("commit_then_html"), Json{{"status", 502}, {"count", 1}}));
+
+        const auto lost = m_platform.request("POST", QStringLiteral("/api/customers/"), customer, headers);
+        QCOMPARE(lost.status, 502);
+        QVERIFY(lost.body.startsWith("<!DOCTYPE html>"));
+        QCOMPARE(json::textAt(m_platform.requests(QStringLiteral("/api/customers/")).at(0), "fault"),
+                 QStringLiteral("commit_then_html"));
+        // The platform stored it: the same write again answers the first outcome.
+        const auto resent = m_platform.request("POST", QStringLiteral("/api/customers/"), customer, headers);
+        QCOMPARE(resent.status, 201);
+        QCOMPARE(resent.header("X-Idempotent-Replay"), QByteArray("true"));
+    }
+
     void delayHoldsTheReplyBack()
     {
         QVERIFY(m_platform.setFault(QString(), QStringLiteral("/api/auth/token/"), QStringLiteral("delay"),
@@ -157,6 +184,8 @@ private Q_SLOTS:
         QTest::newRow("delay without ms") << Json{{"path", "/api/me/"}, {"fault", "delay"}} << "ms";
         QTest::newRow("status out of range") << Json{{"path", "/api/me/"}, {"fault", "status"}, {"status", 700}}
                                              << "status";
+        QTest::newRow("commit_then_html without status") << Json{{"path", "/api/me/"}, {"fault", "commit_then_html"}}
+                                                         << "status";
         QTest::newRow("negative count") << Json{{"path", "/api/me/"}, {"fault", "drop"}, {"count", -1}} << "count";
         QTest::newRow("unknown match") << Json{{"path", "/api/me/"}, {"fault", "drop"}, {"match", "regex"}}
                                        << "match";

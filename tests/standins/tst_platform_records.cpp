@@ -479,6 +479,56 @@ private Q_SLOTS:
         QVERIFY(!text(opened.json, "opened_at").isEmpty());
     }
 
+    // Pages are read by cursor: a record that leaves a filtered list after its page was read,
+    // and one added meanwhile, neither shift the later pages. Numbered pages would skip the
+    // first record of the next page.
+    void listChangedBetweenPagesNeitherRepeatsNorSkips()
+    {
+        const QString start = QStringLiteral("/api/products/?category=Electronics&page_size=10");
+        qint64 count = 0;
+        const QStringList before = followPages(start, QStringLiteral("/api/products/?"), count);
+        QVERIFY2(before.size() > 20, qPrintable(before.join(QLatin1Char(' '))));
+
+        const auto first = call("GET", start);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.json.at("count").get<qint64>(), qint64(before.size()));
+        QVERIFY(first.json.at("previous").is_null());
+        QStringList read;
+        for (const Json &record : first.json.at("results"))
+            read << text(record, "id");
+        // Between the pages: a record already read leaves the list, a new one joins it.
+        QCOMPARE(call("PATCH", QStringLiteral("/api/products/%1/").arg(read.first()), Json{{"category", "Moved"}}).status, 200);
+        Json added = newProduct(newId(), "Paging Radio");
+        added["category"] = "Electronics";
+        QCOMPARE(call("POST", QStringLiteral("/api/products/"), added).status, 201);
+
+        QString address = text(first.json, "next");
+        QString previous;
+        while (!address.isEmpty()) {
+            const auto page = call("GET", address);
+            QCOMPARE(page.status, 200);
+            // Counted once, with the first page.
+            QCOMPARE(page.json.at("count").get<qint64>(), qint64(before.size()));
+            for (const Json &record : page.json.at("results"))
+                read << text(record, "id");
+            if (previous.isEmpty())
+                previous = text(page.json, "previous");
+            address = text(page.json, "next");
+        }
+        QCOMPARE(read, before + QStringList{text(added, "id")});
+
+        // Going back from the second page gives the first page's records still in the list.
+        const auto back = call("GET", previous);
+        QCOMPARE(back.status, 200);
+        QStringList backIds;
+        for (const Json &record : back.json.at("results"))
+            backIds << text(record, "id");
+        QCOMPARE(backIds, before.mid(1, 9));
+        QVERIFY(back.json.at("previous").is_null());
+
+        QCOMPARE(call("GET", QStringLiteral("/api/products/?cursor=x1.2")).status, 404);
+    }
+
     // Last: it restarts the program.
     void restartKeepsRecordsTokensAndOutcomes()
     {

@@ -30,6 +30,12 @@ bool SessionFixture::start()
     return true;
 }
 
+void SessionFixture::restartSession()
+{
+    m_session.reset();
+    m_session = std::make_unique<Session>();
+}
+
 bool SessionFixture::signIn(const QString &username, const QString &password)
 {
     auto outcome = outcomeOf(m_session->login(m_platform.baseUrl(), username, password));

@@ -33,6 +33,9 @@ public:
     // Opens a business of the signed-in user by name straight from the cloud: the installation
     // token is made and registered and the lists are loaded, as after an engine attach.
     bool openBusiness(const QString &name);
+    // Ends the Session as the application's end does (no sign-out) and starts a new one on the
+    // same data folder and secure store, as the next start of the application would.
+    void restartSession();
     // Makes business the chosen one without opening anything (no engine, no lists).
     static void selectBusiness(Session &session, const Json &business);
     // Makes me the signed-in user without a server (the chooser lists me's "businesses").

@@ -6,7 +6,7 @@
 
 namespace approvedPrices {
 
-std::vector<Quote> quotes(const Cart &cart, const Json &products,
+std::vector<Quote> quotes(const Cart &cart, const CompactList &products,
                           const std::optional<QString> &branch,
                           const std::optional<QString> &customerId)
 {
@@ -14,7 +14,7 @@ std::vector<Quote> quotes(const Cart &cart, const Json &products,
         throw AppError(QStringLiteral("Choose a branch first."));
     std::vector<Quote> result;
     for (const CartEntry &entry : cart) {
-        const Json *product = productLookup::find(products, entry.productId);
+        const std::optional<Json> product = productLookup::find(products, entry.productId);
         if (!product)
             throw AppError(QStringLiteral("\"%1\" is no longer in the catalogue. Remove it from "
                                           "the cart or refresh the products.")

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/util/compact_list.h"
 #include "base/checkout/cart.h"
 #include "base/util/json.h"
 
@@ -26,7 +27,7 @@ struct Quote {
 
 // One quote body per goods line, in cart order. Throws AppError "Choose a branch first." without
 // a branch, and names the line whose product is no longer in the catalogue.
-std::vector<Quote> quotes(const Cart &cart, const Json &products,
+std::vector<Quote> quotes(const Cart &cart, const CompactList &products,
                           const std::optional<QString> &branch,
                           const std::optional<QString> &customerId);
 

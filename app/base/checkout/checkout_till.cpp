@@ -31,6 +31,8 @@ CheckoutTill::CheckoutTill(Session *session, Hooks hooks)
     : m_session(session), m_opened(session), m_hooks(std::move(hooks))
 {
     session->checkoutOpened();
+    // The search lines of a big catalogue are built on a worker; the till shows them once there.
+    m_search.setOnReady([this] { changed(); });
 }
 
 CheckoutTill::~CheckoutTill()
@@ -140,6 +142,11 @@ const std::vector<qsizetype> &CheckoutTill::matchingProducts(const QString &text
     return m_session ? m_search.matching(m_session->products(), text) : nothing;
 }
 
+bool CheckoutTill::searchIndexing() const
+{
+    return m_search.indexing();
+}
+
 bool CheckoutTill::add(const Json &product)
 {
     if (locked() || m_cart.isFixed())
@@ -179,13 +186,14 @@ ScanOutcome CheckoutTill::scan(const QString &text)
     const QString code = productScanCode(text);
     if (code.isEmpty())
         return {};
-    std::vector<const Json *> matches;
-    for (const Json &product : m_session->products()) {
-        if (json::at(product, "archived") == Json(true))
+    const QByteArray utf8 = code.toUtf8();
+    const std::string_view wanted(utf8.constData(), std::size_t(utf8.size()));
+    std::vector<std::size_t> matches;
+    for (const CompactRecord product : m_session->products()) {
+        if (product.isTrue("archived"))
             continue;
-        if (json::textAt(product, "barcode") == code || json::textAt(product, "sku") == code
-            || productLookup::id(product) == code)
-            matches.push_back(&product);
+        if (product.view("barcode") == wanted || product.view("sku") == wanted || product.view("id") == wanted)
+            matches.push_back(product.index());
     }
     if (matches.empty() && m_session->modules().contains(QStringLiteral("liquor")))
         return ScanOutcome::pack(code);
@@ -196,7 +204,7 @@ ScanOutcome CheckoutTill::scan(const QString &text)
                                "barcode or code.")
                     .arg(code),
                 true};
-    const Json product = *matches.front();
+    const Json product = m_session->products()[matches.front()].json();
     try {
         m_cart.add(product);
     } catch (...) {
@@ -211,8 +219,8 @@ ScanOutcome CheckoutTill::scan(const QString &text)
 
 bool CheckoutTill::earnsCommission(const QString &productId) const
 {
-    const Json *product = m_session ? productLookup::find(m_session->products(), productId) : nullptr;
-    return product && json::at(*product, "commission_staff_enabled") == Json(true);
+    const std::optional<CompactRecord> product = m_session ? m_session->products().find(productId) : std::nullopt;
+    return product && product->isTrue("commission_staff_enabled");
 }
 
 void CheckoutTill::chooseBranch(const std::optional<QString> &branch)

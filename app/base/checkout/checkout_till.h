@@ -111,6 +111,8 @@ public:
 
     // The search result for the text: indexes into the Session's products.
     const std::vector<qsizetype> &matchingProducts(const QString &text);
+    // The search lines of a new catalogue are still being built (the search finds nothing yet).
+    bool searchIndexing() const;
 
     // One more unit of a product; false when the till is locked, bills a desk's record or the
     // product's numbers cannot be read (the cashier is told why).

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
 #include "base/net/http_address.h"
 #include "base/util/app_error.h"
@@ -82,12 +83,8 @@ QCoro::Task<> CustomerCredit::repay()
         body["reference"] = json::toStd(m_reference.trimmed().left(ReferenceLimit));
         return body;
     };
-    const std::shared_ptr<Api> api = m_scope.api();
-    const QString repaymentPath = path(QStringLiteral("repayment"));
-    const WriteRequest::Sender send = [api, repaymentPath](Json body) -> QCoro::Task<Json> {
-        QCoro::Task<Json> posting = api->post(repaymentPath, std::move(body));
-        co_return co_await std::move(posting);
-    };
+    // Only a JSON object answers the repayment; anything else leaves it uncertain and frozen.
+    const WriteRequest::Sender send = confirmedSender(m_scope.api(), "POST", path(QStringLiteral("repayment")));
     m_error.clear();
     QCoro::Task<WriteResult> attempting = m_request->attempt(build, send);
     changed();

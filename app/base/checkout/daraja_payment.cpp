@@ -6,22 +6,6 @@
 #include "base/util/clock.h"
 #include "base/util/describe.h"
 
-namespace {
-
-// A refusal the platform answered for certain (a reply below 500).
-bool isDefiniteRefusal(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const HttpFailure &http) {
-        return http.hasReply() && http.status().value_or(500) < 500;
-    } catch (...) {
-    }
-    return false;
-}
-
-}  // namespace
-
 std::shared_ptr<DarajaPayment> DarajaPayment::create(std::shared_ptr<Api> api, const QString &phone, const Json &sale,
                                                      Hooks hooks)
 {
@@ -86,7 +70,10 @@ QCoro::Task<> DarajaPayment::start()
     m_busy = true;
     changed();
     try {
-        QCoro::Task<Json> creating = m_scope.api()->remotePost(QString::fromLatin1(daraja_attempt::AttemptsPath), m_body);
+        // Only a JSON object (the attempt) answers the prompt; anything else leaves its outcome
+        // open, and the attempt is then looked up by its sale.
+        QCoro::Task<Json> creating = m_scope.api()->remoteWriteRecord(
+            "POST", QString::fromLatin1(daraja_attempt::AttemptsPath), m_body, QString(), Api::Confirmation::AnyObject);
         Json reply = co_await std::move(creating);
         if (!stillOpen())
             co_return;
@@ -99,7 +86,7 @@ QCoro::Task<> DarajaPayment::start()
         m_message = describe(failure);
         // A definite refusal settles the attempt as rejected; with no answer (or 500 and above)
         // the outcome stays open and the attempt stays as it was.
-        if (isDefiniteRefusal(failure))
+        if (HttpFailure::isDefiniteRefusal(failure))
             m_attempt = Json{{"state", "rejected"}, {"message", json::toStd(m_message)}};
     }
     m_busy = false;
@@ -116,7 +103,8 @@ QCoro::Task<> DarajaPayment::check()
     m_busy = true;
     changed();
     try {
-        QCoro::Task<Json> asking = m_scope.api()->remotePost(daraja_attempt::path(m_saleId), Json::object());
+        QCoro::Task<Json> asking = m_scope.api()->remoteWriteRecord("POST", daraja_attempt::path(m_saleId), Json::object(),
+                                                                    QString(), Api::Confirmation::AnyObject);
         Json reply = co_await std::move(asking);
         if (!stillOpen())
             co_return;
@@ -160,10 +148,13 @@ QCoro::Task<> DarajaPayment::poll()
         // attempt whose creation got no answer is polled by its sale, so one that did reach the
         // platform is found.
         const QString path = daraja_attempt::path(m_saleId);
-        QCoro::Task<Json> asking = m_polls % RecheckEvery == 0 ? m_scope.api()->remotePost(path, Json::object())
-                                                                : m_scope.api()->remoteGet(path);
+        QCoro::Task<Json> asking = m_polls % RecheckEvery == 0
+                                       ? m_scope.api()->remoteWriteRecord("POST", path, Json::object(), QString(),
+                                                                          Api::Confirmation::AnyObject)
+                                       : m_scope.api()->remoteGet(path);
         Json reply = co_await std::move(asking);
-        if (stillOpen()) {
+        // A reply that is not the attempt (a portal's page) is no news of it.
+        if (stillOpen() && reply.is_object()) {
             m_attempt = std::move(reply);
             m_message.clear();
         }

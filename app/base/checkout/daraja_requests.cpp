@@ -56,7 +56,9 @@ QCoro::Task<> DarajaRequests::recheck(QString attemptId)
     m_busy = true;
     changed();
     try {
-        QCoro::Task<Json> asking = m_scope.api()->remotePost(daraja_attempt::path(attemptId), Json::object());
+        // Only the attempt itself (a JSON object) may open a paid receipt.
+        QCoro::Task<Json> asking = m_scope.api()->remoteWriteRecord("POST", daraja_attempt::path(attemptId), Json::object(),
+                                                                    QString(), Api::Confirmation::AnyObject);
         const Json attempt = co_await std::move(asking);
         if (!stillOpen())
             co_return;

@@ -141,7 +141,9 @@ QCoro::Task<> DarajaSettings::save()
     std::exception_ptr failure;
     std::optional<Json> saved;
     try {
-        QCoro::Task<Json> putting = m_scope.api()->remotePut(QString::fromLatin1(Path), body);
+        // "Saved" is shown only for the configuration itself, never for a portal's page.
+        QCoro::Task<Json> putting = m_scope.api()->remoteWriteRecord("PUT", QString::fromLatin1(Path), body, QString(),
+                                                                     Api::Confirmation::AnyObject);
         saved = co_await std::move(putting);
     } catch (...) {
         failure = std::current_exception();

@@ -47,23 +47,29 @@ Json heldRecord(const CheckoutTill &till, const QString &branch)
 
 // The held lines as cart lines at the catalogue's current price and tax; throws when a product
 // is gone, archived or inactive.
-std::vector<CartEntry> resumedLines(const Json &record, const Json &products)
+std::vector<CartEntry> resumedLines(const Json &record, const CompactList &products)
 {
     const AppError unavailable(QStringLiteral("A held item is unavailable. Review products before resuming."));
     std::vector<CartEntry> lines;
     for (const Json &held : json::at(record, "lines")) {
         const QString productId = json::textAt(held, "product");
+        // Exactly one product must carry the id: two would leave it unclear which was held.
+        const QByteArray wanted = productId.toUtf8();
+        const std::string_view wantedId(wanted.constData(), std::size_t(wanted.size()));
         int found = 0;
-        const Json *product = nullptr;
-        for (const Json &candidate : products) {
-            if (productLookup::id(candidate) == productId) {
+        std::optional<CompactRecord> match;
+        for (const CompactRecord candidate : products) {
+            if (candidate.view("id") == wantedId) {
                 ++found;
-                product = &candidate;
+                match = candidate;
             }
         }
-        if (found != 1 || json::at(*product, "active") == Json(false) || json::at(*product, "archived") == Json(true))
+        if (found != 1)
             throw unavailable;
-        lines.push_back({productId, CartLine::fromProduct(*product, Decimal::parse(json::textAt(held, "quantity")))});
+        const Json product = match->json();
+        if (json::at(product, "active") == Json(false) || json::at(product, "archived") == Json(true))
+            throw unavailable;
+        lines.push_back({productId, CartLine::fromProduct(product, Decimal::parse(json::textAt(held, "quantity")))});
     }
     return lines;
 }

@@ -1,5 +1,8 @@
 #include "base/checkout/offline_sale.h"
 
+#include <map>
+
+#include "base/util/compact_list_builder.h"
 #include "base/checkout/money.h"
 #include "base/checkout/product_lookup.h"
 #include "base/util/app_error.h"
@@ -9,15 +12,16 @@ namespace offlineSale {
 
 namespace {
 
-const Json *firstStockRow(const Json &stock, const QString &productId, const QString &branch)
+std::optional<std::size_t> firstStockRow(const CompactList &stock, const QString &productId, const QString &branch)
 {
-    if (!stock.is_array())
-        return nullptr;
-    for (const Json &row : stock) {
-        if (json::textAt(row, "product") == productId && json::textAt(row, "branch") == branch)
-            return &row;
+    const QByteArray product = productId.toUtf8();
+    const QByteArray inBranch = branch.toUtf8();
+    for (const CompactRecord row : stock) {
+        if (row.view("product") == std::string_view(product.constData(), std::size_t(product.size()))
+            && row.view("branch") == std::string_view(inBranch.constData(), std::size_t(inBranch.size())))
+            return row.index();
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool isTrue(const Json &product, const char *key)
@@ -25,10 +29,10 @@ bool isTrue(const Json &product, const char *key)
     return json::at(product, key) == Json(true);
 }
 
-void checkLine(const CartEntry &entry, const Json &products, const Json &stock, const QString &branch)
+void checkLine(const CartEntry &entry, const CompactList &products, const CompactList &stock, const QString &branch)
 {
     const CartLine &line = entry.line;
-    const Json *product = productLookup::find(products, entry.productId);
+    const std::optional<Json> product = productLookup::find(products, entry.productId);
     if (!product)
         throw AppError(QStringLiteral("\"%1\" is no longer in the catalogue. Remove it from the cart "
                                       "or refresh the products.")
@@ -50,10 +54,10 @@ void checkLine(const CartEntry &entry, const Json &products, const Json &stock, 
     if (belowLowest || (!isTrue(*product, "bargainable") && line.price != selling))
         throw AppError(QStringLiteral("Price is outside authorised bounds"));
 
-    const Json *row = firstStockRow(stock, entry.productId, branch);
+    const std::optional<std::size_t> row = firstStockRow(stock, entry.productId, branch);
     if (!row)
         throw AppError(QStringLiteral("Insufficient local stock"));
-    const Decimal held = Decimal::fromJson(json::at(*row, "quantity"),
+    const Decimal held = Decimal::fromJson(stock[*row].value("quantity"),
                                            QStringLiteral("The stock of \"%1\" held on this device").arg(name));
     if (held < line.quantity)
         throw AppError(QStringLiteral("Insufficient local stock"));
@@ -61,8 +65,8 @@ void checkLine(const CartEntry &entry, const Json &products, const Json &stock, 
 
 }  // namespace
 
-void check(const Cart &cart, const Json &products, const Json &stock, const std::optional<QString> &branch,
-           const Json &sale)
+void check(const Cart &cart, const CompactList &products, const CompactList &stock,
+           const std::optional<QString> &branch, const Json &sale)
 {
     for (const CartEntry &entry : cart)
         checkLine(entry, products, stock, branch.value_or(QString()));
@@ -74,21 +78,22 @@ void check(const Cart &cart, const Json &products, const Json &stock, const std:
                                       "Mixed payments require a connection. Your cart has been kept."));
 }
 
-Json reducedStock(const Json &stock, const Cart &cart, const std::optional<QString> &branch)
+CompactList reducedStock(const CompactList &stock, const Cart &cart, const std::optional<QString> &branch)
 {
-    Json reduced = stock.is_array() ? stock : Json::array();
+    std::map<std::size_t, Json> changed;
     for (const CartEntry &entry : cart) {
-        for (Json &row : reduced) {
-            if (json::textAt(row, "product") != entry.productId || json::textAt(row, "branch") != branch.value_or(QString()))
-                continue;
-            const Decimal held = Decimal::fromJson(json::at(row, "quantity"),
-                                                   QStringLiteral("The stock of \"%1\" held on this device")
-                                                       .arg(entry.line.name));
-            row["quantity"] = json::toStd(money::exactText(held - entry.line.quantity));
-            break;
-        }
+        const std::optional<std::size_t> row = firstStockRow(stock, entry.productId, branch.value_or(QString()));
+        if (!row)
+            continue;
+        auto [edited, added] = changed.try_emplace(*row);
+        if (added)
+            edited->second = stock[*row].json();
+        const Decimal held = Decimal::fromJson(json::at(edited->second, "quantity"),
+                                               QStringLiteral("The stock of \"%1\" held on this device")
+                                                   .arg(entry.line.name));
+        edited->second["quantity"] = json::toStd(money::exactText(held - entry.line.quantity));
     }
-    return reduced;
+    return CompactListBuilder::withReplaced(stock, changed);
 }
 
 QString branchName(const Json &branches, const std::optional<QString> &branch)

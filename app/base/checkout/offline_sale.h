@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/util/compact_list.h"
 #include "base/checkout/cart.h"
 #include "base/util/json.h"
 
@@ -18,12 +19,12 @@ inline constexpr const char *kPendingStatus = "Pending synchronisation";
 // Throws AppError with the cashier's text for the first line or payment that cannot be sold
 // offline, and DecimalError naming the value when a cached price or stock quantity is not a
 // number. sale is the sale payload about to be queued.
-void check(const Cart &cart, const Json &products, const Json &stock,
+void check(const Cart &cart, const CompactList &products, const CompactList &stock,
            const std::optional<QString> &branch, const Json &sale);
 
-// A copy of the stock list with each cart line taken off the first row of its product in the
-// branch, as exact decimal text.
-Json reducedStock(const Json &stock, const Cart &cart, const std::optional<QString> &branch);
+// A new stock list with each cart line taken off the first row of its product in the branch, as
+// exact decimal text. A list of 100,000 rows takes a while: made on a worker by the till.
+CompactList reducedStock(const CompactList &stock, const Cart &cart, const std::optional<QString> &branch);
 
 // The name of the branch for the offline receipt; "Branch" when the list does not hold it.
 QString branchName(const Json &branches, const std::optional<QString> &branch);

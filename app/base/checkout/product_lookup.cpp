@@ -2,15 +2,11 @@
 
 namespace productLookup {
 
-const Json *find(const Json &products, const QString &productId)
+std::optional<Json> find(const CompactList &products, const QString &productId)
 {
-    if (!products.is_array())
-        return nullptr;
-    for (const Json &product : products) {
-        if (product.is_object() && id(product) == productId)
-            return &product;
-    }
-    return nullptr;
+    if (const std::optional<CompactRecord> product = products.find(productId))
+        return product->json();
+    return std::nullopt;
 }
 
 QString id(const Json &product)

@@ -2,14 +2,17 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
-// Reading the cached product records (an array of the platform's product objects) the way the
-// till needs them.
+// Reading the cached product records (the platform's product objects) the way the till needs
+// them.
 namespace productLookup {
 
-// The record whose "id", as text, equals productId; nullptr when there is none.
-const Json *find(const Json &products, const QString &productId);
+// The product record whose "id", as text, equals productId; nothing when there is none.
+std::optional<Json> find(const CompactList &products, const QString &productId);
 
 // The product's id as text (the key of its cart line).
 QString id(const Json &product);

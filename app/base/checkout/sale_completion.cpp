@@ -1,6 +1,10 @@
 #include "base/checkout/sale_completion.h"
 
+#include <QPromise>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <climits>
@@ -37,13 +41,21 @@ const HttpFailure *httpFailureOf(const std::exception_ptr &failure, std::optiona
     return holder ? &*holder : nullptr;
 }
 
-// A refusal the platform answered for certain: the sale was not recorded and will not be.
-bool isDefiniteRefusal(const std::exception_ptr &failure)
+// The device's store could not take the sale: it stays with the till under its id.
+bool storeRefused(const std::exception_ptr &failure)
 {
-    std::optional<HttpFailure> holder;
-    const HttpFailure *http = httpFailureOf(failure, holder);
-    return http && http->hasReply() && http->status().value_or(500) < 500;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LocalStoreError &error) {
+        return error.reason() != LocalStoreError::Reason::Other;
+    } catch (...) {
+        return false;
+    }
 }
+
+const QString kStorageFull = QStringLiteral(
+    "This device's storage is full, so the sale could not be kept on it. Retry Complete sale without "
+    "changing this sale, so that it keeps its identifier.");
 
 std::exception_ptr failureWithText(const QString &text)
 {
@@ -191,7 +203,7 @@ QCoro::Task<bool> SaleCompletion::prepareLines()
         for (const CartEntry &entry : till.m_cart)
             productIds.append(entry.productId);
         for (const QString &productId : productIds) {
-            const Json *found = productLookup::find(m_session->products(), productId);
+            const std::optional<Json> found = productLookup::find(m_session->products(), productId);
             const CartLine *line = till.m_cart.find(productId);
             if (!found || !line)
                 throw AppError(QStringLiteral("\"%1\" is no longer in the catalogue. Remove it from the cart "
@@ -292,6 +304,7 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
 {
     std::exception_ptr failure;
     std::optional<Json> reply;
+    bool sent = false;
     try {
         if (!m_session->online())
             throw HttpFailure(HttpFailure::Kind::ConnectionError,
@@ -302,7 +315,10 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
             co_await std::move(prompting);
             co_return;
         }
-        QCoro::Task<Json> posting = scope().api()->post(kSalePath, payload.json());
+        sent = true;
+        // Recorded only when the reply names this sale, from the platform and the engine alike.
+        QCoro::Task<Json> posting = scope().api()->writeRecord("POST", kSalePath, payload.json(),
+                                                               QString::fromLatin1(Session::UnconfirmedSaleText));
         reply = co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -312,13 +328,28 @@ QCoro::Task<> SaleCompletion::send(const SalePayload &payload)
         co_await std::move(success);
         co_return;
     }
+    // Sent without a definite answer: the platform may hold the sale, so the next press must
+    // send this very payload again, whatever kind of sale it is.
+    if (sent && !HttpFailure::isDefiniteRefusal(failure))
+        retain(payload);
     QCoro::Task<Unrecorded> mapping = unrecorded(failure, payload);
     const Unrecorded outcome = co_await std::move(mapping);
     const std::exception_ptr shown = outcome.failure;
     if (!shown)
         co_return;  // kept on this device, or let go because the business changed meanwhile
+    // The device's store could not take it either: the till keeps it, also a sale never sent.
+    if (storeRefused(shown))
+        retain(payload);
     QCoro::Task<> failing = fail(shown, payload.id());
     co_await std::move(failing);
+}
+
+void SaleCompletion::retain(const SalePayload &payload)
+{
+    if (!stillShown() || m_till->m_retained)
+        return;
+    m_till->m_retained = payload;
+    m_till->changed();
 }
 
 QCoro::Task<bool> SaleCompletion::sendToPhone(const SalePayload &payload)
@@ -431,9 +462,31 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
     Session &session = *m_session;
     const std::optional<QString> branch = session.branch();
     offlineSale::check(till.m_cart, session.products(), session.stock(), branch, payload.json());
-    const Json stock = offlineSale::reducedStock(session.stock(), till.m_cart, branch);
-    QCoro::Task<> committing = session.local().commitLocal(scope().scope(), payload.json(), stock);
-    co_await std::move(committing);
+    // A new stock list of 100,000 rows is made on a worker.
+    QFuture<CompactList> reducing = QtConcurrent::run(
+        [stock = session.stock(), cart = till.m_cart, branch](QPromise<CompactList> &promise) {
+            try {
+                promise.addResult(offlineSale::reducedStock(stock, cart, branch));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        });
+    co_await QFuture<void>(reducing);
+    const CompactList stock = reducing.takeResult();
+    if (!scope().sameBusiness())
+        co_return;
+    std::exception_ptr refused;
+    try {
+        QCoro::Task<> committing = session.local().commitLocal(scope().scope(), payload.json(), stock);
+        co_await std::move(committing);
+    } catch (const LocalStoreError &error) {
+        // SQLite's own words mean nothing to a cashier; a full disk is said plainly.
+        refused = error.reason() == LocalStoreError::Reason::Full
+            ? std::make_exception_ptr(LocalStoreError(kStorageFull, LocalStoreError::Reason::Full))
+            : std::current_exception();
+    }
+    if (refused)
+        std::rethrow_exception(refused);
     if (!scope().sameBusiness())
         co_return;
     session.setStock(stock);
@@ -452,7 +505,12 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
     request.branchName = offlineSale::branchName(session.branches(), branch);
     request.businessName = session.selected() ? json::textAt(*session.selected(), "name") : QString();
     request.cashierName = session.me() ? json::textAt(*session.me(), "username") : QString();
-    request.products = session.products();
+    // The receipt reads the products of its lines only.
+    request.products = Json::array();
+    for (const Json &line : json::at(payload.json(), "lines")) {
+        if (const std::optional<Json> product = productLookup::find(session.products(), json::textAt(line, "product")))
+            request.products.push_back(*product);
+    }
     request.sale = payload.json();
     QCoro::Task<> receipt = till.m_hooks.showOfflineReceipt(std::move(request));
     co_await std::move(receipt);
@@ -461,7 +519,7 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
 QCoro::Task<> SaleCompletion::fail(std::exception_ptr failure, QString saleId)
 {
     CheckoutTill &till = *m_till;
-    if (isDefiniteRefusal(failure) && stillShown())
+    if (HttpFailure::isDefiniteRefusal(failure) && stillShown())
         till.m_retained.reset();
     QCoro::Task<QList<OutboxRow>> reading = m_session->local().pending(scope().scope());
     const QList<OutboxRow> queued = co_await std::move(reading);

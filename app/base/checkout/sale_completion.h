@@ -40,6 +40,8 @@ private:
     QCoro::Task<bool> prepareLines();
     QCoro::Task<> record(bool retained);
     QCoro::Task<> send(const SalePayload &payload);
+    // Keeps the sale as the till's retained sale, for an identical resend.
+    void retain(const SalePayload &payload);
     QCoro::Task<bool> sendToPhone(const SalePayload &payload);
     QCoro::Task<> succeed(Json reply);
     QCoro::Task<> recordOffline(const SalePayload &payload);

@@ -33,7 +33,7 @@ QCoro::Task<std::optional<ScanOutcome>> TillPackScan::resolve(std::shared_ptr<Ch
             co_return std::nullopt;
         }
         const QString productId = json::textAt(reply, "product");
-        const Json *product = productLookup::find(till->m_session->products(), productId);
+        const std::optional<Json> product = productLookup::find(till->m_session->products(), productId);
         if (!product)
             throw AppError(QStringLiteral("Refresh Products before scanning this pack."));
         const CartLine *existing = till->m_cart.find(productId);

@@ -1,15 +1,8 @@
 #include "base/checkout/till_search.h"
 
-namespace {
+#include <algorithm>
 
-// The text of a value as the till shows it (json::text), appended as UTF-8.
-void appendText(std::string &out, const Json &value)
-{
-    if (value.is_string())
-        out += value.get_ref<const std::string &>();
-    else if (!value.is_null())
-        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+namespace {
 
 // Lower case as QString::toLower gives it: bytes of plain ASCII directly, anything else through
 // Unicode's case mapping.
@@ -31,65 +24,85 @@ std::string lowered(std::string text)
 
 // Display name (or name), SKU, barcode and style code joined by blanks; a missing value counts
 // as empty, so a product without a barcode does not hold the word "null".
-std::string searchLine(const Json &product)
+std::string searchLine(const CompactRecord &product)
 {
     std::string line;
-    const Json &display = json::at(product, "display_name");
-    const bool hasDisplay = !display.is_null() && display != Json("");
-    appendText(line, hasDisplay ? display : json::at(product, "name"));
+    const std::string_view display = product.view("display_name");
+    line += display.empty() ? product.view("name") : display;
     for (const char *key : {"sku", "barcode", "style_code"}) {
         line += ' ';
-        appendText(line, json::at(product, key));
+        line += product.view(key);
     }
+    // A line break separates lines; none may stand inside one.
+    std::replace(line.begin(), line.end(), '\n', ' ');
     return lowered(std::move(line));
 }
 
 }  // namespace
 
-void TillSearch::buildIndex(const Json &products)
+TillSearch::TillSearch() : m_index([](const CompactList &products, const QString &) { return linesOf(products); })
 {
-    ++m_indexBuilds;
-    m_indexed.remember(products);
-    m_lines.clear();
-    m_active.clear();
-    m_lines.reserve(products.size());
-    for (std::size_t i = 0; i < products.size(); ++i) {
-        const Json &product = products[i];
-        const bool archived = json::at(product, "archived") == Json(true);
-        m_lines.push_back(archived || !product.is_object() ? std::string() : searchLine(product));
-        if (!archived && product.is_object())
-            m_active.push_back(qsizetype(i));
-    }
-    m_searched = false;
 }
 
-const std::vector<qsizetype> &TillSearch::matching(const Json &products, const QString &text)
+TillSearch::Lines TillSearch::linesOf(const CompactList &products)
+{
+    Lines lines;
+    lines.starts.reserve(products.size() + 1);
+    for (const CompactRecord product : products) {
+        lines.starts.push_back(std::uint32_t(lines.text.size()));
+        const bool isObject = !product.raw().empty() && product.raw().front() == '{';
+        if (isObject && !product.isTrue("archived")) {
+            lines.text += searchLine(product);
+            lines.active.push_back(qsizetype(product.index()));
+        }
+        lines.text += '\n';
+    }
+    lines.starts.push_back(std::uint32_t(lines.text.size()));
+    return lines;
+}
+
+const std::vector<qsizetype> &TillSearch::matching(const CompactList &products, const QString &text)
 {
     static const std::vector<qsizetype> nothing;
-    if (!products.is_array())
+    const Lines *lines = m_index.value(products, QString());
+    if (!lines)
         return nothing;
-    if (!m_indexed.isSameAs(products))
-        buildIndex(products);
-    const std::string needle = lowered(text.toStdString());
+    if (m_index.serial() != m_searchedSerial) {
+        m_searched = false;
+        m_searchedSerial = m_index.serial();
+    }
+    std::string needle = lowered(text.toStdString());
+    std::replace(needle.begin(), needle.end(), '\n', ' ');
     if (m_searched && needle == m_text)
         return m_result;
 
-    // Every line holding the longer text holds the shorter one, so the earlier answer is the
-    // only place the longer text can be found.
-    const bool narrowing = m_searched && needle.find(m_text) != std::string::npos;
-    const std::vector<qsizetype> &candidates = narrowing ? m_result : m_active;
     std::vector<qsizetype> result;
+    const std::string_view all(lines->text);
+    const auto lineOf = [lines, all](qsizetype index) {
+        const std::size_t begin = lines->starts[std::size_t(index)];
+        return all.substr(begin, lines->starts[std::size_t(index) + 1] - begin);
+    };
     if (needle.empty()) {
-        result = m_active;
-    } else {
-        result.reserve(candidates.size() / 4 + 1);
-        for (const qsizetype index : candidates) {
-            if (m_lines[std::size_t(index)].find(needle) != std::string::npos)
+        result = lines->active;
+    } else if (m_searched && needle.find(m_text) != std::string::npos) {
+        // Every line holding the longer text holds the shorter one, so the earlier answer is the
+        // only place the longer text can be found.
+        for (const qsizetype index : m_result) {
+            if (lineOf(index).find(needle) != std::string_view::npos)
                 result.push_back(index);
+        }
+    } else {
+        // One pass over all lines at once: a hit names its line, and the search goes on from the
+        // next line.
+        std::size_t from = 0;
+        while ((from = all.find(needle, from)) != std::string_view::npos) {
+            const auto next = std::upper_bound(lines->starts.begin(), lines->starts.end(), std::uint32_t(from));
+            result.push_back(qsizetype(next - lines->starts.begin()) - 1);
+            from = *next;
         }
     }
     m_result = std::move(result);
-    m_text = needle;
+    m_text = std::move(needle);
     m_searched = true;
     return m_result;
 }

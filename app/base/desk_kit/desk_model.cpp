@@ -99,6 +99,22 @@ QCoro::Task<std::optional<Json>> DeskModel::readAll(QString path)
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<Json>> DeskModel::readChoices(QString kind, RecordChoice choice)
+{
+    const std::function<bool()> same = stillSame();
+    try {
+        QCoro::Task<Json> reading =
+            businessChoices(RequestScope(m_inputs.api, m_inputs.session, this), std::move(kind), std::move(choice));
+        Json choices = co_await std::move(reading);
+        if (same())
+            co_return choices;
+    } catch (...) {
+        if (same())
+            showFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QByteArray>> DeskModel::document(QString path)
 {
     const std::function<bool()> same = stillSame();

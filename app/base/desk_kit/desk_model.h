@@ -14,6 +14,7 @@
 
 #include "base/desk_kit/desk_list.h"
 #include "base/session/branch_access.h"
+#include "base/session/business_list.h"
 #include "base/util/describe.h"
 #include "base/util/json.h"
 
@@ -57,6 +58,10 @@ public:
     // Every record of a list (a dialog's choices); nothing, with the error line set, when the
     // read fails, and nothing when the page changed meanwhile.
     QCoro::Task<std::optional<Json>> readAll(QString path);
+    // The choices of one of the business's big lists ("customers", "products"), made on a worker
+    // from the Session's list (see businessChoices); nothing, with the error line set, when the
+    // list cannot be read, and nothing when the page changed meanwhile.
+    QCoro::Task<std::optional<Json>> readChoices(QString kind, RecordChoice choice);
     // A server-made PDF; nothing, with the error line set, when it cannot be fetched or what
     // came is not a PDF.
     QCoro::Task<std::optional<QByteArray>> document(QString path);

@@ -17,6 +17,7 @@ public:
     explicit DeskScope(std::shared_ptr<Api> api, Session *session = nullptr);
 
     const std::shared_ptr<Api> &api() const { return m_request.api(); }
+    const RequestScope &request() const { return m_request; }
     // Still shown, and still the sign-in and business it was opened for.
     bool current() const { return m_open && m_request.stillSame(); }
     // The page or dialog went away: nothing more is applied.

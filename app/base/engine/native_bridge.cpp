@@ -50,11 +50,16 @@ std::optional<int> validPort(const Json &reply)
 // retained-operation note when nothing came back to show.
 QString replayErrorText(const HttpFailure &failure)
 {
+    if (failure.isUnusableReply())
+        return failure.message();
     if (!failure.hasReply() || !failure.reply()->hasBody())
         return NoConnectionRetained;
     return json::toText(failure.reply()->json());
 }
 
+// The cloud answers a replayed operation with a record naming it; a success status carrying
+// anything else (a captive portal's page) says nothing, and acknowledging it would let the
+// engine drop an operation the cloud never saw.
 bool hasStatus(const std::exception_ptr &failure, int status)
 {
     try {
@@ -169,9 +174,18 @@ NativeBridge::NativeBridge(std::unique_ptr<NativeBridgeIo> process, QString clou
     m_control->setSendTimeout(m_settings.controlTransferTimeout);
     m_control->setReceiveTimeout(m_settings.controlTransferTimeout);
     m_control->setHeader("X-Native-Local", m_localSecret);
+    connect(m_process.get(), &NativeBridgeIo::ended, this, [this] {
+        if (!m_closing)
+            Q_EMIT exited();
+    });
 }
 
 NativeBridge::~NativeBridge() = default;
+
+bool NativeBridge::running() const
+{
+    return m_process->isRunning();
+}
 
 bool NativeBridge::ready() const
 {
@@ -249,10 +263,19 @@ QCoro::Task<> NativeBridge::giveGrant(Json grant)
 QCoro::Task<> NativeBridge::close()
 {
     const auto keep = weak_from_this().lock();
+    m_closing = true;
     m_onReplace = nullptr;
     m_control->close();
     QCoro::Task<> stopping = m_process->stop(m_settings.exitTimeout);
     co_await std::move(stopping);
+}
+
+void NativeBridge::closeNow()
+{
+    m_closing = true;
+    m_onReplace = nullptr;
+    m_control->close();
+    m_process->stopNow(m_settings.exitTimeout);
 }
 
 // --- activation and the workspace ---------------------------------------------------------
@@ -424,6 +447,9 @@ QCoro::Task<Json> NativeBridge::replayQueue(NativeGrantTransport &transport, Jso
                 QCoro::Task<HttpReply> replaying = transport.run(
                     HttpRequest::withJson("POST", QStringLiteral("/api/native/replay/"), command));
                 const HttpReply reply = co_await std::move(replaying);
+                if (id.isEmpty() || !reply.confirms(json::fromQString(id)))
+                    throw HttpFailure::unusableReply(
+                        reply.request, QStringLiteral("The server's reply did not confirm this operation."));
                 QCoro::Task<> acknowledging = postControl(QStringLiteral("/native-control/ack"), reply.json());
                 co_await std::move(acknowledging);
             } catch (const HttpFailure &raised) {

@@ -56,6 +56,8 @@ public:
     const Json &stateMap() const { return m_stateMap; }
     // The engine serves the business's REST paths.
     bool ready() const;
+    // The engine's process still runs.
+    bool running() const;
     // The user's role as the engine holds it.
     std::optional<QString> role() const;
 
@@ -86,6 +88,12 @@ public:
     // Stops the engine: drops onReplace, aborts control requests, closes the engine's input and
     // kills it when it has not exited in time. Never fails.
     QCoro::Task<> close();
+    // The same, waited for on the spot: for the application's end, when no event loop runs on.
+    void closeNow();
+
+Q_SIGNALS:
+    // The engine's process ended without being asked to (it crashed or was killed).
+    void exited();
 
 private:
     QCoro::Task<Json> queue();
@@ -110,6 +118,7 @@ private:
     ReplaceCallback m_onReplace;
     Json m_stateMap;
     NativeEngineSettings m_settings;
+    bool m_closing = false;
 };
 
 // Starts the engine program for one server and business and answers the bridge once the

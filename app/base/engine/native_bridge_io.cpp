@@ -102,6 +102,7 @@ void NativeBridgeIo::processEnded()
     }
     m_ended = true;
     Q_EMIT progressed();
+    Q_EMIT ended();
 }
 
 QString NativeBridgeIo::startFailureText() const
@@ -168,5 +169,14 @@ QCoro::Task<> NativeBridgeIo::stop(std::chrono::milliseconds exitTimeout)
     }
     timer->stop();
     if (!m_ended)
+        kill();
+}
+
+void NativeBridgeIo::stopNow(std::chrono::milliseconds exitTimeout)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(static_cast<int>(exitTimeout.count())))
         kill();
 }

@@ -37,6 +37,8 @@ public:
     // Closes standard input, which asks the engine to stop, and kills it when it has not
     // exited within exitTimeout. Never fails.
     QCoro::Task<> stop(std::chrono::milliseconds exitTimeout);
+    // The same, blocking until the process has ended: for the application's end.
+    void stopNow(std::chrono::milliseconds exitTimeout);
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     const QStringList &errorTail() const { return m_errorTail; }
@@ -45,6 +47,8 @@ Q_SIGNALS:
     // Something the waiting coroutine looks at changed: an answer, the end of the process, a
     // time-out.
     void progressed();
+    // The process has ended, for whatever reason.
+    void ended();
 
 private:
     void readOutput();

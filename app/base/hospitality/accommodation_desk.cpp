@@ -138,6 +138,21 @@ QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
     co_return co_await std::move(awaited5);
 }
 
+QCoro::Task<std::optional<Json>> AccommodationDesk::choicesOr(QString kind, RecordChoice choice)
+{
+    const RequestScope scope(m_api, m_session, this);
+    try {
+        QCoro::Task<Json> reading = businessChoices(scope, std::move(kind), std::move(choice));
+        Json choices = co_await std::move(reading);
+        if (scope.stillSame())
+            co_return choices;
+    } catch (...) {
+        if (scope.stillSame())
+            showFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()
 {
     QCoro::Task<std::optional<Json>> listing = listOr(QStringLiteral("/api/branches/"));
@@ -154,20 +169,12 @@ QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::feeServices()
 {
-    QCoro::Task<std::optional<Json>> listing = listOr(QStringLiteral("/api/products/"));
-    const std::optional<Json> products = co_await std::move(listing);
-    if (!products)
-        co_return std::nullopt;
-    Json kept = Json::array();
-    for (const Json &product : *products) {
-        if (json::textAt(product, "item_kind") == QLatin1String("service") && json::at(product, "archived") != Json(true))
-            kept.push_back(product);
-    }
-    co_return kept;
+    QCoro::Task<std::optional<Json>> listing = choicesOr(QStringLiteral("products"), record_choice::activeService);
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::guests()
 {
-    auto awaited6 = listOr(QStringLiteral("/api/customers/"));
-    co_return co_await std::move(awaited6);
+    QCoro::Task<std::optional<Json>> listing = choicesOr(QStringLiteral("customers"), record_choice::idAndName);
+    co_return co_await std::move(listing);
 }

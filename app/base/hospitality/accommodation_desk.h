@@ -12,6 +12,7 @@
 
 #include "base/desk_kit/desk_list.h"
 #include "base/session/branch_access.h"
+#include "base/session/business_list.h"
 #include "base/util/json.h"
 
 class Api;
@@ -63,6 +64,9 @@ public:
 private:
     QCoro::Task<> pdf(QString path, QString name);
     QCoro::Task<std::optional<Json>> listOr(QString path);
+    // The choices of one of the business's big lists, made on a worker; nothing, with the
+    // failure shown, when it cannot be read, and nothing for a desk no longer current.
+    QCoro::Task<std::optional<Json>> choicesOr(QString kind, RecordChoice choice);
     void redraw();
     void listsChanged();
 

@@ -5,6 +5,7 @@
 
 #include "base/desk_kit/confirmed_sender.h"
 #include "base/util/app_error.h"
+#include "base/util/compact_list_builder.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Json wholeNumber(const QString &typed, const QString &field)
 
 }  // namespace
 
-ChoiceGroupEditor::ChoiceGroupEditor(std::shared_ptr<Api> api, SharedList products, std::optional<Json> group)
+ChoiceGroupEditor::ChoiceGroupEditor(std::shared_ptr<Api> api, CompactList products, std::optional<Json> group)
     : m_api(std::move(api)), m_products(std::move(products)), m_existing(group.has_value()),
       m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts()))
 {
@@ -111,18 +112,16 @@ QString ChoiceGroupEditor::productLabel(const Json &product)
     return display.isEmpty() ? json::textAt(product, "name") : display;
 }
 
-SharedList ChoiceGroupEditor::extraChoices() const
+CompactList ChoiceGroupEditor::extraChoices() const
 {
     if (m_extras && m_extrasWithout == m_mainProduct)
-        return m_extras;
-    Json kept = Json::array();
-    for (const Json &product : *m_products) {
-        if (!m_mainProduct || json::textAt(product, "id") != *m_mainProduct)
-            kept.push_back(product);
-    }
-    m_extras = shared_list::make(std::move(kept));
+        return *m_extras;
+    const std::optional<std::string> main = m_mainProduct ? std::optional(m_mainProduct->toStdString()) : std::nullopt;
+    m_extras = CompactListBuilder::kept(m_products, [&main](const CompactRecord &product) {
+        return !main || product.view("id") != *main;
+    });
     m_extrasWithout = m_mainProduct;
-    return m_extras;
+    return *m_extras;
 }
 
 Json ChoiceGroupEditor::body() const

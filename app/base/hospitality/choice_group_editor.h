@@ -10,7 +10,7 @@
 
 #include "base/desk_kit/desk_write.h"
 #include "base/util/json.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 class Api;
 
@@ -22,10 +22,10 @@ class ChoiceGroupEditor {
 public:
     static constexpr int MaxOptions = 20;
 
-    ChoiceGroupEditor(std::shared_ptr<Api> api, SharedList products, std::optional<Json> group);
+    ChoiceGroupEditor(std::shared_ptr<Api> api, CompactList products, std::optional<Json> group);
 
     bool existing() const { return m_existing; }
-    const SharedList &products() const { return m_products; }
+    const CompactList &products() const { return m_products; }
     QString title() const;
     const std::optional<QString> &mainProduct() const { return m_mainProduct; }
     // Sets the main menu item (new groups only) and drops it as an extra from every option.
@@ -42,7 +42,7 @@ public:
     void removeOption(int index);
     // The products an option may add: every editor product except the main menu item (made
     // again only when the main menu item changes).
-    SharedList extraChoices() const;
+    CompactList extraChoices() const;
 
     const std::shared_ptr<DeskWrite> &write() const { return m_write; }
     bool locked() const { return m_write->locked(); }
@@ -56,13 +56,13 @@ private:
     static Json newOption();
 
     std::shared_ptr<Api> m_api;
-    SharedList m_products;
+    CompactList m_products;
     bool m_existing;
     Json m_revision;
     QString m_groupId;
     std::optional<QString> m_mainProduct;
     Json m_options = Json::array();
     std::shared_ptr<DeskWrite> m_write;
-    mutable SharedList m_extras;
+    mutable std::optional<CompactList> m_extras;
     mutable std::optional<QString> m_extrasWithout;
 };

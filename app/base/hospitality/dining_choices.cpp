@@ -5,35 +5,40 @@
 #include <qcoro/qcorofuture.h>
 
 #include "base/hospitality/list_within.h"
+#include "base/session/business_list.h"
 #include "base/session/request_scope.h"
+#include "base/util/compact_list_builder.h"
 #include "base/net/api.h"
 #include "base/util/describe.h"
 
 namespace {
 
-// The group editor's products, made on a worker from a catalogue that may be large.
-SharedList offeredToEditor(SharedList all)
+// The group editor's products, made on a worker from a catalogue that may be large: no
+// serial-tracked product, and an archived one marked as such in its display name.
+CompactList offeredToEditor(const CompactList &all)
 {
-    Json kept = Json::array();
-    for (const Json &product : *all) {
-        if (json::at(product, "serial_tracking") == Json(true))
+    CompactListBuilder builder(all.columns());
+    for (const CompactRecord product : all) {
+        if (product.isTrue("serial_tracking"))
             continue;
-        Json copy = product;
-        if (json::at(product, "archived") == Json(true)) {
-            const QString display = json::textAt(product, "display_name");
-            copy["display_name"] =
-                json::toStd((display.isEmpty() ? json::textAt(product, "name") : display) + QStringLiteral(" (archived)"));
+        if (!product.isTrue("archived")) {
+            builder.add(product);
+            continue;
         }
-        kept.push_back(std::move(copy));
+        Json copy = product.json();
+        const QString display = product.text("display_name");
+        copy["display_name"] =
+            json::toStd((display.isEmpty() ? product.text("name") : display) + QStringLiteral(" (archived)"));
+        builder.add(copy);
     }
-    return shared_list::make(std::move(kept));
+    return builder.finish();
 }
 
 }  // namespace
 
 DiningChoices::DiningChoices(std::shared_ptr<Api> api, Session *session, Hooks hooks, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_session(session), m_hooks(std::move(hooks)),
-      m_products(shared_list::empty())
+      m_products()
 {
 }
 
@@ -51,10 +56,10 @@ QCoro::Task<> DiningChoices::load()
     try {
         QCoro::Task<Json> groupsTask = scope.api()->list(QStringLiteral("/api/industry/dining/modifier-groups/?all=true"));
         Json groups = co_await std::move(groupsTask);
-        QCoro::Task<SharedList> productsTask = scope.api()->sharedList(QStringLiteral("/api/products/"));
-        SharedList products = co_await std::move(productsTask);
-        QFuture<SharedList> preparing = QtConcurrent::run(offeredToEditor, std::move(products));
-        SharedList offered = co_await preparing;
+        QCoro::Task<CompactList> productsTask = businessList(scope, QStringLiteral("products"));
+        const CompactList products = co_await std::move(productsTask);
+        QFuture<CompactList> preparing = QtConcurrent::run(offeredToEditor, products);
+        CompactList offered = co_await preparing;
         if (scope.stillSame()) {
             m_groups = std::move(groups);
             m_products = std::move(offered);

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "base/util/json.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 class Api;
 class Session;
@@ -31,7 +31,7 @@ public:
     const Json &groups() const { return m_groups; }
     // The products a group may use: none that is serial-tracked; an archived one is named with
     // " (archived)" after its name.
-    const SharedList &editorProducts() const { return m_products; }
+    const CompactList &editorProducts() const { return m_products; }
     bool loading() const { return m_loading; }
     const QString &error() const { return m_error; }
 
@@ -46,7 +46,7 @@ private:
     Session *m_session;
     Hooks m_hooks;
     Json m_groups = Json::array();
-    SharedList m_products;
+    CompactList m_products;
     bool m_loading = false;
     QString m_error;
 };

@@ -5,7 +5,6 @@
 #include "base/hospitality/dining_rules.h"
 #include "base/hospitality/list_within.h"
 #include "base/session/request_scope.h"
-#include "base/util/confirmed_reply.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
 #include "base/util/form_query.h"
@@ -114,9 +113,8 @@ QCoro::Task<> DiningDesk::change(QByteArray method, QString path, Json body)
 {
     const RequestScope scope(m_api, m_session, this);
     try {
-        QCoro::Task<Json> sending = method == "PUT" ? scope.api()->put(path, std::move(body))
-                                                    : scope.api()->post(path, std::move(body));
-        confirmedReply(co_await std::move(sending));
+        QCoro::Task<Json> sending = scope.api()->writeRecord(method, path, std::move(body));
+        co_await std::move(sending);
     } catch (...) {
         if (scope.stillSame())
             showFailure(std::current_exception());

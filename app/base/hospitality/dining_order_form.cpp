@@ -8,7 +8,9 @@
 
 #include "base/hospitality/dining_rules.h"
 #include "base/hospitality/list_within.h"
+#include "base/session/business_list.h"
 #include "base/session/request_scope.h"
+#include "base/util/compact_list_builder.h"
 #include "base/util/form_query.h"
 #include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
@@ -29,36 +31,6 @@ DeskWriteTexts texts()
 
 const QString OrdersPath = QStringLiteral("/api/industry/dining/orders/");
 
-// The menu items offered: the products that are not archived, with an index by id. Made on a
-// worker, since a catalogue may hold a hundred thousand products; a catalogue with nothing
-// archived is offered as it came, without a copy.
-struct Catalogue {
-    SharedList products;
-    QHash<QString, qsizetype> index;
-};
-
-Catalogue offeredProducts(SharedList all)
-{
-    bool anyArchived = false;
-    for (const Json &product : *all)
-        anyArchived = anyArchived || json::at(product, "archived") == Json(true);
-    Catalogue catalogue;
-    if (anyArchived) {
-        Json kept = Json::array();
-        for (const Json &product : *all) {
-            if (json::at(product, "archived") != Json(true))
-                kept.push_back(product);
-        }
-        catalogue.products = shared_list::make(std::move(kept));
-    } else {
-        catalogue.products = std::move(all);
-    }
-    catalogue.index.reserve(qsizetype(catalogue.products->size()));
-    for (qsizetype i = 0; i < qsizetype(catalogue.products->size()); ++i)
-        catalogue.index.insert(json::textAt(catalogue.products->at(i), "id"), i);
-    return catalogue;
-}
-
 Json textOrNull(const std::optional<QString> &value)
 {
     return value ? Json(json::toStd(*value)) : Json();
@@ -68,8 +40,7 @@ Json textOrNull(const std::optional<QString> &value)
 
 DiningOrderForm::DiningOrderForm(std::shared_ptr<Api> api, Session *session, Hooks hooks, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_session(session), m_hooks(std::move(hooks)),
-      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts())), m_products(shared_list::empty()),
-      m_customers(shared_list::empty()), m_lines{Line{}}
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts())), m_lines{Line{}}
 {
 }
 
@@ -88,9 +59,9 @@ QCoro::Task<> DiningOrderForm::load()
         lists.workspace = co_await std::move(workspaceTask);
         QCoro::Task<Json> branchesTask = scope.api()->list(QStringLiteral("/api/branches/"));
         lists.branches = co_await std::move(branchesTask);
-        QCoro::Task<SharedList> productsTask = scope.api()->sharedList(QStringLiteral("/api/products/"));
+        QCoro::Task<CompactList> productsTask = businessList(scope, QStringLiteral("products"));
         lists.products = co_await std::move(productsTask);
-        QCoro::Task<SharedList> customersTask = scope.api()->sharedList(QStringLiteral("/api/customers/"));
+        QCoro::Task<CompactList> customersTask = businessList(scope, QStringLiteral("customers"));
         lists.customers = co_await std::move(customersTask);
         QCoro::Task<Json> tablesTask = scope.api()->list(QStringLiteral("/api/industry/dining/tables/"));
         lists.tables = co_await std::move(tablesTask);
@@ -113,8 +84,12 @@ QCoro::Task<> DiningOrderForm::load()
 QCoro::Task<> DiningOrderForm::offer(Lists lists, std::function<bool()> stillSame)
 {
     QPointer<DiningOrderForm> self(this);
-    QFuture<Catalogue> offering = QtConcurrent::run(offeredProducts, std::move(lists.products));
-    Catalogue catalogue = co_await offering;
+    // The menu items offered: the products that are not archived, sifted on a worker since a
+    // catalogue may hold a hundred thousand products (the same list when none is archived).
+    QFuture<CompactList> offering = QtConcurrent::run([products = std::move(lists.products)] {
+        return CompactListBuilder::kept(products, [](const CompactRecord &product) { return !product.isTrue("archived"); });
+    });
+    CompactList offered = co_await offering;
     if (!self || (stillSame && !stillSame()))
         co_return;
     const BranchAccess access = BranchAccess::fromWorkspace(lists.workspace);
@@ -126,8 +101,7 @@ QCoro::Task<> DiningOrderForm::offer(Lists lists, std::function<bool()> stillSam
         if (json::at(table, "active") == Json(true))
             m_tables.push_back(table);
     }
-    m_products = std::move(catalogue.products);
-    m_productIndex = std::move(catalogue.index);
+    m_products = std::move(offered);
     m_customers = std::move(lists.customers);
     m_groups = std::move(lists.groups);
     m_loading = false;
@@ -217,7 +191,7 @@ void DiningOrderForm::chooseProduct(int index, const QString &product)
     Line &line = m_lines[index];
     line.product = product;
     line.modifiers.clear();
-    const Json *record = this->product(product);
+    const std::optional<Json> record = this->product(product);
     line.unitPrice = record ? json::textAt(*record, "selling_price") : QString();
     redraw();
 }
@@ -243,10 +217,11 @@ Json DiningOrderForm::tablesOfBranch() const
     return kept;
 }
 
-const Json *DiningOrderForm::product(const QString &id) const
+std::optional<Json> DiningOrderForm::product(const QString &id) const
 {
-    const auto found = m_productIndex.constFind(id);
-    return found == m_productIndex.constEnd() ? nullptr : &m_products->at(*found);
+    if (const std::optional<CompactRecord> record = m_products.find(id))
+        return record->json();
+    return std::nullopt;
 }
 
 QList<Json> DiningOrderForm::groupsFor(const std::optional<QString> &product) const
@@ -271,7 +246,7 @@ QString DiningOrderForm::optionSubtitle(const Json &option) const
     if (extra.is_null())
         return QStringLiteral("Preparation only");
     QString label;
-    if (const Json *record = product(json::text(extra))) {
+    if (const std::optional<Json> record = product(json::text(extra))) {
         const QString display = json::textAt(*record, "display_name");
         label = (display.isEmpty() ? json::textAt(*record, "name") : display) + QStringLiteral(" (")
                 + json::textAt(*record, "selling_price") + QStringLiteral(" each)");

@@ -13,7 +13,7 @@
 
 #include "base/desk_kit/desk_write.h"
 #include "base/util/json.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 class Api;
 class Session;
@@ -45,8 +45,8 @@ public:
     struct Lists {
         Json workspace;
         Json branches = Json::array();
-        SharedList products = shared_list::empty();
-        SharedList customers = shared_list::empty();
+        CompactList products;
+        CompactList customers;
         Json tables = Json::array();
         Json groups = Json::array();
     };
@@ -91,8 +91,8 @@ public:
     // The loaded active tables of the chosen branch.
     Json tablesOfBranch() const;
     const Json &waiters() const { return m_waiters; }
-    const SharedList &products() const { return m_products; }
-    const SharedList &customers() const { return m_customers; }
+    const CompactList &products() const { return m_products; }
+    const CompactList &customers() const { return m_customers; }
     const std::optional<QString> &branch() const { return m_branch; }
     const QString &mode() const { return m_mode; }
     const std::optional<QString> &table() const { return m_table; }
@@ -107,7 +107,7 @@ public:
     // "Preparation only", or "Adds <quantity> × <extra> per portion. Tax and stock rules apply."
     QString optionSubtitle(const Json &option) const;
     // The loaded product with this id, when it is offered.
-    const Json *product(const QString &id) const;
+    std::optional<Json> product(const QString &id) const;
 
     static constexpr const char *Notice =
         "Sending to the kitchen reserves goods or ingredients; checkout posts payment and stock. Each choice applies "
@@ -126,9 +126,8 @@ private:
     QString m_notes;
     Json m_branches = Json::array();
     Json m_tables = Json::array();
-    SharedList m_products;
-    QHash<QString, qsizetype> m_productIndex;
-    SharedList m_customers;
+    CompactList m_products;
+    CompactList m_customers;
     Json m_waiters = Json::array();
     Json m_groups = Json::array();
     QList<Line> m_lines;

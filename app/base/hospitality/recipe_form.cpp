@@ -1,11 +1,16 @@
 #include "base/hospitality/recipe_form.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/desk_kit/confirmed_sender.h"
 
 #include "base/hospitality/production_rules.h"
 #include "base/net/api.h"
+#include "base/session/business_list.h"
+#include "base/util/compact_list_builder.h"
 #include "base/util/describe.h"
 
 namespace {
@@ -43,21 +48,22 @@ QCoro::Task<> RecipeForm::load()
 {
     QPointer<RecipeForm> self(this);
     try {
-        QCoro::Task<Json> listing = m_api->list(QStringLiteral("/api/products/"));
-        const Json products = co_await std::move(listing);
+        QCoro::Task<CompactList> listing = businessList(RequestScope(m_api, nullptr, this), QStringLiteral("products"));
+        const CompactList products = co_await std::move(listing);
         if (!self)
             co_return;
-        Json kept = Json::array();
-        bool outputOffered = false;
-        for (const Json &product : products) {
-            if (json::textAt(product, "item_kind") == QLatin1String("service") || json::at(product, "archived") == Json(true))
-                continue;
-            outputOffered = outputOffered || (m_output && json::textAt(product, "id") == *m_output);
-            kept.push_back(product);
-        }
+        // Sifted on a worker: a catalogue may hold a hundred thousand products.
+        QFuture<CompactList> sifting = QtConcurrent::run([products] {
+            return CompactListBuilder::kept(products, [](const CompactRecord &product) {
+                return product.text("item_kind") != QLatin1String("service") && !product.isTrue("archived");
+            });
+        });
+        CompactList kept = co_await sifting;
+        if (!self)
+            co_return;
         m_products = std::move(kept);
         // A finished product that is no longer offered (archived since) must be chosen again.
-        if (!outputOffered)
+        if (m_output && !m_products.find(*m_output))
             m_output.reset();
     } catch (...) {
         if (!self)

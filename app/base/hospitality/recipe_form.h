@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/desk_kit/desk_write.h"
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class Api;
@@ -42,7 +43,8 @@ public:
     void setQuantity(const QString &product, const QString &quantity);
 
     // The stock items offered: not services, not archived.
-    const Json &products() const { return m_products; }
+    // The products a recipe may use: goods that are not archived.
+    const CompactList &products() const { return m_products; }
     bool loading() const { return m_loading; }
     const std::shared_ptr<DeskWrite> &write() const { return m_write; }
     bool saving() const { return m_write->saving(); }
@@ -58,7 +60,7 @@ private:
     std::shared_ptr<Api> m_api;
     std::optional<QString> m_output;
     QList<Ingredient> m_ingredients;
-    Json m_products = Json::array();
+    CompactList m_products;
     bool m_loading = true;
     bool m_revising;
     QString m_loadError;

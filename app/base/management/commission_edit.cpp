@@ -5,7 +5,6 @@
 #include "base/net/api.h"
 #include "base/session/request_scope.h"
 #include "base/util/app_error.h"
-#include "base/util/confirmed_reply.h"
 
 namespace {
 
@@ -127,11 +126,10 @@ QCoro::Task<bool> CommissionEdit::save()
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     const std::shared_ptr<Api> api = scope.api();
     const bool payoutMode = payout();
-    const QString clientId = m_write->clientId();
     // The sender may outlive the dialog (its page closed meanwhile): it only touches what it holds.
     const std::shared_ptr<bool> sentFlag = m_sent;
     QCoro::Task<bool> saving = m_write->submit([this] { return body(); },
-                                               [sentFlag, api, payoutMode, clientId](Json sent) -> QCoro::Task<Json> {
+                                               [sentFlag, api, payoutMode](Json sent) -> QCoro::Task<Json> {
                                                    *sentFlag = true;
                                                    if (!payoutMode) {
                                                        const QString path = QString::fromLatin1(StaffCommissions::RulesPath);
@@ -139,9 +137,9 @@ QCoro::Task<bool> CommissionEdit::save()
                                                        co_return co_await std::move(putting);
                                                    }
                                                    const QString path = QString::fromLatin1(StaffCommissions::PayoutsPath);
-                                                   QCoro::Task<Json> posting = api->post(path, sent);
-                                                   Json reply = co_await std::move(posting);
-                                                   co_return confirmedReply(std::move(reply), clientId);
+                                                   // Counts only when the reply names the payout sent.
+                                                   QCoro::Task<Json> posting = api->writeRecord("POST", path, std::move(sent));
+                                                   co_return co_await std::move(posting);
                                                });
     Q_EMIT changed();
     const bool done = co_await std::move(saving);

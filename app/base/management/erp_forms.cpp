@@ -6,7 +6,6 @@
 #include "base/net/http_address.h"
 #include "base/util/app_error.h"
 #include "base/util/clock.h"
-#include "base/util/confirmed_reply.h"
 
 namespace erp_forms {
 
@@ -179,11 +178,15 @@ QCoro::Task<bool> ErpActionForm::save(QHash<QString, QString> values)
     // The sender only touches what it holds: the form may close before the answer comes.
     QCoro::Task<bool> saving =
         m_write->submit([form, values, clientId] { return erp_forms::body(form, values, clientId); },
-                        [form, api, sentFlag, clientId](Json sent) -> QCoro::Task<Json> {
+                        [form, api, sentFlag](Json sent) -> QCoro::Task<Json> {
                             *sentFlag = true;
-                            QCoro::Task<Json> posting = api->post(form.endpoint, sent);
-                            Json reply = co_await std::move(posting);
-                            co_return confirmedReply(std::move(reply), form.replyNamesClientId ? clientId : QString());
+                            // Actions on a record named in the path are answered by that record.
+                            const Api::Confirmation confirmation = form.replyNamesClientId
+                                ? Api::Confirmation::RecordSent
+                                : Api::Confirmation::AnyObject;
+                            QCoro::Task<Json> posting =
+                                api->writeRecord("POST", form.endpoint, std::move(sent), QString(), confirmation);
+                            co_return co_await std::move(posting);
                         });
     co_return co_await std::move(saving);
 }

@@ -88,9 +88,14 @@ QCoro::Task<> StaffCommissions::load()
     m_error.reset();
     Q_EMIT changed();
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
+    // Read before the first wait: the page (and this model) may be gone by the time a reply comes.
+    const bool isAdministrator = administrator();
     const auto current = [&] { return scope.stillSame() && n == m_loadCount; };
     try {
-        const Json workspace = co_await scope.api()->get(QStringLiteral("/api/industry/workspace/"));
+        QCoro::Task<Json> readingWorkspace = scope.api()->get(QStringLiteral("/api/industry/workspace/"));
+        const Json workspace = co_await std::move(readingWorkspace);
+        if (!current())
+            co_return;
         const Json &modules = json::at(workspace, "modules");
         if (!modules.is_array())
             throw AppError(QStringLiteral("The workspace reply has no list of modules."));
@@ -101,10 +106,18 @@ QCoro::Task<> StaffCommissions::load()
         Json payouts = Json::array();
         Json rules = Json::array();
         if (enabled) {
-            summary = co_await scope.api()->list(QString::fromLatin1(SummaryPath));
-            payouts = co_await scope.api()->list(QString::fromLatin1(PayoutsPath));
-            if (administrator())
-                rules = co_await scope.api()->list(QString::fromLatin1(RulesPath));
+            QCoro::Task<Json> readingSummary = scope.api()->list(QString::fromLatin1(SummaryPath));
+            summary = co_await std::move(readingSummary);
+            if (!current())
+                co_return;
+            QCoro::Task<Json> readingPayouts = scope.api()->list(QString::fromLatin1(PayoutsPath));
+            payouts = co_await std::move(readingPayouts);
+            if (!current())
+                co_return;
+            if (isAdministrator) {
+                QCoro::Task<Json> readingRules = scope.api()->list(QString::fromLatin1(RulesPath));
+                rules = co_await std::move(readingRules);
+            }
         }
         if (!current())
             co_return;

@@ -16,9 +16,8 @@ QCoro::Task<> LoyaltyDesk::load(bool more)
 
 QCoro::Task<std::optional<Json>> LoyaltyDesk::customerChoices()
 {
-    QCoro::Task<std::optional<Json>> reading = readAll(QStringLiteral("/api/customers/"));
-    const std::optional<Json> customers = co_await std::move(reading);
-    co_return customers ? std::optional<Json>(DeskModel::choicesOf(*customers)) : std::nullopt;
+    QCoro::Task<std::optional<Json>> reading = readChoices(QStringLiteral("customers"), record_choice::idAndName);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<Json>> LoyaltyDesk::correctionBranches()

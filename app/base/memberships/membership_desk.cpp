@@ -76,7 +76,7 @@ QCoro::Task<std::optional<MembershipDesk::QuoteChoices>> MembershipDesk::prepare
     std::optional<Json> offers = co_await std::move(readingOffers);
     if (!offers || !same())
         co_return std::nullopt;
-    QCoro::Task<std::optional<Json>> readingCustomers = readAll(QStringLiteral("/api/customers/"));
+    QCoro::Task<std::optional<Json>> readingCustomers = readChoices(QStringLiteral("customers"), record_choice::idAndName);
     std::optional<Json> customers = co_await std::move(readingCustomers);
     if (!customers || !same())
         co_return std::nullopt;
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<MembershipOfferForm>> MembershipDesk::prepareOffer(std
     const std::optional<Json> branches = co_await std::move(readingBranches);
     if (!branches || !same())
         co_return std::nullopt;
-    QCoro::Task<std::optional<Json>> readingProducts = readAll(QStringLiteral("/api/products/"));
+    QCoro::Task<std::optional<Json>> readingProducts = readChoices(QStringLiteral("products"), record_choice::activeService);
     const std::optional<Json> products = co_await std::move(readingProducts);
     if (!products || !same())
         co_return std::nullopt;

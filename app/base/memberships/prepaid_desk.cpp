@@ -15,9 +15,8 @@ QCoro::Task<> PrepaidDesk::load(bool more)
 
 QCoro::Task<std::optional<Json>> PrepaidDesk::customerChoices()
 {
-    QCoro::Task<std::optional<Json>> reading = readAll(QStringLiteral("/api/customers/"));
-    const std::optional<Json> customers = co_await std::move(reading);
-    co_return customers ? std::optional<Json>(DeskModel::choicesOf(*customers)) : std::nullopt;
+    QCoro::Task<std::optional<Json>> reading = readChoices(QStringLiteral("customers"), record_choice::idAndName);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<Json>> PrepaidDesk::movementBranches()

@@ -1,6 +1,9 @@
 #include "base/net/api.h"
 
 #include <QFuture>
+#include <QMutex>
+#include <QPromise>
+#include <QUrlQuery>
 #include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -9,6 +12,7 @@
 
 #include <iterator>
 
+#include "base/util/compact_list_builder.h"
 #include "base/util/describe.h"
 #include "base/util/format_error.h"
 #include "base/net/http_address.h"
@@ -18,8 +22,23 @@ namespace {
 constexpr const char *RemoteOnly = "remoteOnly";
 constexpr const char *AuthRetried = "authRetried";
 constexpr const char *NativeFingerprint = "nativeFingerprint";
+constexpr const char *ConfirmsWrite = "confirmsWrite";
+constexpr const char *SentId = "sentId";
+constexpr const char *UnconfirmedText = "unconfirmedText";
 
 const QString ClosedText = QStringLiteral("The connection was closed.");
+
+// A write answered only by a reply that confirms it (see Api::writeRecord).
+HttpRequest confirmedWrite(const QByteArray &method, QString path, const Json &body, const QString &unconfirmedText,
+                           Api::Confirmation confirmation)
+{
+    HttpRequest request = HttpRequest::withJson(method, std::move(path), body);
+    request.setOption(ConfirmsWrite, true);
+    request.setOption(SentId, confirmation == Api::Confirmation::RecordSent ? json::at(body, "id") : Json());
+    request.setOption(UnconfirmedText, json::fromQString(unconfirmedText.isEmpty() ? QString::fromLatin1(Api::UnconfirmedWriteText)
+                                                                                   : unconfirmedText));
+    return request;
+}
 
 // Paths that always belong to the cloud: payments, sign-in, the engine's own permission and
 // everything about the account.
@@ -76,6 +95,46 @@ struct CopiedList {
     Json records;
     SharedList copy;
 };
+
+// A big list being taken apart page by page on workers. Pages are added in the order they were
+// read: each parse holds the builder until its page is in, and the next page is only read once
+// the one before has told its next address (inside that hold).
+struct PagedBuild {
+    explicit PagedBuild(CompactList::Columns columns) : builder(std::move(columns)) {}
+    QMutex mutex;
+    CompactListBuilder builder;
+};
+
+struct PageParse {
+    QFuture<CompactListBuilder::NextLink> next;
+    QFuture<void> done;
+};
+
+PageParse parsePage(std::shared_ptr<PagedBuild> build, QByteArray body)
+{
+    auto next = std::make_shared<QPromise<CompactListBuilder::NextLink>>();
+    next->start();
+    PageParse parse;
+    parse.next = next->future();
+    parse.done = QtConcurrent::run([build = std::move(build), next, body = std::move(body)](QPromise<void> &done) mutable {
+        const QMutexLocker lock(&build->mutex);
+        bool told = false;
+        try {
+            build->builder.addPage(std::move(body), [&](const CompactListBuilder::NextLink &link) {
+                next->addResult(link);
+                next->finish();
+                told = true;
+            });
+        } catch (...) {
+            if (!told) {
+                next->setException(std::current_exception());
+                next->finish();
+            }
+            done.setException(std::current_exception());
+        }
+    });
+    return parse;
+}
 
 QString orNull(const std::optional<QString> &value)
 {
@@ -178,6 +237,15 @@ QCoro::Task<HttpRequest> Api::interceptRequest(HttpRequest request)
     const QUrl address = m_client->addressOf(request);
     if (!m_engineUrl || !isEngineRoutable(address) || request.optionIsTrue(RemoteOnly))
         co_return request;
+    if (m_engineRevival) {
+        const EngineRevival revive = m_engineRevival;
+        const QPointer<Api> self(this);
+        co_await revive();
+        if (!self)
+            throw HttpFailure(HttpFailure::Kind::Cancel, std::move(request), ClosedText);
+        if (!m_engineUrl)
+            co_return request;  // no engine came back: the cloud takes it
+    }
     co_return co_await routeToEngine(std::move(request), address);
 }
 
@@ -245,6 +313,9 @@ void Api::releaseRequestId(const HttpRequest &request)
 
 QCoro::Task<HttpReply> Api::interceptReply(HttpReply reply)
 {
+    // Checked before the request id is let go: an unconfirmed write keeps it for the resend.
+    if (reply.request.optionIsTrue(ConfirmsWrite) && !reply.confirms(reply.request.option(SentId)))
+        throw HttpFailure::unusableReply(reply.request, json::textAt(reply.request.options, UnconfirmedText));
     releaseRequestId(reply.request);
     co_return reply;
 }
@@ -259,7 +330,7 @@ bool Api::isRenewable(const HttpFailure &failure) const
 QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
 {
     // A definite answer ends the write; without one the same write must keep its id.
-    if (failure.hasReply() && failure.status().value_or(500) < 500)
+    if (failure.isDefiniteRefusal())
         releaseRequestId(failure.request());
     if (!isRenewable(failure))
         co_return std::nullopt;
@@ -379,7 +450,6 @@ QCoro::Task<Json> Api::get(QString path)
 QCoro::Task<Json> Api::readPages(QString path)
 {
     const QPointer<Api> self(this);
-    const QUrl base(baseUrl());
     Json records = Json::array();
     Json::array_t &rows = records.get_ref<Json::array_t &>();
     // The page's records are moved over, not copied: the page is not used again.
@@ -390,11 +460,7 @@ QCoro::Task<Json> Api::readPages(QString path)
     QSet<QString> visited;
     std::optional<QString> address = path;
     while (address) {
-        // A server that links back to a page already read would keep the list loading forever.
-        const QString full = http::resolve(baseUrl(), *address).toString(QUrl::FullyEncoded);
-        if (visited.contains(full))
-            throw FormatError(QStringLiteral("The list could not be read: its pages repeat."));
-        visited.insert(full);
+        visitOnce(visited, *address);
 
         Json page = co_await get(*address);
         if (!self)
@@ -412,20 +478,91 @@ QCoro::Task<Json> Api::readPages(QString path)
             address.reset();
             continue;
         }
-        // The origin is compared after resolving, so "//other.host/..." is caught as well:
-        // the bearer token must never follow a link to another server.
-        const QString text = json::text(next);
         take(page["results"]);
-        if (http::hasScheme(text) || text.startsWith(QLatin1String("//"))) {
-            const QUrl resolved = http::resolve(baseUrl(), text);
-            if (!http::sameOrigin(resolved, base))
-                throw FormatError(QStringLiteral("Invalid pagination address."));
-            address = resolved.toString(QUrl::FullyEncoded);
-        } else {
-            address = text;
-        }
+        address = followedAddress(json::text(next));
     }
     co_return records;
+}
+
+QString Api::followedAddress(const QString &next) const
+{
+    // The origin is compared after resolving, so "//other.host/..." is caught as well: the
+    // bearer token must never follow a link to another server.
+    if (!http::hasScheme(next) && !next.startsWith(QLatin1String("//")))
+        return next;
+    const QUrl resolved = http::resolve(baseUrl(), next);
+    if (!http::sameOrigin(resolved, QUrl(baseUrl())))
+        throw FormatError(QStringLiteral("Invalid pagination address."));
+    return resolved.toString(QUrl::FullyEncoded);
+}
+
+void Api::visitOnce(QSet<QString> &visited, const QString &address) const
+{
+    // A server that links back to a page already read would keep the list loading forever.
+    const QString full = http::resolve(baseUrl(), address).toString(QUrl::FullyEncoded);
+    if (visited.contains(full))
+        throw FormatError(QStringLiteral("The list could not be read: its pages repeat."));
+    visited.insert(full);
+}
+
+QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns columns)
+{
+    const QString key = readKey(path);
+    const QPointer<Api> self(this);
+    auto build = std::make_shared<PagedBuild>(std::move(columns));
+    QList<QFuture<void>> parsing;
+    QSet<QString> visited;
+    // The client asks for the largest pages the platform gives: fewer round trips.
+    const QString first = QUrlQuery(QUrl(path)).hasQueryItem(QStringLiteral("page_size"))
+        ? path
+        : path + (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+              + http::queryString({{QStringLiteral("page_size"), QString::number(ListPageSize)}});
+    std::optional<QString> address = first;
+    while (address) {
+        visitOnce(visited, *address);
+        HttpRequest request = HttpRequest::get(*address);
+        request.replyType = HttpReplyType::Bytes;
+        std::optional<HttpReply> reply;
+        try {
+            QCoro::Task<HttpReply> sending = m_client->send(std::move(request));
+            reply = co_await std::move(sending);
+        } catch (HttpFailure &failure) {
+            // A refusal's body is the platform's message, read as a list's failure always is.
+            if (const QByteArray *bytes = std::get_if<QByteArray>(&failure.body()))
+                failure.setBody(HttpReply::decode(*bytes, HttpReplyType::JsonOrText));
+            throw;
+        }
+        if (!self)
+            throw HttpFailure(HttpFailure::Kind::Cancel, HttpRequest::get(*address), ClosedText);
+        // Taken apart on a worker; its next address is known long before its records are in,
+        // so the next request goes out meanwhile.
+        // Moved out, so the worker holds the only reference and reads the bytes where they lie.
+        QByteArray body;
+        if (QByteArray *bytes = std::get_if<QByteArray>(&reply->body))
+            body = std::move(*bytes);
+        reply.reset();
+        PageParse page = parsePage(build, std::move(body));
+        parsing.append(page.done);
+        QFuture<CompactListBuilder::NextLink> next = page.next;
+        co_await QFuture<void>(next);
+        const CompactListBuilder::NextLink link = next.result();
+        address.reset();
+        if (link)
+            address = followedAddress(QString::fromStdString(*link));
+    }
+    for (const QFuture<void> &done : parsing) {
+        co_await done;
+        QFuture<void>(done).waitForFinished();  // raises the page's failure
+    }
+    QFuture<CompactList> finishing = QtConcurrent::run([build] {
+        const QMutexLocker lock(&build->mutex);
+        return build->builder.finish();
+    });
+    co_await QFuture<void>(finishing);
+    CompactList list = finishing.takeResult();
+    if (self && readKey(path) == key)
+        storeList(key, list);
+    co_return list;
 }
 
 QCoro::Task<Json> Api::list(QString path)
@@ -457,18 +594,7 @@ QCoro::Task<Json> Api::list(QString path)
     co_return records;
 }
 
-QCoro::Task<SharedList> Api::sharedList(QString path)
-{
-    const QString key = readKey(path);
-    QCoro::Task<Json> reading = readPages(path);
-    Json records = co_await std::move(reading);
-    SharedList shared = shared_list::make(std::move(records));
-    if (readKey(path) == key)
-        storeList(key, shared);
-    co_return shared;
-}
-
-void Api::storeList(const QString &key, SharedList records)
+void Api::storeList(const QString &key, CachedList records)
 {
     for (auto &[storedKey, storedList] : m_listCache) {
         if (storedKey == key) {
@@ -485,25 +611,40 @@ std::optional<Json> Api::cachedList(const QString &path) const
 {
     const QString key = readKey(path);
     for (const auto &[storedKey, storedList] : m_listCache) {
-        if (storedKey == key)
-            return *storedList;  // a deep copy: callers cannot change the cached records
+        if (storedKey != key)
+            continue;
+        // A deep copy: callers cannot change the cached records.
+        if (const SharedList *shared = std::get_if<SharedList>(&storedList))
+            return **shared;
+        return std::get<CompactList>(storedList).toJson();
     }
     return std::nullopt;
 }
 
-SharedList Api::cachedSharedList(const QString &path) const
+std::optional<CompactList> Api::cachedCompactList(const QString &path) const
 {
     const QString key = readKey(path);
     for (const auto &[storedKey, storedList] : m_listCache) {
-        if (storedKey == key)
-            return storedList;
+        if (storedKey != key)
+            continue;
+        if (const CompactList *compact = std::get_if<CompactList>(&storedList))
+            return *compact;
+        return std::nullopt;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 QCoro::Task<Json> Api::post(QString path, Json body)
 {
     co_return co_await sendForBody(HttpRequest::withJson("POST", std::move(path), std::move(body)));
+}
+
+QCoro::Task<Json> Api::writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
+                                   Confirmation confirmation)
+{
+    HttpRequest request = confirmedWrite(method, std::move(path), body, unconfirmedText, confirmation);
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::post(QString path, HttpMultipartForm form)
@@ -545,4 +686,15 @@ QCoro::Task<Json> Api::remotePut(QString path, Json body)
     HttpRequest request = HttpRequest::withJson("PUT", std::move(path), std::move(body));
     request.setOption(RemoteOnly, true);
     co_return co_await sendForBody(std::move(request));
+}
+
+QCoro::Task<Json> Api::remoteWriteRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
+                                         Confirmation confirmation)
+{
+    HttpRequest request = confirmedWrite(method, std::move(path), body, unconfirmedText, confirmation);
+    request.setOption(RemoteOnly, true);
+    if (method == "POST")
+        request.receiveTimeout = m_timeouts.remoteReceive;
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +14,10 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "base/util/compact_list.h"
 #include "base/util/api_shared_call.h"
 #include "base/net/http_client.h"
 #include "base/util/json.h"
@@ -48,6 +51,8 @@ public:
 
     // The most lists kept by the list cache.
     static constexpr int ListCacheLimit = 24;
+    // Records per page asked for by compactList(): the platform's largest page.
+    static constexpr int ListPageSize = 1000;
     // list() copies lists of this many records or more for its cache on a worker thread: a
     // hundred thousand records take far longer than a frame to copy.
     static constexpr std::size_t WorkerCopySize = 2000;
@@ -75,6 +80,10 @@ public:
     // values belong together and are only ever replaced together.
     void attachEngine(QString engineUrl, QString localSecret, WorkspaceWait waitForWorkspace);
     void detachEngine();
+    // Waited for before a request is routed to the engine, before the engine's address is
+    // taken: starts a stopped engine again, and returns at once while it runs. Never fails.
+    using EngineRevival = std::function<QCoro::Task<>()>;
+    void setEngineRevival(EngineRevival revival) { m_engineRevival = std::move(revival); }
 
     const std::optional<QString> &refreshToken() const { return m_refreshToken; }
     // Nothing disables renewal.
@@ -102,15 +111,32 @@ public:
     // between is kept for cachedList(). The list cache keeps a copy of its own, since the caller
     // may change the records it receives.
     QCoro::Task<Json> list(QString path);
-    // The same read, answered with the very list the cache keeps, never to be changed: a big
-    // list is then held once however many keep it.
-    QCoro::Task<SharedList> sharedList(QString path);
+    // The same read for a big list (100,000 products), made into a compact list: each page is
+    // taken apart on a worker as it arrives while the next one is on its way, pages as large as
+    // the platform gives are asked for, and no list of Json records is ever made. The list
+    // cache keeps the very same list (it never changes).
+    QCoro::Task<CompactList> compactList(QString path, CompactList::Columns columns);
     // A copy of the list cached for the path under the current state, or nothing.
     std::optional<Json> cachedList(const QString &path) const;
-    // The very list cached for the path, shared and never to be changed, or null: a screen's
-    // first paint from the cache without copying a big list on the UI thread.
-    SharedList cachedSharedList(const QString &path) const;
+    // The very list cached for the path by compactList(), or nothing: a screen's first paint
+    // from the cache without copying a big list on the user-interface thread.
+    std::optional<CompactList> cachedCompactList(const QString &path) const;
     QCoro::Task<Json> post(QString path, Json body);
+    // What a write's reply must be to confirm it: the record sent (a JSON object naming the
+    // body's "id", any object when the body has none), or any JSON object, for an action on a
+    // record named in the path whose reply is that record while the body's "id" names the
+    // action's own new record (a freeze of a membership answered by the membership).
+    enum class Confirmation { RecordSent, AnyObject };
+    // Every write whose outcome matters goes through here: method ("POST", "PUT" or "PATCH")
+    // with body to path, answered only when the reply confirms it (HttpReply::confirms). Any other success reply (a captive
+    // portal's page, an array, another record) fails as an unusable reply with unconfirmedText
+    // (UnconfirmedWriteText when empty): the outcome stays uncertain, so the engine's request
+    // id is kept for an identical resend. Failures that are not a definite refusal
+    // (HttpFailure::isDefiniteRefusal) keep it too.
+    QCoro::Task<Json> writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText = QString(),
+                                  Confirmation confirmation = Confirmation::RecordSent);
+    static constexpr const char *UnconfirmedWriteText
+        = "The server's answer did not confirm this change; it may or may not have been saved.";
     // A multipart form body (the business letterhead with its logo).
     QCoro::Task<Json> post(QString path, HttpMultipartForm form);
     QCoro::Task<Json> put(QString path, Json body);
@@ -119,6 +145,10 @@ public:
     QCoro::Task<Json> remoteGet(QString path);
     QCoro::Task<Json> remotePost(QString path, Json body);
     QCoro::Task<Json> remotePut(QString path, Json body);
+    // writeRecord for the cloud only (M-Pesa payment attempts and settings); a POST waits as
+    // long as remotePost does.
+    QCoro::Task<Json> remoteWriteRecord(QByteArray method, QString path, Json body, QString unconfirmedText = QString(),
+                                        Confirmation confirmation = Confirmation::RecordSent);
 
 Q_SIGNALS:
     void writeGenerationChanged(qint64 generation);
@@ -140,7 +170,12 @@ private:
     QString readKey(const QString &path) const;
     // The records of every page of a list, in order.
     QCoro::Task<Json> readPages(QString path);
-    void storeList(const QString &key, SharedList records);
+    using CachedList = std::variant<SharedList, CompactList>;
+    void storeList(const QString &key, CachedList records);
+    // The next page's address as the list follows it; throws for an address on another server.
+    QString followedAddress(const QString &next) const;
+    // Throws when the address was read before in this list.
+    void visitOnce(QSet<QString> &visited, const QString &address) const;
     void startWrite();
     void releaseRequestId(const HttpRequest &request);
 
@@ -149,14 +184,15 @@ private:
     std::optional<QString> m_engineUrl;
     std::optional<QString> m_localSecret;
     WorkspaceWait m_waitForWorkspace;
+    EngineRevival m_engineRevival;
     std::optional<QString> m_refreshToken;
     TokenSaved m_onTokenSaved;
     std::shared_ptr<SharedRenewal> m_renewal;
     QHash<QString, QString> m_requestIds;
     QHash<QString, std::shared_ptr<SharedRead>> m_inFlight;
-    // Insertion-ordered: the first stored list is the first to go. The lists are shared with
-    // sharedList()'s callers and never changed.
-    std::vector<std::pair<QString, SharedList>> m_listCache;
+    // Insertion-ordered: the first stored list is the first to go. The lists are never changed;
+    // compact lists are shared with compactList()'s callers.
+    std::vector<std::pair<QString, CachedList>> m_listCache;
     qint64 m_writeGeneration = 0;
     // Declared last so that it is torn down first, while the maps it reaches still exist.
     std::unique_ptr<HttpClient> m_client;

@@ -11,9 +11,11 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/util/app_error.h"
+#include "base/util/json.h"
 
 using namespace std::chrono_literals;
 
@@ -22,8 +24,10 @@ using namespace std::chrono_literals;
 class ReplyDeadline : public QObject {
 public:
     ReplyDeadline(QNetworkReply *reply, bool hasBody, std::chrono::milliseconds connectTimeout,
-                  std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
-        : m_reply(reply), m_connect(connectTimeout), m_send(sendTimeout), m_receive(receiveTimeout)
+                  std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout,
+                  qint64 maxReplySize)
+        : m_reply(reply), m_connect(connectTimeout), m_send(sendTimeout), m_receive(receiveTimeout),
+          m_maxReplySize(maxReplySize)
     {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &ReplyDeadline::expire);
@@ -36,8 +40,12 @@ public:
         });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::Receiving); });
         connect(reply, &QNetworkReply::readyRead, this, [this] { enter(Phase::Receiving); });
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                [this](qint64, qint64) { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            enter(Phase::Receiving);
+            // The announced length is known with the headers; without one, the bytes as they come.
+            if (std::max(received, total) > m_maxReplySize)
+                abortWith(HttpFailure::Kind::Unknown, true);
+        });
         connect(reply, &QNetworkReply::finished, this, [this] {
             m_phase = Phase::Done;
             m_timer.stop();
@@ -45,17 +53,25 @@ public:
         arm(m_connect);
     }
 
-    void abortWith(HttpFailure::Kind kind)
+    void abortWith(HttpFailure::Kind kind, bool tooLarge = false)
     {
         if (m_phase == Phase::Done)
             return;
         m_kind = kind;
+        m_tooLarge = tooLarge;
         m_phase = Phase::Done;
         m_timer.stop();
         m_reply->abort();
     }
 
     const std::optional<HttpFailure::Kind> &kind() const { return m_kind; }
+    bool tooLarge() const { return m_tooLarge; }
+    QString tooLargeText() const
+    {
+        return QStringLiteral("The server's reply is larger than %1 MB, the most this application reads. "
+                              "The request was stopped.")
+            .arg(m_maxReplySize / (1024 * 1024));
+    }
 
     QString explanation() const
     {
@@ -107,9 +123,11 @@ private:
     std::chrono::milliseconds m_connect;
     std::chrono::milliseconds m_send;
     std::chrono::milliseconds m_receive;
+    qint64 m_maxReplySize;
     QTimer m_timer;
     Phase m_phase = Phase::Connecting;
     std::optional<HttpFailure::Kind> m_kind;
+    bool m_tooLarge = false;
 };
 
 namespace {
@@ -160,17 +178,52 @@ bool hasBody(const HttpBody &body)
     return !std::holds_alternative<std::monostate>(body);
 }
 
+// A decoded body, or why the bytes are no valid reply; a worker hands back either.
+struct Decoded {
+    HttpReplyBody body;
+    std::optional<QString> refusal;
+};
+
+Decoded decodeOrRefuse(const QByteArray &bytes, HttpReplyType type)
+{
+    try {
+        return Decoded{HttpReply::decode(bytes, type), std::nullopt};
+    } catch (const JsonError &error) {
+        return Decoded{std::monostate(), error.text()};
+    }
+}
+
 // Large bodies are parsed on a worker thread and the parsed value is moved back, never copied:
 // the user-interface thread only receives it.
-QCoro::Task<HttpReplyBody> decodeBody(QByteArray bytes, HttpReplyType type)
+QCoro::Task<Decoded> decodeBody(QByteArray bytes, HttpReplyType type)
 {
     if (type == HttpReplyType::Bytes || bytes.size() < HttpClient::WorkerDecodeSize)
-        co_return HttpReply::decode(bytes, type);
-    QFuture<HttpReplyBody> decoding = QtConcurrent::run(
-        [bytes = std::move(bytes), type] { return HttpReply::decode(bytes, type); });
+        co_return decodeOrRefuse(bytes, type);
+    QFuture<Decoded> decoding = QtConcurrent::run(
+        [bytes = std::move(bytes), type] { return decodeOrRefuse(bytes, type); });
     QFuture<void> decoded(decoding);
     co_await decoded;
     co_return decoding.takeResult();
+}
+
+// The body as it arrived. Bytes asked for as bytes are read into a buffer with room to spare
+// behind them: a parser that reads a little past the end (simdjson, for the big lists) takes
+// them where they lie instead of copying them first.
+QByteArray bodyOf(QNetworkReply *reply, HttpReplyType type)
+{
+    if (type != HttpReplyType::Bytes)
+        return reply->readAll();
+    constexpr qsizetype Spare = 64;
+    const qint64 available = reply->bytesAvailable();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(available) + Spare);
+    bytes.resize(qsizetype(available));
+    const qint64 read = reply->read(bytes.data(), available);
+    bytes.resize(qsizetype(std::max<qint64>(read, 0)));
+    // Anything that arrived after the size was taken.
+    if (reply->bytesAvailable() > 0)
+        bytes += reply->readAll();
+    return bytes;
 }
 
 QByteArray quoted(const QString &text)
@@ -181,6 +234,16 @@ QByteArray quoted(const QString &text)
 }
 
 }  // namespace
+
+qint64 HttpClient::defaultMaxReplySize()
+{
+    static const qint64 size = [] {
+        bool ok = false;
+        const qint64 configured = qEnvironmentVariable("TAVOLY_MAX_REPLY_BYTES").toLongLong(&ok);
+        return ok && configured > 0 ? configured : qint64(64) * 1024 * 1024;
+    }();
+    return size;
+}
 
 HttpClient::HttpClient(QString baseUrl, QObject *parent)
     : QObject(parent), m_baseUrl(std::move(baseUrl)), m_network(new QNetworkAccessManager(this))
@@ -324,27 +387,29 @@ QCoro::Task<HttpReply> HttpClient::transport(HttpRequest request)
         reply.get(), hasBody(request.body),
         effective(request.connectTimeout, m_connectTimeout),
         effective(request.sendTimeout, m_sendTimeout),
-        effective(request.receiveTimeout, m_receiveTimeout)));
+        effective(request.receiveTimeout, m_receiveTimeout), m_maxReplySize));
     m_running.insert(reply.get(), deadline.get());
 
     co_await reply.get();
 
     m_running.remove(reply.get());
     HttpReply result = received(reply.get(), *deadline, std::move(request));
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = bodyOf(reply.get(), result.request.replyType);
     // Let go while the client surely exists: its network manager owns the reply, and the client
     // may be gone once the body is decoded.
     reply.reset();
     deadline.reset();
 
     const QPointer<HttpClient> self(this);
-    QCoro::Task<HttpReplyBody> decoding = decodeBody(std::move(bytes), result.request.replyType);
-    HttpReplyBody body = co_await std::move(decoding);
-    result.body = std::move(body);
+    QCoro::Task<Decoded> decoding = decodeBody(std::move(bytes), result.request.replyType);
+    Decoded decoded = co_await std::move(decoding);
+    result.body = std::move(decoded.body);
     // A request still being decoded is in flight: closing the client cancels it as well.
     if (!self || m_closed)
         throw HttpFailure(HttpFailure::Kind::Cancel, std::move(result.request),
                           QStringLiteral("The connection was closed."));
+    if (decoded.refusal)
+        throw HttpFailure::unusableReply(std::move(result.request), *decoded.refusal);
     if (*result.status < 200 || *result.status > 299)
         throw HttpFailure(std::move(result));
     co_return result;
@@ -395,6 +460,8 @@ QNetworkReply *HttpClient::start(QNetworkRequest networkRequest, const HttpReque
 HttpReply HttpClient::received(QNetworkReply *reply, const ReplyDeadline &deadline,
                                HttpRequest request)
 {
+    if (deadline.tooLarge())
+        throw HttpFailure::unusableReply(std::move(request), deadline.tooLargeText());
     if (deadline.kind()) {
         QString explanation = deadline.explanation();
         if (*deadline.kind() == HttpFailure::Kind::Cancel && m_closed)

@@ -54,6 +54,11 @@ public:
     // costs less than the trip to the worker.
     static constexpr qsizetype WorkerDecodeSize = 64 * 1024;
 
+    // The largest reply body read: the setting TAVOLY_MAX_REPLY_BYTES, 64 MiB when unset, well
+    // above the largest list page or snapshot the platform sends. A longer reply is cut off while
+    // it arrives and the request fails with a clear text, instead of filling the memory.
+    static qint64 defaultMaxReplySize();
+
     explicit HttpClient(QString baseUrl, QObject *parent = nullptr);
     // Aborts the requests still running; they fail with kind "cancel".
     ~HttpClient() override;
@@ -66,6 +71,8 @@ public:
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
     void setSendTimeout(std::chrono::milliseconds timeout) { m_sendTimeout = timeout; }
     void setReceiveTimeout(std::chrono::milliseconds timeout) { m_receiveTimeout = timeout; }
+    qint64 maxReplySize() const { return m_maxReplySize; }
+    void setMaxReplySize(qint64 bytes) { m_maxReplySize = bytes; }
 
     // Sent with every request unless the request sets the same field itself.
     const HttpHeaders &headers() const { return m_headers; }
@@ -104,6 +111,7 @@ private:
     std::chrono::milliseconds m_connectTimeout{0};
     std::chrono::milliseconds m_sendTimeout{0};
     std::chrono::milliseconds m_receiveTimeout{0};
+    qint64 m_maxReplySize = defaultMaxReplySize();
     QHash<QNetworkReply *, ReplyDeadline *> m_running;
     bool m_closed = false;
 };

@@ -14,6 +14,35 @@ HttpFailure::HttpFailure(HttpReply reply)
     updateWhat();
 }
 
+HttpFailure HttpFailure::unusableReply(HttpRequest request, QString text)
+{
+    HttpFailure failure(Kind::Unknown, std::move(request), std::move(text));
+    failure.m_unusableReply = true;
+    return failure;
+}
+
+bool HttpFailure::isDefiniteRefusal() const
+{
+    const int code = status().value_or(0);
+    if (code < 400 || code >= 500)
+        return false;
+    const QString *page = std::get_if<QString>(&body());
+    return !page
+           || !(page->contains(QLatin1String("<html"), Qt::CaseInsensitive)
+                || page->contains(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive));
+}
+
+bool HttpFailure::isDefiniteRefusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpFailure &http) {
+        return http.isDefiniteRefusal();
+    } catch (...) {
+        return false;
+    }
+}
+
 QString HttpFailure::kindName(Kind kind)
 {
     switch (kind) {

@@ -31,6 +31,10 @@ public:
                 std::optional<QString> inner = std::nullopt);
     // A reply whose status lies outside 200-299.
     explicit HttpFailure(HttpReply reply);
+    // A reply came but cannot be used: larger than the client reads, or JSON that is not a valid
+    // reply. It counts as no reply (the outcome of a write stays uncertain); text says why, in
+    // the user's words.
+    static HttpFailure unusableReply(HttpRequest request, QString text);
 
     Kind kind() const { return m_kind; }
     // "connectionTimeout", "sendTimeout", "receiveTimeout", "connectionError", "cancel",
@@ -48,6 +52,16 @@ public:
     // describe() can read a JSON refusal.
     void setBody(HttpReplyBody body);
 
+    // The reply was refused by this client (see unusableReply); message() says why.
+    bool isUnusableReply() const { return m_unusableReply; }
+    // The platform said for certain that it did not do the request: a status from 400 to 499 in
+    // its own words. Anything else leaves a write's outcome uncertain: no reply, a server error
+    // (it may have stored the write first), a redirect that was not followed, a reply this client
+    // refused, or an HTML page below 500, which a proxy or a captive portal in front of the
+    // platform sends, not the platform.
+    bool isDefiniteRefusal() const;
+    // The same for any failure: only an HttpFailure can be a definite refusal.
+    static bool isDefiniteRefusal(const std::exception_ptr &failure);
     const QString &message() const { return m_message; }
     const std::optional<QString> &inner() const { return m_inner; }
 
@@ -61,5 +75,6 @@ private:
     std::optional<HttpReply> m_reply;
     QString m_message;
     std::optional<QString> m_inner;
+    bool m_unusableReply = false;
     std::string m_what;
 };

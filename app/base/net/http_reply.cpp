@@ -37,8 +37,16 @@ HttpReplyBody HttpReply::decode(const QByteArray &bytes, HttpReplyType type)
         return bytes;
     if (bytes.isEmpty())
         return std::monostate();
-    Json parsed = json::parseOrDiscarded(bytes);
-    if (!parsed.is_discarded())
-        return parsed;
+    if (std::optional<Json> parsed = json::parseIfJson(bytes))
+        return std::move(*parsed);
     return QString::fromUtf8(bytes);
+}
+
+bool HttpReply::confirms(const Json &sentId) const
+{
+    const Json *decoded = std::get_if<Json>(&body);
+    if (!decoded || !decoded->is_object())
+        return false;
+    const bool named = sentId.is_number() || (sentId.is_string() && !sentId.get_ref<const std::string &>().empty());
+    return !named || json::at(*decoded, "id") == sentId;
 }

@@ -29,6 +29,13 @@ struct HttpReply {
     // The body as bytes: JSON as its compact text, text as UTF-8.
     QByteArray bytes() const;
 
-    // Decodes received bytes for the wanted reply type.
+    // The reply confirms a write that sent the record sentId: it is a JSON object, naming that
+    // record (the same "id") when one was named. A success status alone proves nothing: a captive
+    // portal's page, an array or another record come with one too.
+    bool confirms(const Json &sentId) const;
+
+    // Decodes received bytes for the wanted reply type. Throws JsonError for JSON that is not
+    // a valid reply (nested too deep, a number out of range); bytes that are not JSON at all
+    // become text.
     static HttpReplyBody decode(const QByteArray &bytes, HttpReplyType type);
 };

@@ -112,7 +112,9 @@ QCoro::Task<bool> BusinessActionFormState::save(std::shared_ptr<Api> api)
     const QString endpoint = m_endpoint;
     QCoro::Task<WriteResult> attempt = m_request->attempt(
         [builder, values] { return builder(values); },
-        [api, endpoint](Json body) { return api->post(endpoint, std::move(body)); });
+        [api, endpoint](Json body) {
+            return api->writeRecord("POST", endpoint, std::move(body), QString(), Api::Confirmation::AnyObject);
+        });
     const WriteResult result = co_await std::move(attempt);
     if (result.ignored)
         co_return false;

@@ -7,9 +7,9 @@
 
 #include "base/records/exact_decimal.h"
 #include "base/records/record_format.h"
+#include "base/util/compact_list_builder.h"
 #include "base/net/api.h"
 #include "base/util/app_error.h"
-#include "base/util/format_error.h"
 #include "base/net/http_address.h"
 
 const QString OperationFormState::UncertainNote = QStringLiteral(
@@ -80,7 +80,7 @@ bool OperationFormState::isKind(const QString &kind)
     return !lookupsOf(kind).isEmpty();
 }
 
-OperationFormState::OperationFormState(QString kind, QHash<QString, SharedList> lookups, std::optional<Json> record,
+OperationFormState::OperationFormState(QString kind, QHash<QString, CompactList> lookups, std::optional<Json> record,
                                        DescribeFunction describe)
     : m_kind(std::move(kind)), m_lookups(std::move(lookups)),
       m_record(m_kind == QLatin1String("staff") ? std::move(record) : std::nullopt), m_describe(std::move(describe)),
@@ -90,9 +90,9 @@ OperationFormState::OperationFormState(QString kind, QHash<QString, SharedList> 
 {
     rows.append(ItemRow{std::nullopt, QStringLiteral("1"), QString(), std::nullopt, std::nullopt, std::nullopt,
                         newKey(), newKey()});
-    const SharedList branches = lookup(QStringLiteral("branches"));
-    if (branches->size() == 1)
-        chosenBranch = json::textAt(branches->at(0), "id");
+    const CompactList branches = lookup(QStringLiteral("branches"));
+    if (branches.size() == 1)
+        chosenBranch = branches[0].id();
     if (m_record) {
         role = json::textAt(*m_record, "role");
         active = isTrue(*m_record, "active");
@@ -102,20 +102,14 @@ OperationFormState::OperationFormState(QString kind, QHash<QString, SharedList> 
                 assignedBranches.append(json::text(branch));
         }
     }
-    Json receivable = Json::array();
-    // Held here: the loop must not run over a list that only a temporary keeps alive.
-    const SharedList products = lookup(QStringLiteral("products"));
-    for (const Json &product : *products) {
-        if (!isTrue(product, "archived") && json::textAt(product, "item_kind") != QLatin1String("service"))
-            receivable.push_back(product);
-    }
-    m_receivable = shared_list::make(std::move(receivable));
+    m_receivable = CompactListBuilder::kept(lookup(QStringLiteral("products")), [](const CompactRecord &product) {
+        return !product.isTrue("archived") && product.text("item_kind") != QLatin1String("service");
+    });
 }
 
-SharedList OperationFormState::lookup(const QString &name) const
+CompactList OperationFormState::lookup(const QString &name) const
 {
-    const SharedList list = m_lookups.value(name);
-    return list && list->is_array() ? list : shared_list::empty();
+    return m_lookups.value(name);
 }
 
 bool OperationFormState::purchasing() const
@@ -172,10 +166,8 @@ std::optional<Json> OperationFormState::rowProduct(const ItemRow &row) const
 {
     if (!row.product)
         return std::nullopt;
-    for (const Json &product : *m_receivable) {
-        if (json::textAt(product, "id") == *row.product)
-            return product;
-    }
+    if (const std::optional<CompactRecord> product = m_receivable.find(*row.product))
+        return product->json();
     return std::nullopt;
 }
 
@@ -489,15 +481,7 @@ QCoro::Task<OperationFormState::SaveOutcome> OperationFormState::save(std::share
     const QString path = this->path();
     QCoro::Task<WriteResult> attempt = m_request->attempt(
         [this] { return payload(); },
-        [api, method, path](Json body) -> QCoro::Task<Json> {
-            QCoro::Task<Json> sending = method == "PATCH" ? api->patch(path, std::move(body)) : api->post(path, std::move(body));
-            Json reply = co_await std::move(sending);
-            // Only the record the platform made is an answer; anything else (a proxy's page
-            // served with 200) leaves the outcome open.
-            if (!reply.is_object())
-                throw FormatError(QStringLiteral("The server's answer could not be read."));
-            co_return reply;
-        });
+        [api, method, path](Json body) { return api->writeRecord(method, path, std::move(body)); });
     const WriteResult result = co_await std::move(attempt);
     if (result.ignored)
         co_return outcome;

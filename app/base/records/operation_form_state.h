@@ -16,7 +16,7 @@
 #include "base/util/decimal.h"
 #include "base/util/describe.h"
 #include "base/util/json.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 class Api;
 
@@ -51,7 +51,7 @@ public:
     static QStringList lookupsOf(const QString &kind);
     static bool isKind(const QString &kind);
 
-    OperationFormState(QString kind, QHash<QString, SharedList> lookups, std::optional<Json> record,
+    OperationFormState(QString kind, QHash<QString, CompactList> lookups, std::optional<Json> record,
                        DescribeFunction describe = describeFunction());
 
     const QString &kind() const { return m_kind; }
@@ -64,7 +64,7 @@ public:
     QString confirmBaseLabel() const;
     // The note under the receiving inputs of the kind.
     QString receivingNote() const;
-    SharedList lookup(const QString &name) const;
+    CompactList lookup(const QString &name) const;
 
     // ---- inputs --------------------------------------------------------------------------
     QString reason;
@@ -90,7 +90,7 @@ public:
     const QString &error() const { return m_error; }
 
     // The products a receiving row may name: neither archived nor services.
-    const SharedList &receivableProducts() const { return m_receivable; }
+    const CompactList &receivableProducts() const { return m_receivable; }
     std::optional<Json> rowProduct(const ItemRow &row) const;
     static QString productText(const Json &product);
     static QString stockText(const Json &stock);
@@ -128,11 +128,11 @@ private:
     Json staffPayload() const;
 
     QString m_kind;
-    QHash<QString, SharedList> m_lookups;
+    QHash<QString, CompactList> m_lookups;
     std::optional<Json> m_record;
     DescribeFunction m_describe;
     QString m_operationId;
-    SharedList m_receivable;
+    CompactList m_receivable;
     std::shared_ptr<WriteRequest> m_request;
     QString m_error;
     bool m_loadingSale = false;

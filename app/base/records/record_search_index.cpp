@@ -13,19 +13,38 @@ namespace {
 constexpr std::size_t FieldCount = 17;
 
 // The fields of a record's search text, in the order they are joined.
+const std::vector<std::string_view> &searchFieldNames()
+{
+    static const std::vector<std::string_view> names = {
+        "name",       "display_name", "sku",          "barcode",     "category", "brand",     "size",
+        "colour",     "color",        "variant",      "style_code",  "variant_name", "product_name",
+        "branch_name", "unit",        "item_kind",    "description"};
+    return names;
+}
+
 const QHash<std::string, std::size_t> &searchFields()
 {
     static const QHash<std::string, std::size_t> fields = [] {
-        const char *names[FieldCount] = {"name",  "display_name", "sku",         "barcode",      "category",
-                                         "brand", "size",         "colour",      "color",        "variant",
-                                         "style_code", "variant_name", "product_name", "branch_name", "unit",
-                                         "item_kind", "description"};
         QHash<std::string, std::size_t> byName;
         for (std::size_t i = 0; i < FieldCount; ++i)
-            byName.insert(names[i], i);
+            byName.insert(std::string(searchFieldNames()[i]), i);
         return byName;
     }();
     return fields;
+}
+
+template <typename Values>
+QString joinedLowered(const Values &values)
+{
+    QString text;
+    text.reserve(128);
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        if (values[i] && !values[i]->is_null())
+            text += recordTextForm(*values[i]);
+    }
+    return text.toLower();
 }
 
 }  // namespace
@@ -42,34 +61,39 @@ QString RecordSearchIndex::searchText(const Json &record)
                 values[*slot] = &it.value();
         }
     }
-    QString text;
-    text.reserve(128);
-    for (std::size_t i = 0; i < FieldCount; ++i) {
-        if (i > 0)
-            text += QLatin1Char(' ');
-        if (values[i] && !values[i]->is_null())
-            text += recordTextForm(*values[i]);
-    }
-    return text.toLower();
+    return joinedLowered(values);
 }
 
-std::shared_ptr<const RecordSearchIndex::Texts> RecordSearchIndex::makeTexts(const SharedList &records)
+QString RecordSearchIndex::searchText(const CompactRecord &record)
+{
+    // One pass over the record's stored text for all the fields.
+    return joinedLowered(record.values(searchFieldNames()));
+}
+
+std::shared_ptr<const RecordSearchIndex::Texts> RecordSearchIndex::makeTexts(const CompactList &records)
 {
     auto texts = std::make_shared<Texts>();
-    if (records && records->is_array()) {
-        texts->reserve(records->size());
-        for (const Json &record : *records)
-            texts->push_back(searchText(record));
-    }
+    texts->reserve(records.size());
+    for (const CompactRecord record : records)
+        texts->push_back(searchText(record));
     return texts;
 }
 
-void RecordSearchIndex::prepare(const SharedList &records)
+namespace {
+
+bool same(const std::optional<CompactList> &a, const CompactList &b)
 {
-    if (!records || (records == m_source && m_texts) || records == m_preparing)
+    return a && a->isSameAs(b);
+}
+
+}  // namespace
+
+void RecordSearchIndex::prepare(const CompactList &records)
+{
+    if ((same(m_source, records) && m_texts) || same(m_preparing, records))
         return;
     m_preparing = records;
-    // The list is shared and never changed, so the worker may read it while the page shows it.
+    // The list never changes, so the worker may read it while the page shows it.
     m_prepared = QtConcurrent::run([records] { return makeTexts(records); });
 }
 
@@ -77,13 +101,13 @@ void RecordSearchIndex::prepareTexts()
 {
     if (m_texts)
         return;
-    if (m_preparing == m_source && m_prepared.isValid()) {
+    if (m_preparing && same(m_source, *m_preparing) && m_prepared.isValid()) {
         m_texts = m_prepared.result();
         m_preparing.reset();
         m_prepared = {};
         return;
     }
-    m_texts = makeTexts(m_source);
+    m_texts = makeTexts(*m_source);
 }
 
 RecordSelection RecordSearchIndex::scan(const QStringList &tokens, bool narrowLast) const
@@ -109,16 +133,16 @@ RecordSelection RecordSearchIndex::scan(const QStringList &tokens, bool narrowLa
                 rows.push_back(row);
         }
     }
-    return RecordSelection::some(m_source, std::move(rows));
+    return RecordSelection::some(*m_source, std::move(rows));
 }
 
-const RecordSelection &RecordSearchIndex::filter(const SharedList &records, const QString &query)
+const RecordSelection &RecordSearchIndex::filter(const CompactList &records, const QString &query)
 {
-    if (records != m_source) {
+    if (!same(m_source, records)) {
         m_source = records;
         m_texts.reset();
         m_lastQuery.reset();
-        if (m_preparing && m_preparing != records) {
+        if (m_preparing && !m_preparing->isSameAs(records)) {
             m_preparing.reset();
             m_prepared = {};
         }
@@ -132,7 +156,7 @@ const RecordSelection &RecordSearchIndex::filter(const SharedList &records, cons
     const bool narrowLast = m_lastQuery && !m_lastQuery->isEmpty() && normalised.startsWith(*m_lastQuery);
     m_lastQuery = normalised;
     if (normalised.isEmpty()) {
-        m_lastResult = RecordSelection::whole(m_source);
+        m_lastResult = RecordSelection::whole(*m_source);
         return m_lastResult;
     }
     static const QRegularExpression blanks(QStringLiteral("\\s+"));

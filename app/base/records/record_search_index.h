@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/records/record_selection.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 // The one free-text filter of the back-office lists. Each record gets a search text made of 17
 // fields (name, display name, SKU, barcode, category, brand, size, colour, variant, ...,
@@ -29,30 +29,31 @@ public:
     // The records of `records` that match `query` (the raw text of the search field), in list
     // order. An empty or blank query gives the list itself. The reference stays valid until the
     // next call.
-    const RecordSelection &filter(const SharedList &records, const QString &query);
+    const RecordSelection &filter(const CompactList &records, const QString &query);
 
     // Starts making the search texts of the list on a worker thread, so that the first keystroke
     // after a load finds them made. A later filter of the same list object uses them (waiting
     // for the worker when it has not finished); another list object discards them.
-    void prepare(const SharedList &records);
+    void prepare(const CompactList &records);
 
     // The search text of one record.
     static QString searchText(const Json &record);
+    static QString searchText(const CompactRecord &record);
 
     // What the last call kept: the list the texts were made from and the normalised query.
-    const SharedList &source() const { return m_source; }
+    const std::optional<CompactList> &source() const { return m_source; }
     const std::optional<QString> &lastQuery() const { return m_lastQuery; }
 
 private:
     using Texts = std::vector<QString>;
-    static std::shared_ptr<const Texts> makeTexts(const SharedList &records);
+    static std::shared_ptr<const Texts> makeTexts(const CompactList &records);
     void prepareTexts();
     RecordSelection scan(const QStringList &tokens, bool narrowLast) const;
 
-    SharedList m_source;
+    std::optional<CompactList> m_source;
     // Made on a worker after prepare(), or on the first query that needs them.
     std::shared_ptr<const Texts> m_texts;
-    SharedList m_preparing;
+    std::optional<CompactList> m_preparing;
     QFuture<std::shared_ptr<const Texts>> m_prepared;
     std::optional<QString> m_lastQuery;
     RecordSelection m_lastResult;

@@ -1,25 +1,25 @@
 #include "base/records/record_selection.h"
 
-RecordSelection RecordSelection::whole(SharedList list)
+RecordSelection RecordSelection::whole(CompactList list)
 {
     RecordSelection selection;
     selection.m_list = std::move(list);
+    selection.m_hasList = true;
     return selection;
 }
 
-RecordSelection RecordSelection::some(SharedList list, Rows rows)
+RecordSelection RecordSelection::some(CompactList list, Rows rows)
 {
     RecordSelection selection;
     selection.m_list = std::move(list);
+    selection.m_hasList = true;
     selection.m_rows = std::make_shared<const Rows>(std::move(rows));
     return selection;
 }
 
 qsizetype RecordSelection::size() const
 {
-    if (!m_list)
-        return 0;
     if (m_rows)
         return qsizetype(m_rows->size());
-    return m_list->is_array() ? qsizetype(m_list->size()) : 0;
+    return qsizetype(m_list.size());
 }

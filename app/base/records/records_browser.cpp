@@ -70,12 +70,18 @@ void RecordsBrowser::setSearchText(const QString &text)
     changed();
 }
 
+const CompactList &RecordsBrowser::records() const
+{
+    static const CompactList none;
+    return m_records ? *m_records : none;
+}
+
 const RecordSelection &RecordsBrowser::visibleRows()
 {
     static const RecordSelection none;
     if (!m_records)
         return none;
-    return m_index.filter(m_records, m_search);
+    return m_index.filter(*m_records, m_search);
 }
 
 QString RecordsBrowser::emptyText() const
@@ -117,25 +123,25 @@ void RecordsBrowser::showFirstPaint(const RequestScope &captured)
 {
     if (m_loaded && sameWorkspace(*m_loaded, captured))
         return;
-    // The cached list itself, shared with the Api's cache: no copy of a big list here.
-    if (SharedList cached = captured.api()->cachedSharedList(collectionPath(m_kind))) {
+    // The list itself, shared with the Api's cache or the Session: no copy of a big list here.
+    if (std::optional<CompactList> cached = captured.api()->cachedCompactList(collectionPath(m_kind))) {
         m_records = std::move(cached);
         prepareSearch();
         return;
     }
     if (m_kind == QLatin1String("products") && m_session && !m_session->products().empty()) {
-        m_records = m_session->sharedProducts();
+        m_records = m_session->products();
         prepareSearch();
         return;
     }
-    m_records = nullptr;
+    m_records.reset();
 }
 
 void RecordsBrowser::prepareSearch()
 {
     // Only the searchable kinds; their first keystroke then finds the texts made.
     if (!m_spec.searchLabel.isEmpty())
-        m_index.prepare(m_records);
+        m_index.prepare(*m_records);
 }
 
 QCoro::Task<> RecordsBrowser::load()
@@ -172,10 +178,10 @@ QCoro::Task<> RecordsBrowser::loadOnce()
     showFirstPaint(captured);
     changed();
 
-    SharedList fetched;
+    CompactList fetched;
     std::exception_ptr failure;
     try {
-        QCoro::Task<SharedList> reading = captured.api()->sharedList(collectionPath(m_kind));
+        QCoro::Task<CompactList> reading = captured.api()->compactList(collectionPath(m_kind), Session::columnsOf(m_kind));
         fetched = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -204,7 +210,7 @@ QCoro::Task<> RecordsBrowser::loadOnce()
             if (m_records && !m_records->empty())
                 text += QStringLiteral(" Showing previously loaded records.");
             else if (!m_records)
-                m_records = shared_list::empty();
+                m_records = CompactList();
             m_error = text;
         }
     }

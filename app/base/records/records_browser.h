@@ -15,7 +15,7 @@
 #include "base/records/record_selection.h"
 #include "base/session/request_scope.h"
 #include "base/util/describe.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 class Api;
 class Session;
@@ -47,8 +47,9 @@ public:
     bool loading() const { return m_loading; }
     const QString &errorLine() const { return m_error; }
     // Records are on screen (possibly none); false while nothing has been shown yet.
-    bool hasRecords() const { return bool(m_records); }
-    const SharedList &records() const { return m_records; }
+    bool hasRecords() const { return m_records.has_value(); }
+    // The records on screen (empty before the first); products are the Session's very list.
+    const CompactList &records() const;
 
     const QString &searchText() const { return m_search; }
     void setSearchText(const QString &text);
@@ -92,7 +93,7 @@ private:
 
     RecordSearchIndex m_index;
     QString m_search;
-    SharedList m_records;  // null: nothing shown yet
+    std::optional<CompactList> m_records;  // nothing shown yet
     QString m_error;
     bool m_loading = false;
     bool m_loadAgain = false;

@@ -9,18 +9,15 @@
 
 #include "base/records/exact_decimal.h"
 #include "base/util/app_error.h"
+#include "base/util/compact_list_builder.h"
 
-TransferFormState::TransferFormState(Json branches, const Json &products)
+TransferFormState::TransferFormState(Json branches, const CompactList &products)
     : m_branches(branches.is_array() ? std::move(branches) : Json::array()),
       m_operationId(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    if (products.is_array()) {
-        for (const Json &product : products) {
-            const Json &archived = json::at(product, "archived");
-            if (json::textAt(product, "item_kind") != QLatin1String("service") && !(archived.is_boolean() && archived.get<bool>()))
-                m_products.push_back(product);
-        }
-    }
+    m_products = CompactListBuilder::kept(products, [](const CompactRecord &product) {
+        return product.text("item_kind") != QLatin1String("service") && !product.isTrue("archived");
+    });
     lines.append(Line{});
 }
 
@@ -64,10 +61,8 @@ std::optional<QString> TransferFormState::refusal() const
 
 std::optional<Json> TransferFormState::product(const QString &id) const
 {
-    for (const Json &product : m_products) {
-        if (json::textAt(product, "id") == id)
-            return product;
-    }
+    if (const std::optional<CompactRecord> product = m_products.find(id))
+        return product->json();
     return std::nullopt;
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/util/json.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 // The stock transfer form without its widgets: two branches, product lines and the one
 // operation id the form sends at every attempt, so the platform can tell a repeated create. Each
@@ -22,10 +22,10 @@ public:
     };
 
     // products: every product; services and archived ones are left out here.
-    TransferFormState(Json branches, const Json &products);
+    TransferFormState(Json branches, const CompactList &products);
 
     const Json &branches() const { return m_branches; }
-    const Json &products() const { return m_products; }
+    const CompactList &products() const { return m_products; }
     const QString &operationId() const { return m_operationId; }
     std::optional<QString> source;
     std::optional<QString> destination;
@@ -53,6 +53,6 @@ public:
 
 private:
     Json m_branches;
-    Json m_products = Json::array();
+    CompactList m_products;
     QString m_operationId;
 };

@@ -53,7 +53,7 @@ QCoro::Task<WriteResult> WriteRequest::attempt(Builder build, Sender send)
         try {
             body = build();
         } catch (...) {
-            result.failure = WriteFailure{std::current_exception(), std::nullopt, true};
+            result.failure = WriteFailure{std::current_exception(), std::nullopt, true, false};
             co_return result;
         }
         // Built once: from here on this form sends only this body.
@@ -71,7 +71,7 @@ QCoro::Task<WriteResult> WriteRequest::attempt(Builder build, Sender send)
     }
     m_saving = false;
     if (error) {
-        result.failure = WriteFailure{error, statusOf(error), false};
+        result.failure = WriteFailure{error, statusOf(error), false, HttpFailure::isDefiniteRefusal(error)};
         settle(body, *result.failure);
     } else if (m_policy != WritePolicy::KeepUntilClosed) {
         m_frozen.reset();

@@ -15,8 +15,8 @@
 // states its own rule; they are kept apart on purpose, since a body resent where the user
 // expected a fresh one (or the other way round) doubles or loses an operation.
 enum class WritePolicy {
-    // The operation dialog: a reply below 500 is a definite refusal and gives the inputs back;
-    // no reply or a reply of 500 or more leaves the outcome uncertain, so the body is kept and
+    // The operation dialog: a definite refusal (a status from 400 to 499 from the platform
+    // itself) gives the inputs back; anything else leaves the outcome uncertain, so the body is kept and
     // only ever sent again unchanged, until a definite answer or the dialog closes.
     ReleaseOnDefiniteAnswer,
     // The staff kind of the operation dialog: every failure counts as definite.
@@ -37,9 +37,11 @@ struct WriteFailure {
     std::optional<int> status;
     // The body builder refused the inputs; nothing was sent.
     bool refusedInput = false;
+    // The platform refused the write for certain (HttpFailure::isDefiniteRefusal).
+    bool definite = false;
 
     // No definite answer came: the platform may or may not have done the write.
-    bool uncertain() const { return !refusedInput && (!status || *status >= 500); }
+    bool uncertain() const { return !refusedInput && !definite; }
 };
 
 // The end of one attempt: the reply, or why there is none. `ignored` when the press came while

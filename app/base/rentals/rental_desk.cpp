@@ -4,6 +4,7 @@
 #include "base/rentals/desk_document.h"
 #include "base/util/document_name.h"
 #include "base/net/api.h"
+#include "base/session/business_list.h"
 #include "base/util/clock.h"
 #include "base/net/http_address.h"
 
@@ -124,7 +125,7 @@ QCoro::Task<> RentalDesk::reserve()
     try {
         QCoro::Task<Json> branches = rentalBranches(scope);
         setup.branches = co_await std::move(branches);
-        QCoro::Task<Json> customers = scope.api()->list(QStringLiteral("/api/customers/"));
+        QCoro::Task<CompactList> customers = businessList(scope, QStringLiteral("customers"));
         setup.customers = co_await std::move(customers);
         QCoro::Task<Json> assets = scope.api()->list(QStringLiteral("/api/industry/rentals/assets/"));
         setup.assets = co_await std::move(assets);

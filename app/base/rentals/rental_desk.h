@@ -14,6 +14,7 @@
 #include "base/rentals/rental_settlement.h"
 #include "base/rentals/branch_desk_list.h"
 #include "base/rentals/rental_desk_rules.h"
+#include "base/util/compact_list.h"
 #include "base/util/utc_instant.h"
 #include "base/util/describe.h"
 #include "base/util/json.h"
@@ -25,7 +26,7 @@ class Session;
 // hire asset, and the first start and due.
 struct ReservationSetup {
     Json branches;
-    Json customers;
+    CompactList customers;
     Json assets;
     UtcInstant start;
     UtcInstant due;

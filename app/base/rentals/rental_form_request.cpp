@@ -1,20 +1,6 @@
 #include "base/rentals/rental_form_request.h"
 
-#include "base/net/api.h"
-#include "base/util/format_error.h"
-
-namespace {
-
-Json checkedReply(Json reply, const Json &sent)
-{
-    const QString id = json::textAt(sent, "id");
-    if (!reply.is_object() || (!id.isEmpty() && json::textAt(reply, "id") != id))
-        throw FormatError(QStringLiteral("The platform's answer could not be confirmed; the request may have been "
-                                         "saved. Retry sends it again unchanged."));
-    return reply;
-}
-
-}  // namespace
+#include "base/desk_kit/confirmed_sender.h"
 
 namespace rental_form_request {
 
@@ -28,16 +14,7 @@ DeskWriteTexts texts()
 
 WriteRequest::Sender sender(std::shared_ptr<Api> api, QString address, bool put)
 {
-    return [api, address, put](Json body) -> QCoro::Task<Json> {
-        const Json sent = body;
-        if (!put) {
-            QCoro::Task<Json> posting = api->post(address, std::move(body));
-            co_return checkedReply(co_await std::move(posting), sent);
-        }
-        QCoro::Task<HttpReply> putting = api->client().sendJson("PUT", address, std::move(body));
-        const HttpReply reply = co_await std::move(putting);
-        co_return checkedReply(reply.json(), sent);
-    };
+    return confirmedSender(std::move(api), put ? "PUT" : "POST", std::move(address));
 }
 
 }  // namespace rental_form_request

@@ -35,7 +35,7 @@ qint64 wholeNumber(const Json &value, const QString &label)
     return number;
 }
 
-ActionForm reserve(const Json &pools, const Json &customers, const QString &id)
+ActionForm reserve(const Json &pools, const CompactList &customers, const QString &id)
 {
     Json poolChoices = Json::array();
     for (const Json &pool : pools) {
@@ -48,8 +48,8 @@ ActionForm reserve(const Json &pools, const Json &customers, const QString &id)
                                          + QStringLiteral(" each")));
     }
     Json customerChoices = Json::array();
-    for (const Json &customer : customers)
-        customerChoices.push_back(option(json::at(customer, "id"), json::textAt(customer, "name")));
+    for (const CompactRecord customer : customers)
+        customerChoices.push_back(option(customer.value("id"), customer.text("name")));
 
     ActionForm form;
     form.title = QStringLiteral("Reserve containers for customer");

@@ -7,6 +7,7 @@
 
 #include "base/records/action_field.h"
 #include "base/records/business_action_form_state.h"
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 // The action forms of the returnable containers desk, each one business action form posting one
@@ -29,7 +30,7 @@ qint64 wholeNumber(const Json &value, const QString &label);
 
 // "Reserve containers for customer": the active pools and every customer; body pool, customer,
 // quantity, id.
-ActionForm reserve(const Json &pools, const Json &customers, const QString &id);
+ActionForm reserve(const Json &pools, const CompactList &customers, const QString &id);
 // "Register reusable containers" in the given branches; body branch, name, opening_quantity,
 // deposit_per_unit, id.
 ActionForm createPool(const Json &branches, const QString &id);

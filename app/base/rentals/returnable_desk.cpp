@@ -5,6 +5,7 @@
 #include "base/rentals/returnable_desk_rules.h"
 #include "base/rentals/desk_document.h"
 #include "base/net/api.h"
+#include "base/session/business_list.h"
 
 namespace {
 
@@ -71,11 +72,11 @@ QCoro::Task<> ReturnableDesk::reserve()
 {
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     Json pools;
-    Json customers;
+    CompactList customers;
     try {
         QCoro::Task<Json> readingPools = scope.api()->list(returnable_desk::poolsAddress());
         pools = co_await std::move(readingPools);
-        QCoro::Task<Json> readingCustomers = scope.api()->list(QStringLiteral("/api/customers/"));
+        QCoro::Task<CompactList> readingCustomers = businessList(scope, QStringLiteral("customers"));
         customers = co_await std::move(readingCustomers);
     } catch (...) {
         if (scope.stillSame())

@@ -1,3 +1,4 @@
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/service/appointment_reschedule.h"
 
 #include <QRegularExpression>
@@ -128,7 +129,7 @@ QCoro::Task<bool> AppointmentReschedule::save()
     const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("appointments"),
                                         json::textAt(m_booking, "id"), QStringLiteral("reschedule")});
     QCoro::Task<bool> saving = m_write->submit(
-        [this] { return body(); }, [api, path](Json sent) { return api->post(path, std::move(sent)); });
+        [this] { return body(); }, confirmedSender(api, "POST", path));
     changed();
     const bool saved = co_await std::move(saving);
     changed();

@@ -1,3 +1,4 @@
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/service/delivery_preparation.h"
 
 #include "base/net/api.h"
@@ -114,9 +115,7 @@ QCoro::Task<bool> DeliveryPreparation::save()
     const std::shared_ptr<Api> api = m_scope.api();
     QCoro::Task<bool> sending = m_write->submit(
         [this] { return body(); },
-        [api](Json sent) {
-            return api->post(QStringLiteral("/api/industry/distribution/orders/"), std::move(sent));
-        });
+        confirmedSender(api, "POST", QStringLiteral("/api/industry/distribution/orders/")));
     changed();
     const bool done = co_await std::move(sending);
     changed();

@@ -1,9 +1,16 @@
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/service/quotation_create_form.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/net/api.h"
 #include "base/util/app_error.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
+#include "base/session/business_list.h"
+#include "base/util/compact_list_builder.h"
 
 std::shared_ptr<QuotationCreateForm> QuotationCreateForm::open(std::shared_ptr<Api> api, BranchAccess access,
                                                                std::function<void()> changed,
@@ -35,10 +42,19 @@ QCoro::Task<> QuotationCreateForm::load()
     try {
         QCoro::Task<Json> readingBranches = api->list(QStringLiteral("/api/branches/"));
         const Json branches = co_await std::move(readingBranches);
-        QCoro::Task<Json> readingCustomers = api->list(QStringLiteral("/api/customers/"));
-        Json customers = co_await std::move(readingCustomers);
-        QCoro::Task<Json> readingProducts = api->list(QStringLiteral("/api/products/"));
-        const Json products = co_await std::move(readingProducts);
+        QCoro::Task<CompactList> readingCustomers = businessList(m_scope.request(), QStringLiteral("customers"));
+        CompactList customers = co_await std::move(readingCustomers);
+        QCoro::Task<CompactList> readingProducts = businessList(m_scope.request(), QStringLiteral("products"));
+        const CompactList products = co_await std::move(readingProducts);
+        if (!m_scope.current())
+            co_return;
+        // Sifted on a worker: a catalogue may hold a hundred thousand products.
+        QFuture<CompactList> sifting = QtConcurrent::run([products] {
+            return CompactListBuilder::kept(products, [](const CompactRecord &product) {
+                return !product.isTrue("archived") && !product.isTrue("serial_tracking");
+            });
+        });
+        CompactList offered = co_await sifting;
         if (!m_scope.current())
             co_return;
         for (const Json &branch : branches) {
@@ -46,11 +62,7 @@ QCoro::Task<> QuotationCreateForm::load()
                 m_branches.push_back(branch);
         }
         m_customers = std::move(customers);
-        for (const Json &product : products) {
-            if (json::at(product, "archived") != Json(true)
-                && json::at(product, "serial_tracking") != Json(true))
-                m_products.push_back(product);
-        }
+        m_products = std::move(offered);
     } catch (...) {
         if (!m_scope.current())
             co_return;
@@ -70,10 +82,8 @@ void QuotationCreateForm::chooseProduct(int line, const QString &product)
     if (line < 0 || line >= m_lines.size())
         return;
     m_lines[line].product = product;
-    for (const Json &candidate : m_products) {
-        if (json::textAt(candidate, "id") == product)
-            m_lines[line].unitPrice = json::textAt(candidate, "selling_price");
-    }
+    if (const std::optional<CompactRecord> candidate = m_products.find(product))
+        m_lines[line].unitPrice = candidate->text("selling_price");
 }
 
 void QuotationCreateForm::setQuantity(int line, const QString &text)
@@ -133,7 +143,7 @@ QCoro::Task<bool> QuotationCreateForm::save()
     const std::shared_ptr<Api> api = m_scope.api();
     QCoro::Task<bool> saving = m_write->submit(
         [this] { return body(); },
-        [api](Json sent) { return api->post(QStringLiteral("/api/industry/quotations/"), std::move(sent)); });
+        confirmedSender(api, "POST", QStringLiteral("/api/industry/quotations/")));
     changed();
     const bool saved = co_await std::move(saving);
     changed();

@@ -14,6 +14,7 @@
 #include "base/desk_kit/desk_scope.h"
 #include "base/desk_kit/desk_write.h"
 #include "base/session/branch_access.h"
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class Api;
@@ -53,8 +54,9 @@ public:
     const std::optional<QString> &error() const { return m_write->error(); }
 
     const Json &branches() const { return m_branches; }
-    const Json &customers() const { return m_customers; }
-    const Json &products() const { return m_products; }
+    const CompactList &customers() const { return m_customers; }
+    // The products that are neither archived nor serial-tracked.
+    const CompactList &products() const { return m_products; }
     const std::optional<QString> &branch() const { return m_branch; }
     const std::optional<QString> &customer() const { return m_customer; }
     const QDateTime &validThrough() const { return m_validThrough; }
@@ -94,8 +96,8 @@ private:
     std::shared_ptr<DeskWrite> m_write;
     bool m_loading = true;
     Json m_branches = Json::array();
-    Json m_customers = Json::array();
-    Json m_products = Json::array();
+    CompactList m_customers;
+    CompactList m_products;
     std::optional<QString> m_branch;
     std::optional<QString> m_customer;
     QDateTime m_validThrough;

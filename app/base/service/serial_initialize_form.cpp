@@ -1,10 +1,12 @@
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/service/serial_initialize_form.h"
 
 #include "base/net/api.h"
 #include "base/net/http_address.h"
+#include "base/util/compact_list_builder.h"
 #include "base/util/describe.h"
 
-std::shared_ptr<SerialInitializeForm> SerialInitializeForm::open(std::shared_ptr<Api> api, Json candidates,
+std::shared_ptr<SerialInitializeForm> SerialInitializeForm::open(std::shared_ptr<Api> api, CompactList candidates,
                                                                  std::function<void()> changed,
                                                                  Session *session)
 {
@@ -12,7 +14,7 @@ std::shared_ptr<SerialInitializeForm> SerialInitializeForm::open(std::shared_ptr
         new SerialInitializeForm(std::move(api), std::move(candidates), std::move(changed), session));
 }
 
-SerialInitializeForm::SerialInitializeForm(std::shared_ptr<Api> api, Json candidates,
+SerialInitializeForm::SerialInitializeForm(std::shared_ptr<Api> api, CompactList candidates,
                                            std::function<void()> changed, Session *session)
     : m_scope(std::move(api), session), m_candidates(std::move(candidates)), m_changed(std::move(changed)),
       m_write(DeskWrite::create(WritePolicy::KeepUntilClosed,
@@ -27,23 +29,19 @@ void SerialInitializeForm::changed() const
         m_changed();
 }
 
-Json SerialInitializeForm::candidatesOf(const Json &products)
+CompactList SerialInitializeForm::candidatesOf(const CompactList &products)
 {
-    Json candidates = Json::array();
-    for (const Json &product : products) {
-        if (json::textAt(product, "item_kind") != QLatin1String("service")
-            && json::at(product, "serial_tracking") != Json(true)
-            && json::at(product, "archived") != Json(true))
-            candidates.push_back(product);
-    }
-    return candidates;
+    return CompactListBuilder::kept(products, [](const CompactRecord &product) {
+        return product.text("item_kind") != QLatin1String("service") && !product.isTrue("serial_tracking")
+               && !product.isTrue("archived");
+    });
 }
 
-QString SerialInitializeForm::candidateLabel(const Json &product)
+QString SerialInitializeForm::candidateLabel(const CompactRecord &product)
 {
-    const QString display = json::textAt(product, "display_name");
-    return (display.isEmpty() ? json::textAt(product, "name") : display) + QStringLiteral(" (")
-           + json::textAt(product, "sku") + QLatin1Char(')');
+    const QString display = product.text("display_name");
+    return (display.isEmpty() ? product.text("name") : display) + QStringLiteral(" (") + product.text("sku")
+           + QLatin1Char(')');
 }
 
 QCoro::Task<> SerialInitializeForm::choose(QString product)
@@ -105,7 +103,7 @@ QCoro::Task<bool> SerialInitializeForm::enable()
     const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("serials"),
                                         QStringLiteral("items"), *m_product, QStringLiteral("initialize")});
     QCoro::Task<bool> sending = m_write->submit(
-        [this] { return body(); }, [api, path](Json sent) { return api->post(path, std::move(sent)); });
+        [this] { return body(); }, confirmedSender(api, "POST", path));
     changed();
     const bool done = co_await std::move(sending);
     changed();

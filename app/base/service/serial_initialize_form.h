@@ -11,6 +11,7 @@
 
 #include "base/desk_kit/desk_scope.h"
 #include "base/desk_kit/desk_write.h"
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class Api;
@@ -30,18 +31,18 @@ public:
     static constexpr const char *RetryLine = "Close and reopen to edit, or retry this same request.";
 
     // candidates: the products that may be switched to tracking, in the order listed.
-    static std::shared_ptr<SerialInitializeForm> open(std::shared_ptr<Api> api, Json candidates,
+    static std::shared_ptr<SerialInitializeForm> open(std::shared_ptr<Api> api, CompactList candidates,
                                                       std::function<void()> changed,
                                                       Session *session = nullptr);
     void close() { m_scope.close(); }
 
     // The products of the catalogue that are goods, not archived and not yet serial-tracked.
-    static Json candidatesOf(const Json &products);
+    static CompactList candidatesOf(const CompactList &products);
     // "display_name (sku)", or the name when there is no display name.
-    static QString candidateLabel(const Json &product);
+    static QString candidateLabel(const CompactRecord &product);
 
     const std::shared_ptr<DeskWrite> &write() const { return m_write; }
-    const Json &candidates() const { return m_candidates; }
+    const CompactList &candidates() const { return m_candidates; }
     const std::optional<QString> &product() const { return m_product; }
     const Json &balances() const { return m_balances; }
     // A product's balances are being read, or the request is being sent.
@@ -59,12 +60,12 @@ public:
     QCoro::Task<bool> enable();
 
 private:
-    SerialInitializeForm(std::shared_ptr<Api> api, Json candidates, std::function<void()> changed,
+    SerialInitializeForm(std::shared_ptr<Api> api, CompactList candidates, std::function<void()> changed,
                          Session *session);
     void changed() const;
 
     DeskScope m_scope;
-    Json m_candidates;
+    CompactList m_candidates;
     std::function<void()> m_changed;
     std::shared_ptr<DeskWrite> m_write;
     bool m_choosing = false;

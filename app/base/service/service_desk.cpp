@@ -121,7 +121,7 @@ QCoro::Task<> ServiceDesk::changeState(Json record, QString status, QString reas
     body["status"] = json::toStd(status);
     body["reason"] = json::toStd(reason);
     try {
-        QCoro::Task<Json> posting = api()->post(path, std::move(body));
+        QCoro::Task<Json> posting = api()->writeRecord("POST", path, std::move(body));
         co_await std::move(posting);
     } catch (...) {
         if (m_scope.current()) {

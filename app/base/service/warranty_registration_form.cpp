@@ -1,3 +1,4 @@
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/service/warranty_registration_form.h"
 
 #include <QRegularExpression>
@@ -88,9 +89,7 @@ QCoro::Task<bool> WarrantyRegistrationForm::save()
     const std::shared_ptr<Api> api = m_scope.api();
     QCoro::Task<bool> sending = m_write->submit(
         [this] { return body(); },
-        [api](Json sent) {
-            return api->post(QStringLiteral("/api/industry/warranties/registrations/"), std::move(sent));
-        });
+        confirmedSender(api, "POST", QStringLiteral("/api/industry/warranties/registrations/")));
     changed();
     const bool done = co_await std::move(sending);
     changed();

@@ -1,6 +1,9 @@
 #include "base/service/workflow_create_form.h"
 
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/util/form_query.h"
 #include "base/util/local_time_text.h"
@@ -8,6 +11,8 @@
 #include "base/util/app_error.h"
 #include "base/session/branch_access.h"
 #include "base/util/describe.h"
+#include "base/session/business_list.h"
+#include "base/util/compact_list_builder.h"
 
 namespace {
 
@@ -29,6 +34,23 @@ Json filtered(const Json &records, const std::function<bool(const Json &)> &keep
             out.push_back(record);
     }
     return out;
+}
+
+// The products offered (not archived) and, of them, the services.
+struct Offered {
+    CompactList products;
+    Json services = Json::array();
+};
+
+Offered offeredOf(const CompactList &all)
+{
+    Offered offered;
+    offered.products = CompactListBuilder::kept(all, [](const CompactRecord &product) { return !product.isTrue("archived"); });
+    for (const CompactRecord product : offered.products) {
+        if (product.text("item_kind") == QLatin1String("service"))
+            offered.services.push_back(product.json());
+    }
+    return offered;
 }
 
 }  // namespace
@@ -104,17 +126,13 @@ void WorkflowCreateForm::fail(QString error)
 
 Json WorkflowCreateForm::services() const
 {
-    return filtered(m_products, [](const Json &product) {
-        return json::textAt(product, "item_kind") == QLatin1String("service");
-    });
+    return m_services;
 }
 
 Json WorkflowCreateForm::product(const QString &id) const
 {
-    for (const Json &candidate : m_products) {
-        if (json::textAt(candidate, "id") == id)
-            return candidate;
-    }
+    if (const std::optional<CompactRecord> candidate = m_products.find(id))
+        return candidate->json();
     return Json();
 }
 
@@ -147,17 +165,22 @@ QCoro::Task<> WorkflowCreateForm::load()
         const BranchAccess access = BranchAccess::fromWorkspace(co_await std::move(readingWorkspace));
         QCoro::Task<Json> readingBranches = api->list(QStringLiteral("/api/branches/"));
         const Json branches = co_await std::move(readingBranches);
-        QCoro::Task<Json> readingCustomers = api->list(QStringLiteral("/api/customers/"));
-        Json customers = co_await std::move(readingCustomers);
-        QCoro::Task<Json> readingProducts = api->list(QStringLiteral("/api/products/"));
-        const Json products = co_await std::move(readingProducts);
+        QCoro::Task<CompactList> readingCustomers = businessList(m_scope.request(), QStringLiteral("customers"));
+        CompactList customers = co_await std::move(readingCustomers);
+        QCoro::Task<CompactList> readingProducts = businessList(m_scope.request(), QStringLiteral("products"));
+        const CompactList products = co_await std::move(readingProducts);
+        if (!m_scope.current())
+            co_return;
+        // Sifted on a worker: a catalogue may hold a hundred thousand products.
+        QFuture<Offered> sifting = QtConcurrent::run(offeredOf, products);
+        Offered offered = co_await sifting;
         if (!m_scope.current())
             co_return;
         m_branches = filtered(
             branches, [&](const Json &branch) { return access.allows(json::at(branch, "id"), module); });
         m_customers = std::move(customers);
-        m_products = filtered(
-            products, [](const Json &product) { return json::at(product, "archived") != Json(true); });
+        m_products = std::move(offered.products);
+        m_services = std::move(offered.services);
         m_loading = false;
         changed();
     } catch (...) {
@@ -315,7 +338,7 @@ QCoro::Task<bool> WorkflowCreateForm::save()
     QCoro::Task<bool> saving = m_write->submit([this] { return body(); },
                                                [this, api, path](Json sent) {
                                                    m_sent = true;
-                                                   return api->post(path, std::move(sent));
+                                                   return api->writeRecord("POST", path, std::move(sent));
                                                });
     changed();
     const bool saved = co_await std::move(saving);

@@ -14,6 +14,7 @@
 
 #include "base/desk_kit/desk_scope.h"
 #include "base/desk_kit/desk_write.h"
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class Api;
@@ -70,8 +71,11 @@ public:
     const QString &clientId() const { return m_write->clientId(); }
 
     const Json &branches() const { return m_branches; }
-    const Json &customers() const { return m_customers; }
-    const Json &products() const { return m_products; }
+    const CompactList &customers() const { return m_customers; }
+    // The products that are not archived.
+    const CompactList &products() const { return m_products; }
+    // One offered product as Json; null when it is not offered.
+    Json product(const QString &id) const;
     // The products that can be booked (appointment mode's "Service").
     Json services() const;
     const Json &staffOptions() const { return m_staff; }
@@ -126,7 +130,6 @@ private:
                        Session *session);
     void changed() const;
     void fail(QString error);
-    Json product(const QString &id) const;
 
     DeskScope m_scope;
     Mode m_mode;
@@ -137,8 +140,9 @@ private:
     bool m_sent = false;
 
     Json m_branches = Json::array();
-    Json m_customers = Json::array();
-    Json m_products = Json::array();
+    CompactList m_customers;
+    CompactList m_products;
+    Json m_services = Json::array();
     Json m_staff = Json::array();
     std::optional<QString> m_branch;
     std::optional<QString> m_customer;

@@ -76,8 +76,14 @@ QString Session::userId() const
 
 LocalStore &Session::local()
 {
-    if (!m_local)
+    if (!m_local) {
         m_local = std::make_unique<LocalStore>();
+        // A store file set aside or not usable: said once, while the business opens as usual.
+        m_local->setNoticeHandler([this](QString text) {
+            m_notice = std::move(text);
+            notify();
+        });
+    }
     return *m_local;
 }
 
@@ -415,9 +421,9 @@ QCoro::Task<> Session::logout()
     m_offlineSignIn = false;
     m_freshOnlineLogin = false;
     m_renewedScopes.clear();
-    m_products = shared_list::empty();
-    m_stock = shared_list::empty();
-    m_customers = shared_list::empty();
+    m_products = CompactList();
+    m_stock = CompactList();
+    m_customers = CompactList();
     // One business's branches and tills must never show in the next sign-in's business.
     m_branches = Json::array();
     m_devices = Json::array();
@@ -435,7 +441,9 @@ QCoro::Task<> Session::logout()
 void Session::dispose()
 {
     cancelRetry();
+    // The application is ending and its event loop with it: a close that waited on the loop
+    // would never end, so the engine is told to stop and waited for here.
     if (std::shared_ptr<NativeBridge> bridge = std::exchange(m_bridge, nullptr))
-        bridge->close();  // not waited for: the application is ending
+        bridge->closeNow();
 }
 

@@ -13,7 +13,7 @@
 #include "base/session/request_scope.h"
 #include "base/util/api_shared_call.h"
 #include "base/util/json.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 class Api;
 class ClockTimer;
@@ -60,13 +60,21 @@ public:
     const std::optional<QString> &credentialKey() const { return m_credentialKey; }
     const std::optional<Json> &profile() const { return m_profile; }
     const QSet<QString> &modules() const { return m_modules; }
-    // The big lists are shared with the Api's list cache and never changed in place: a change
-    // makes a new list (setStock, setProducts), so a reference stays valid until the next one.
-    const Json &products() const { return *m_products; }
-    const Json &stock() const { return *m_stock; }
+    // The big lists, held compactly (see CompactList) and shared with the Api's list cache.
+    // They never change in place: a change makes a new list (setStock, setProducts), so a
+    // reference stays valid until the next change and a copy as long as it is kept.
+    const CompactList &products() const { return m_products; }
+    const CompactList &stock() const { return m_stock; }
     const Json &branches() const { return m_branches; }
     const Json &devices() const { return m_devices; }
-    const Json &customers() const { return *m_customers; }
+    const CompactList &customers() const { return m_customers; }
+    // The fields of each big list that the till and the pickers read as columns.
+    static const CompactList::Columns &productColumns();
+    static const CompactList::Columns &stockColumns();
+    static const CompactList::Columns &customerColumns();
+    // The columns of any list read as a compact list: the above for the big lists named
+    // "products", "stock" and "customers", only "id" for the others.
+    static const CompactList::Columns &columnsOf(const QString &kind);
     // The workspace's "branch_modules", read by BranchAccess.
     const Json &branchModules() const { return m_branchModules; }
     NativeBridge *bridge() const { return m_bridge.get(); }
@@ -90,11 +98,11 @@ public:
     void setCheckoutBusy(bool busy) { m_checkoutBusy = busy; }
     void checkoutOpened() { ++m_openCheckouts; }
     void checkoutClosed() { m_openCheckouts = std::max(0, m_openCheckouts - 1); }
-    void setStock(Json stock) { m_stock = shared_list::make(std::move(stock)); }
-    void setProducts(Json products) { m_products = shared_list::make(std::move(products)); }
-    // The records browser hands over the very list it loaded, shared rather than copied.
-    void setProducts(SharedList products) { m_products = products ? std::move(products) : shared_list::empty(); }
-    SharedList sharedProducts() const { return m_products; }
+    void setStock(CompactList stock) { m_stock = std::move(stock); }
+    void setProducts(CompactList products) { m_products = std::move(products); }
+    // The same from Json records (tests and small lists).
+    void setStock(const Json &stock) { m_stock = CompactList::fromJson(stock, stockColumns()); }
+    void setProducts(const Json &products) { m_products = CompactList::fromJson(products, productColumns()); }
     void setConnection(bool online, QString status);
     // Raises changed(): every watching screen redraws.
     void notify();
@@ -128,14 +136,20 @@ public:
     QCoro::Task<> checkInstallation();
     // Makes sure the installation token exists and is registered, then refreshes when asked.
     QCoro::Task<> prepareInstallation(bool refreshWorkspace = true);
-    // Starts or reuses the business's engine and routes the Api to it once it is ready.
+    // Starts or reuses the business's engine and routes the Api to it once it is ready. An engine
+    // whose process has ended is replaced by a new one.
     QCoro::Task<bool> attachBusinessEngine(bool force);
+    // Starts the business's engine again when its process has ended (it crashed or was killed);
+    // returns at once while it runs. One start at a time; never fails (the status says why).
+    QCoro::Task<> reviveEngine();
     // Reloads the lists, modules, presentation and working context; throws its first failure.
     QCoro::Task<> refresh();
     // Reloads stock and customers after a sale.
     QCoro::Task<> refreshAfterSale();
 
     // ---- synchronisation -----------------------------------------------------------------
+    // Why a sale stays queued, or retained by the till, when a success reply did not name it.
+    static constexpr const char *UnconfirmedSaleText = "The server's reply did not confirm this sale.";
     // One synchronisation of the chosen business; returns at once while another runs, while
     // the till is busy or without a business.
     QCoro::Task<> sync(bool background = false);
@@ -150,8 +164,9 @@ public:
     static QString newInstallationToken();
     // "YYYY-MM-DD HH:MM:SS.mmm" in local time.
     static QString localTimestampText(const QDateTime &moment);
-    // The stock rows with every queued sale's lines taken off, exactly.
-    static Json deductPendingSales(Json stock, const QList<OutboxRow> &pending);
+    // The stock rows with every queued sale's lines taken off, exactly: the same list when
+    // nothing is queued, else a new one.
+    static CompactList deductPendingSales(const CompactList &stock, const QList<OutboxRow> &pending);
 
 Q_SIGNALS:
     void changed();
@@ -164,10 +179,17 @@ private:
     friend class SessionFixture;
 
     using InstallationCheck = ApiSharedCall<bool>;
+    using EngineRevival = ApiSharedCall<bool>;
 
     QString selectedId() const;
     bool opensFromSavedProfile() const;
     QCoro::Task<> openOffline();
+    // A list saved for offline use; an empty one when none was saved or it cannot be read
+    // (then damaged is set).
+    QCoro::Task<CompactList> cachedList(QString scope, QString key, CompactList::Columns columns, bool &damaged);
+    QCoro::Task<> refreshInsteadOfDamagedCache(QString scope);
+    // Saves lists (and the working context) for offline use without holding up the caller.
+    void saveLists(QString scope, QList<QPair<QString, CompactList>> lists, std::optional<Json> workingContext);
     QCoro::Task<> runInstallationCheck();
     QCoro::Task<> replayOutbox(RequestScope started, bool visible);
     QCoro::Task<> syncThroughEngine(RequestScope started, bool visible);
@@ -177,6 +199,8 @@ private:
     QCoro::Task<> loginOffline(QString key, QString server, QString username, QString password);
     QCoro::Task<> saveCredentialOrWarn();
     QCoro::Task<> closeBridge();
+    // Reports in the status when the engine's process ends unasked.
+    void watchEngine(const std::shared_ptr<NativeBridge> &bridge);
     void replaceApi(const QString &server);
     void installTokenWriter();
     void cancelRetry();
@@ -210,12 +234,13 @@ private:
     bool m_freshOnlineLogin = false;
     QSet<QString> m_renewedScopes;
     QSet<QString> m_modules;
-    SharedList m_products = shared_list::empty();
-    SharedList m_stock = shared_list::empty();
+    CompactList m_products;
+    CompactList m_stock;
     Json m_branches = Json::array();
     Json m_devices = Json::array();
-    SharedList m_customers = shared_list::empty();
+    CompactList m_customers;
     Json m_branchModules;
     std::shared_ptr<InstallationCheck> m_installationCheck;
+    std::shared_ptr<EngineRevival> m_engineRevival;
     QString m_notice;
 };

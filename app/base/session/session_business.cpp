@@ -5,25 +5,30 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 
 #include "base/net/api.h"
-#include "base/util/app_error.h"
-#include "base/util/clock.h"
-#include "base/util/decimal.h"
-#include "base/util/describe.h"
 #include "base/net/http_failure.h"
-#include "base/store/local_store.h"
-#include "base/session/workspace_appearance.h"
 #include "base/platform/platform.h"
 #include "base/platform/secure_store.h"
+#include "base/session/workspace_appearance.h"
+#include "base/store/local_store.h"
+#include "base/util/app_error.h"
+#include "base/util/clock.h"
+#include "base/util/compact_list_builder.h"
+#include "base/util/decimal.h"
+#include "base/util/describe.h"
+#include "base/util/format_error.h"
+#include "base/util/freed_memory.h"
 
 namespace {
 
@@ -44,43 +49,22 @@ Json arrayOr(std::optional<Json> value)
     return value && value->is_array() ? std::move(*value) : Json::array();
 }
 
-// A list of a refresh with the text the local cache keeps it as. The text is made on a worker
-// thread: writing out 100,000 records takes far longer than a frame.
-struct PreparedList {
-    SharedList list;
-    QByteArray text;
-};
-
-// The list as it is shown: the shared list as read, or, for stock with queued sales, a list of
-// its own with their lines taken off (made on the worker too). A failure of the deduction
-// reaches the awaiting caller as raised.
-QCoro::Task<PreparedList> prepareList(SharedList list, QList<OutboxRow> pending = {})
+// The stock as it is shown: with every queued sale's lines taken off, made on a worker (a new
+// list of 100,000 rows takes longer than a frame). A failure reaches the awaiting caller.
+QCoro::Task<CompactList> deducted(CompactList stock, QList<OutboxRow> pending)
 {
-    QFuture<PreparedList> preparing = QtConcurrent::run(
-        [list = std::move(list), pending = std::move(pending)](QPromise<PreparedList> &promise) mutable {
+    if (pending.isEmpty())
+        co_return stock;
+    QFuture<CompactList> deducting = QtConcurrent::run(
+        [stock = std::move(stock), pending = std::move(pending)](QPromise<CompactList> &promise) {
             try {
-                PreparedList prepared;
-                prepared.list = pending.isEmpty() ? std::move(list)
-                                                  : shared_list::make(Session::deductPendingSales(*list, pending));
-                prepared.text = LocalStore::textOf(*prepared.list);
-                promise.addResult(std::move(prepared));
+                promise.addResult(Session::deductPendingSales(stock, pending));
             } catch (...) {
                 promise.setException(std::current_exception());
             }
         });
-    QFuture<void> prepared(preparing);
-    co_await prepared;
-    co_return preparing.takeResult();
-}
-
-// Writes the cache entry of a list a refresh set: its prepared text while the Session still
-// holds that list, otherwise the list the Session holds now.
-QCoro::Task<> cacheList(LocalStore &store, const QString &scope, const QString &key, const SharedList &current,
-                        const std::weak_ptr<const Json> &set, QByteArray text)
-{
-    if (set.lock() == current)
-        return store.cacheText(scope, key, std::move(text));
-    return store.cache(scope, key, *current);
+    co_await QFuture<void>(deducting);
+    co_return deducting.takeResult();
 }
 
 bool isNotFound(const std::exception_ptr &failure)
@@ -133,9 +117,9 @@ QCoro::Task<> Session::choose(Json business)
     m_shift.reset();
     m_device.reset();
     m_branch.reset();
-    m_products = shared_list::empty();
-    m_stock = shared_list::empty();
-    m_customers = shared_list::empty();
+    m_products = CompactList();
+    m_stock = CompactList();
+    m_customers = CompactList();
     // Another business's branches and tills must not show until this one's arrive.
     m_branches = Json::array();
     m_devices = Json::array();
@@ -211,17 +195,54 @@ QCoro::Task<> Session::openOffline()
     m_api->registerToken(*token);
 
     const QString scope = started.scope();
-    std::optional<Json> products = co_await local().read(scope, QStringLiteral("products"));
-    std::optional<Json> stock = co_await local().read(scope, QStringLiteral("stock"));
-    std::optional<Json> customers = co_await local().read(scope, QStringLiteral("customers"));
+    bool damaged = false;
+    QCoro::Task<CompactList> productsRead = cachedList(scope, QStringLiteral("products"), productColumns(), damaged);
+    CompactList products = co_await std::move(productsRead);
+    QCoro::Task<CompactList> stockRead = cachedList(scope, QStringLiteral("stock"), stockColumns(), damaged);
+    CompactList stock = co_await std::move(stockRead);
+    QCoro::Task<CompactList> customersRead = cachedList(scope, QStringLiteral("customers"), customerColumns(), damaged);
+    CompactList customers = co_await std::move(customersRead);
     if (!started.stillSame())
         co_return;
-    m_products = shared_list::make(arrayOr(std::move(products)));
-    m_stock = shared_list::make(arrayOr(std::move(stock)));
-    m_customers = shared_list::make(arrayOr(std::move(customers)));
+    m_products = std::move(products);
+    m_stock = std::move(stock);
+    m_customers = std::move(customers);
     m_online = false;
     m_status = QStringLiteral("Offline — sales are saved on this device");
     co_await persistContext();
+    if (damaged) {
+        QCoro::Task<> refreshing = refreshInsteadOfDamagedCache(scope);
+        co_await std::move(refreshing);
+    }
+}
+
+QCoro::Task<CompactList> Session::cachedList(QString scope, QString key, CompactList::Columns columns, bool &damaged)
+{
+    try {
+        QCoro::Task<std::optional<CompactList>> reading = local().readList(scope, key, std::move(columns));
+        std::optional<CompactList> list = co_await std::move(reading);
+        co_return list ? std::move(*list) : CompactList();
+    } catch (const FormatError &) {
+        // A saved list that can no longer be read is no reason not to open the business; the
+        // platform has the list (see refreshInsteadOfDamagedCache).
+        damaged = true;
+        co_return CompactList();
+    }
+}
+
+QCoro::Task<> Session::refreshInsteadOfDamagedCache(QString scope)
+{
+    // The saved lists could not all be read: they are fetched from the platform if it can be
+    // reached now, and saved again; otherwise the business stays open with what was readable.
+    const RequestScope started(this);
+    try {
+        QCoro::Task<> refreshing = refresh();
+        co_await std::move(refreshing);
+    } catch (...) {
+        if (started.sameBusiness() && started.scope() == scope)
+            m_status = QStringLiteral("Offline — the saved product, stock or customer list could not be read. "
+                                      "Connect and refresh to load it again.");
+    }
 }
 
 QCoro::Task<> Session::checkInstallation()
@@ -328,33 +349,28 @@ QCoro::Task<> Session::refresh()
     const std::shared_ptr<Api> api = started.api();
     const QString scope = started.scope();
 
-    // The big lists are shared with the Api's list cache, not copied.
-    QCoro::Task<SharedList> productsLoad = api->sharedList(QStringLiteral("/api/products/"));
-    QCoro::Task<SharedList> stockLoad = api->sharedList(QStringLiteral("/api/stock/"));
+    // The big lists are taken apart page by page as they arrive, on workers, into compact lists
+    // shared with the Api's list cache. The old lists stay on show until the new ones replace
+    // them, and are freed on a worker when let go of.
+    QCoro::Task<CompactList> productsLoad = api->compactList(QStringLiteral("/api/products/"), productColumns());
+    QCoro::Task<CompactList> stockLoad = api->compactList(QStringLiteral("/api/stock/"), stockColumns());
     QCoro::Task<Json> branchesLoad = api->list(QStringLiteral("/api/branches/"));
-    SharedList products = co_await std::move(productsLoad);
-    SharedList stock = co_await std::move(stockLoad);
+    CompactList products = co_await std::move(productsLoad);
+    CompactList stock = co_await std::move(stockLoad);
     Json branches = co_await std::move(branchesLoad);
     if (!started.stillSame())
         co_return;
-    // Written out while the second group loads.
-    QCoro::Task<PreparedList> productsPrepared = prepareList(std::move(products));
 
     QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
-    QCoro::Task<SharedList> customersLoad = api->sharedList(QStringLiteral("/api/customers/"));
+    QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
     QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
     Json devices = co_await std::move(devicesLoad);
-    SharedList customers = co_await std::move(customersLoad);
+    CompactList customers = co_await std::move(customersLoad);
     Json shifts = co_await std::move(shiftsLoad);
     if (!started.stillSame())
         co_return;
-    QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
 
-    PreparedList preparedProducts = co_await std::move(productsPrepared);
-    if (!started.stillSame())
-        co_return;
-    m_products = std::move(preparedProducts.list);
-    const std::weak_ptr<const Json> productsSet = m_products;
+    m_products = std::move(products);
     try {
         const Json workspace = co_await api->get(QStringLiteral("/api/industry/workspace/"));
         if (!started.stillSame())
@@ -379,17 +395,13 @@ QCoro::Task<> Session::refresh()
     const QList<OutboxRow> pending = co_await local().pending(scope);
     if (!started.stillSame())
         co_return;
-    QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock), pending);
-    PreparedList preparedStock = co_await std::move(stockPrepared);
-    PreparedList preparedCustomers = co_await std::move(customersPrepared);
+    CompactList shownStock = co_await deducted(std::move(stock), pending);
     if (!started.stillSame())
         co_return;
-    m_stock = std::move(preparedStock.list);
+    m_stock = std::move(shownStock);
     m_branches = std::move(branches);
     m_devices = std::move(devices);
-    m_customers = std::move(preparedCustomers.list);
-    const std::weak_ptr<const Json> stockSet = m_stock;
-    const std::weak_ptr<const Json> customersSet = m_customers;
+    m_customers = std::move(customers);
 
     m_shift.reset();
     for (const Json &row : shifts) {
@@ -404,41 +416,67 @@ QCoro::Task<> Session::refresh()
     if (!m_device && !m_devices.empty())
         m_device = json::textAt(m_devices.front(), "id");
 
-    QCoro::Task<> customersWrite = cacheList(local(), scope, QStringLiteral("customers"), m_customers,
-                                             customersSet, std::move(preparedCustomers.text));
-    co_await std::move(customersWrite);
-    QCoro::Task<> productsWrite = cacheList(local(), scope, QStringLiteral("products"), m_products,
-                                            productsSet, std::move(preparedProducts.text));
-    co_await std::move(productsWrite);
-    QCoro::Task<> stockWrite = cacheList(local(), scope, QStringLiteral("stock"), m_stock, stockSet,
-                                         std::move(preparedStock.text));
-    co_await std::move(stockWrite);
-    Json workingContext = Json::object();
-    workingContext["branch"] = textOrNull(m_branch);
-    workingContext["device"] = textOrNull(m_device);
-    workingContext["shift"] = textOrNull(m_shift);
-    co_await local().cache(scope, QStringLiteral("session"), std::move(workingContext));
-    if (!started.stillSame())
-        co_return;
     m_online = true;
     m_offlineMode = false;
     m_status = localEngineActive()
         ? QStringLiteral("Saved device workspace ready. Cloud freshness has not been confirmed by this refresh.")
         : QStringLiteral("Online - refreshed ") + localTimestampText(Clock::instance().now());
     co_await persistContext();
+    if (!started.stillSame())
+        co_return;
     notify();
+    // The workspace is on screen: the lists are saved for offline use after that, as the bytes
+    // they arrived in, one after the other behind any statement already issued.
+    Json workingContext = Json::object();
+    workingContext["branch"] = textOrNull(m_branch);
+    workingContext["device"] = textOrNull(m_device);
+    workingContext["shift"] = textOrNull(m_shift);
+    saveLists(scope, {{QStringLiteral("customers"), m_customers},
+                      {QStringLiteral("products"), m_products},
+                      {QStringLiteral("stock"), m_stock}},
+              std::move(workingContext));
+    freed_memory::giveBack();
 }
 
-Json Session::deductPendingSales(Json stock, const QList<OutboxRow> &pending)
+void Session::saveLists(QString scope, QList<QPair<QString, CompactList>> lists, std::optional<Json> workingContext)
+{
+    std::vector<QCoro::Task<>> writes;
+    for (auto &[key, list] : lists)
+        writes.push_back(local().cacheList(scope, key, std::move(list)));
+    if (workingContext)
+        writes.push_back(local().cache(scope, QStringLiteral("session"), std::move(*workingContext)));
+    // Not waited for by the refresh: a failure is told on the Sync page's status line, since the
+    // lists on show are fine; the next refresh saves them again.
+    const QPointer<Session> self(this);
+    [](QPointer<Session> self, QString scope, std::vector<QCoro::Task<>> writes) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        for (QCoro::Task<> &write : writes) {
+            try {
+                co_await std::move(write);
+            } catch (...) {
+                failure = failure ? failure : std::current_exception();
+            }
+        }
+        if (failure && self && self->scope() == scope) {
+            self->m_status = QStringLiteral("The lists could not be saved on this device for offline use: ")
+                + describe(failure);
+            self->notify();
+        }
+    }(self, std::move(scope), std::move(writes));
+}
+
+CompactList Session::deductPendingSales(const CompactList &stock, const QList<OutboxRow> &pending)
 {
     if (pending.isEmpty())
         return stock;
+    // The first row of each branch and product, as the queued lines name them.
     QHash<QString, std::size_t> rowOf;
-    for (std::size_t i = 0; i < stock.size(); ++i) {
-        const QString key = json::textAt(stock[i], "branch") + u'\x1f' + json::textAt(stock[i], "product");
+    for (const CompactRecord row : stock) {
+        const QString key = row.text("branch") + u'\x1f' + row.text("product");
         if (!rowOf.contains(key))
-            rowOf.insert(key, i);
+            rowOf.insert(key, row.index());
     }
+    std::map<std::size_t, Json> changed;
     for (const OutboxRow &row : pending) {
         const QString branch = json::textAt(row.payload, "branch");
         const Json &lines = json::at(row.payload, "lines");
@@ -448,37 +486,74 @@ Json Session::deductPendingSales(Json stock, const QList<OutboxRow> &pending)
             const auto it = rowOf.constFind(branch + u'\x1f' + json::textAt(line, "product"));
             if (it == rowOf.constEnd())
                 continue;
-            Json &stockRow = stock[*it];
+            auto [entry, added] = changed.try_emplace(*it);
+            if (added)
+                entry->second = stock[*it].json();
+            Json &stockRow = entry->second;
             const Decimal left = Decimal::fromJson(json::at(stockRow, "quantity"), QStringLiteral("A stock quantity"))
                 - Decimal::fromJson(json::at(line, "quantity"), QStringLiteral("A queued sale's quantity"));
             stockRow["quantity"] = json::toStd(left.toString());
         }
     }
-    return stock;
+    return CompactListBuilder::withReplaced(stock, changed);
 }
 
 QCoro::Task<> Session::refreshAfterSale()
 {
     const RequestScope started(this);
     const QString scope = started.scope();
-    QCoro::Task<SharedList> stockLoad = started.api()->sharedList(QStringLiteral("/api/stock/"));
-    QCoro::Task<SharedList> customersLoad = started.api()->sharedList(QStringLiteral("/api/customers/"));
-    SharedList stock = co_await std::move(stockLoad);
-    SharedList customers = co_await std::move(customersLoad);
+    QCoro::Task<CompactList> stockLoad = started.api()->compactList(QStringLiteral("/api/stock/"), stockColumns());
+    QCoro::Task<CompactList> customersLoad =
+        started.api()->compactList(QStringLiteral("/api/customers/"), customerColumns());
+    CompactList stock = co_await std::move(stockLoad);
+    CompactList customers = co_await std::move(customersLoad);
     if (!started.stillSame())
         co_return;
-    QCoro::Task<PreparedList> stockPrepared = prepareList(std::move(stock));
-    QCoro::Task<PreparedList> customersPrepared = prepareList(std::move(customers));
-    PreparedList preparedStock = co_await std::move(stockPrepared);
-    PreparedList preparedCustomers = co_await std::move(customersPrepared);
+    // The same rule as a full refresh: sales still queued on this device stay deducted.
+    QCoro::Task<QList<OutboxRow>> queued = local().pending(scope);
+    const QList<OutboxRow> pending = co_await std::move(queued);
     if (!started.stillSame())
         co_return;
-    m_stock = std::move(preparedStock.list);
-    m_customers = std::move(preparedCustomers.list);
-    QCoro::Task<> stockWrite = local().cacheText(scope, QStringLiteral("stock"), std::move(preparedStock.text));
-    QCoro::Task<> customersWrite
-        = local().cacheText(scope, QStringLiteral("customers"), std::move(preparedCustomers.text));
-    co_await std::move(stockWrite);
-    co_await std::move(customersWrite);
+    QCoro::Task<CompactList> deducting = deducted(std::move(stock), pending);
+    CompactList shownStock = co_await std::move(deducting);
+    if (!started.stillSame())
+        co_return;
+    m_stock = std::move(shownStock);
+    m_customers = std::move(customers);
     notify();
+    saveLists(scope, {{QStringLiteral("stock"), m_stock}, {QStringLiteral("customers"), m_customers}}, std::nullopt);
+}
+
+const CompactList::Columns &Session::productColumns()
+{
+    // What the till's search, its catalogue rows and the pickers read for every product (the
+    // till's picker narrows by category and item kind on each search).
+    static const CompactList::Columns columns = {"id",         "name",    "display_name", "sku",      "barcode",
+                                                 "style_code", "archived", "category",    "item_kind"};
+    return columns;
+}
+
+const CompactList::Columns &Session::stockColumns()
+{
+    static const CompactList::Columns columns = {"id", "branch", "product", "quantity"};
+    return columns;
+}
+
+const CompactList::Columns &Session::customerColumns()
+{
+    // The till's customer pickers show the name and what the customer owes.
+    static const CompactList::Columns columns = {"id", "name", "balance"};
+    return columns;
+}
+
+const CompactList::Columns &Session::columnsOf(const QString &kind)
+{
+    static const CompactList::Columns idOnly = {"id"};
+    if (kind == QLatin1String("products"))
+        return productColumns();
+    if (kind == QLatin1String("stock"))
+        return stockColumns();
+    if (kind == QLatin1String("customers"))
+        return customerColumns();
+    return idOnly;
 }

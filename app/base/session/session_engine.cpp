@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include "base/net/api.h"
+#include "base/session/request_scope.h"
 #include "base/util/app_error.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
@@ -57,16 +58,20 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
     }
     if (!started.stillSame())
         co_return false;
-    if (!m_bridge) {
+    // No engine yet, or one whose process has ended: a new one is started, with every check of a
+    // first start. The stopped one stays in place until then, so its business keeps its road.
+    if (!m_bridge || !m_bridge->running()) {
         const qint64 user = m_me ? json::at(*m_me, "id").get<qint64>() : 0;
         std::shared_ptr<NativeBridge> bridge
             = co_await createNativeBridge(selectedId(), *journal, m_api->baseUrl(), *token, user);
-        if (!started.stillSame() || m_bridge) {
+        if (!started.stillSame() || (m_bridge && m_bridge->running())) {
             // Started for a business that is no longer open (or another start won): not kept.
             co_await bridge->close();
             co_return false;
         }
-        m_bridge = std::move(bridge);
+        watchEngine(bridge);
+        if (std::shared_ptr<NativeBridge> stopped = std::exchange(m_bridge, std::move(bridge)))
+            co_await stopped->close();  // reaps what is left of it
     }
     const std::shared_ptr<NativeBridge> bridge = m_bridge;
     const QString scope = started.scope();
@@ -105,6 +110,11 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
         m_role = *engineRole;
     (*m_selected)["role"] = json::toStd(m_role);
     m_api->attachEngine(bridge->engineUrl(), bridge->localSecret(), bridge->workspaceWait());
+    QPointer<Session> owner(this);
+    m_api->setEngineRevival([owner]() -> QCoro::Task<> {
+        if (owner)
+            co_await owner->reviveEngine();
+    });
     bridge->setOnReplace([started](bool replacing) {
         if (!started.stillSame())
             return;
@@ -116,6 +126,55 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
     m_offlineMode = false;
     m_online = true;
     co_return true;
+}
+
+void Session::watchEngine(const std::shared_ptr<NativeBridge> &bridge)
+{
+    const std::weak_ptr<NativeBridge> watched = bridge;
+    connect(bridge.get(), &NativeBridge::exited, this, [this, watched] {
+        if (m_bridge != watched.lock())
+            return;
+        m_status = QStringLiteral("The local business engine stopped. It is started again with the next sale or "
+                                  "synchronisation; the sales it holds are kept.");
+        notify();
+    });
+}
+
+QCoro::Task<> Session::reviveEngine()
+{
+    if (!m_selected || !m_bridge || m_bridge->running())
+        co_return;
+    // Once at a time: every request that finds the engine stopped waits for the same start.
+    if (m_engineRevival) {
+        const std::shared_ptr<EngineRevival> running = m_engineRevival;
+        co_await EngineRevival::wait(running);
+        co_return;
+    }
+    auto call = std::make_shared<EngineRevival>();
+    m_engineRevival = call;
+    const RequestScope scope(this);
+    std::exception_ptr failure;
+    bool attached = false;
+    try {
+        attached = co_await attachBusinessEngine(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (scope.session() && m_engineRevival == call)
+        m_engineRevival.reset();
+    if (scope.stillSame()) {
+        if (failure)
+            m_status = QStringLiteral("The local business engine could not be started again: ") + describe(failure);
+        else if (!attached) {
+            // It came back without the business: the cloud takes the requests meanwhile.
+            m_api->detachEngine();
+            m_status = QStringLiteral("The local business engine was started again but is not ready; work goes to "
+                                      "the cloud meanwhile.");
+        } else
+            m_status = QStringLiteral("The local business engine was started again.");
+        notify();
+    }
+    call->resolve(attached);
 }
 
 QCoro::Task<> Session::syncThroughEngine(RequestScope started, bool visible)

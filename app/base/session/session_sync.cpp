@@ -5,7 +5,11 @@
 
 #include <QPointer>
 
+#include <utility>
+
 #include "base/net/api.h"
+#include "base/session/request_scope.h"
+#include "base/util/app_error.h"
 #include "base/util/clock.h"
 #include "base/util/describe.h"
 #include "base/net/http_failure.h"
@@ -13,6 +17,9 @@
 #include "base/engine/native_bridge.h"
 
 namespace {
+
+// Delivered sales removed from the outbox in one transaction.
+constexpr qsizetype DeliveredBatch = 100;
 
 // A refusal that concerns only this sale: it stays queued with its error and the replay goes on.
 // Anything else (another status, no reply, a reply that cannot be read) may hold for every sale
@@ -42,6 +49,11 @@ QCoro::Task<> Session::sync(bool background)
         m_foregroundSync = true;
         notify();
     }
+    // An engine that stopped is started again first: its queue is replayed, not the outbox.
+    const QPointer<Session> self(this);
+    co_await reviveEngine();
+    if (!self)
+        co_return;
     const bool engineRoad = localEngineActive();
     std::exception_ptr failure;
     try {
@@ -64,18 +76,33 @@ QCoro::Task<> Session::sync(bool background)
 
 QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
 {
-    const QList<OutboxRow> rows = co_await local().pending(started.scope());
+    QCoro::Task<QList<OutboxRow>> reading = local().pending(started.scope());
+    const QList<OutboxRow> rows = co_await std::move(reading);
+    // Delivered sales leave the outbox a batch at a time, not with a write each: a sale that
+    // comes back after a crash before its batch is sent again, and the platform answers a resent
+    // sale with its first answer.
+    QStringList delivered;
+    bool stale = false;
     for (const OutboxRow &row : rows) {
-        if (!started.stillSame())
-            co_return;
+        if (!started.stillSame()) {
+            stale = true;
+            break;
+        }
         std::exception_ptr failure;
         try {
-            co_await started.api()->post(QStringLiteral("/api/sales/"), row.payload);
+            // Only a reply that names the sale delivers it: a captive portal's page says nothing.
+            QCoro::Task<Json> delivering = started.api()->writeRecord(
+                "POST", QStringLiteral("/api/sales/"), row.payload, QString::fromLatin1(UnconfirmedSaleText));
+            co_await std::move(delivering);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure) {
-            co_await local().deleteOutboxRow(row.id);
+            delivered.append(row.id);
+            if (delivered.size() >= DeliveredBatch) {
+                QCoro::Task<> deleting = local().deleteOutboxRows(std::exchange(delivered, {}));
+                co_await std::move(deleting);
+            }
             continue;
         }
         // A failed delivery belongs to its row: the row keeps why, and the run goes on to count
@@ -84,6 +111,12 @@ QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
         if (!refusesOnlyThisSale(failure))
             break;
     }
+    if (!delivered.isEmpty()) {
+        QCoro::Task<> deleting = local().deleteOutboxRows(std::move(delivered));
+        co_await std::move(deleting);
+    }
+    if (stale)
+        co_return;
     if (visible)
         co_await refresh();
     if (!started.stillSame())
@@ -150,8 +183,15 @@ QCoro::Task<> Session::retryTick()
 
 QCoro::Task<QList<Json>> Session::queuedOperations()
 {
+    // The Session may be gone, or another sign-in or business chosen, when a read of the store
+    // or the engine ends.
+    const RequestScope scope(this);
+    const AppError changed(QStringLiteral("The business changed while its queue was read."));
+
     QList<Json> operations;
-    const QList<OutboxRow> rows = co_await local().pending(scope());
+    const QList<OutboxRow> rows = co_await local().pending(scope.scope());
+    if (!scope.stillSame())
+        throw changed;
     for (const OutboxRow &row : rows) {
         Json record = Json::object();
         record["id"] = json::toStd(row.id);
@@ -162,6 +202,8 @@ QCoro::Task<QList<Json>> Session::queuedOperations()
     if (localEngineActive()) {
         const std::shared_ptr<NativeBridge> bridge = m_bridge;
         const Json engineRows = co_await bridge->pending();
+        if (!scope.stillSame())
+            throw changed;
         if (engineRows.is_array()) {
             for (const Json &row : engineRows)
                 operations.append(row);

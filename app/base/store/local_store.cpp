@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <type_traits>
 
+#include "base/util/compact_list_builder.h"
 #include "base/util/clock.h"
 #include "base/store/local_store_connection.h"
 #include "base/platform/platform.h"
@@ -38,9 +40,17 @@ QString createdText(const QDateTime &now)
     return now.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// A stored value's UTF-8 text: a blob as it is, text (as older versions stored it) converted.
+QByteArray storedText(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return value.toString().toUtf8();
+}
+
 Json jsonValue(const QVariant &text)
 {
-    return json::parse(text.toString().toUtf8());
+    return json::parse(storedText(text));
 }
 
 // The promise behind one issued statement. If the statement never runs, its awaiting caller
@@ -83,23 +93,18 @@ private:
     bool m_done = false;
 };
 
-// Takes the text so that it is released as soon as the database holds it: the text of a large
-// list is tens of megabytes.
-void writeCacheText(LocalStoreConnection &connection, const QString &scope, const QString &key,
-                    QByteArray text)
+// Values are stored as UTF-8 blobs: bound as they are, with no conversion to UTF-16 and back.
+void writeCacheText(LocalStoreConnection &connection, const QString &scope, const QString &key, const QByteArray &text)
 {
-    QVariant value(QString::fromUtf8(std::exchange(text, QByteArray())));
     connection.exec(QStringLiteral("INSERT INTO cache (scope, key, value) VALUES (?, ?, ?) "
                                    "ON CONFLICT (scope, key) DO UPDATE SET value = excluded.value"),
-                    {scope, key, std::move(value)});
+                    {scope, key, QVariant(text)});
 }
 
 // Takes the value so that its records are freed here, on the store's thread, once written out.
-void writeCache(LocalStoreConnection &connection, const QString &scope, const QString &key,
-                Json value)
+void writeCache(LocalStoreConnection &connection, const QString &scope, const QString &key, Json value)
 {
-    QByteArray text = LocalStore::textOf(std::exchange(value, Json()));
-    writeCacheText(connection, scope, key, std::move(text));
+    writeCacheText(connection, scope, key, json::toBytes(std::exchange(value, Json())));
 }
 
 // The sale's id is the outbox key; without one the sale could never be told apart on delivery.
@@ -116,6 +121,9 @@ void insertOutboxRow(LocalStoreConnection &connection, const QString &scope, con
                      const QString &created)
 {
     const QString id = saleId(payload);
+    // A sale kept in memory would be gone with this run: refused, so the till keeps it instead.
+    if (!connection.keepsData())
+        throw LocalStoreError(connection.unavailableText(), LocalStoreError::Reason::Unavailable);
     // Checked first so that the user reads what happened rather than the driver's constraint text.
     QSqlQuery existing = connection.exec(QStringLiteral("SELECT 1 FROM outbox WHERE id = ?"), {id});
     if (existing.next())
@@ -123,7 +131,7 @@ void insertOutboxRow(LocalStoreConnection &connection, const QString &scope, con
     existing.finish();
     connection.exec(QStringLiteral("INSERT INTO outbox (id, scope, payload, error, created) "
                                    "VALUES (?, ?, ?, NULL, ?)"),
-                    {id, scope, QString::fromUtf8(LocalStore::textOf(payload)), created});
+                    {id, scope, QString::fromUtf8(json::toBytes(payload)), created});
 }
 
 }  // namespace
@@ -135,10 +143,24 @@ LocalStore::LocalStore()
 
 LocalStore::LocalStore(QString folder)
     : m_folder(std::move(folder))
-    , m_connection(
-          std::make_unique<LocalStoreConnection>(filePath(), sqliteDriverName(), connectionName()))
+    , m_noticeContext(std::make_unique<QObject>())
     , m_worker(new QObject)
 {
+    // The connection speaks on the worker thread; its notices are handed to the store's thread,
+    // and dropped once the store is gone.
+    const QPointer<QObject> context(m_noticeContext.get());
+    auto handler = std::make_shared<std::function<void(QString)>>();
+    m_noticeHandler = handler;
+    m_connection = std::make_unique<LocalStoreConnection>(
+        filePath(), sqliteDriverName(), connectionName(), [context, handler](QString text) {
+            QMetaObject::invokeMethod(
+                context,
+                [context, handler, text] {
+                    if (context && *handler)
+                        (*handler)(text);
+                },
+                Qt::QueuedConnection);
+        });
     m_thread.setObjectName(QStringLiteral("tavoly-local-store"));
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -198,16 +220,13 @@ QCoro::Task<> LocalStore::cache(QString scope, QString key, Json value)
     co_await done;
 }
 
-QByteArray LocalStore::textOf(const Json &value)
-{
-    return json::toBytes(value);
-}
-
-QCoro::Task<> LocalStore::cacheText(QString scope, QString key, QByteArray text)
+QCoro::Task<> LocalStore::cacheList(QString scope, QString key, CompactList list)
 {
     auto done = submit([scope = std::move(scope), key = std::move(key),
-                        text = std::move(text)](LocalStoreConnection &connection) mutable {
-        writeCacheText(connection, scope, key, std::move(text));
+                        list = std::move(list)](LocalStoreConnection &connection) mutable {
+        writeCacheText(connection, scope, key, list.text());
+        // Let go of here, on the store's thread, if this was the last holder.
+        list = CompactList();
     });
     co_await done;
 }
@@ -225,6 +244,24 @@ QCoro::Task<std::optional<Json>> LocalStore::read(QString scope, QString key)
     QFuture<void> finished(done);
     co_await finished;
     // Moved out: a copy of a cached list would be made, and later freed, on the caller's thread.
+    co_return done.takeResult();
+}
+
+QCoro::Task<std::optional<CompactList>> LocalStore::readList(QString scope, QString key,
+                                                             CompactList::Columns columns)
+{
+    auto done = submit([scope = std::move(scope), key = std::move(key), columns = std::move(columns)](
+                           LocalStoreConnection &connection) -> std::optional<CompactList> {
+        QSqlQuery query = connection.exec(
+            QStringLiteral("SELECT value FROM cache WHERE scope = ? AND key = ?"), {scope, key});
+        if (!query.next())
+            return std::nullopt;
+        QByteArray text = storedText(query.value(0));
+        query.finish();
+        return CompactListBuilder::fromText(std::move(text), columns);
+    });
+    QFuture<void> finished(done);
+    co_await finished;
     co_return done.takeResult();
 }
 
@@ -256,21 +293,33 @@ QCoro::Task<> LocalStore::enqueue(QString scope, Json payload)
     auto done =
         submit([scope = std::move(scope), payload = std::move(payload),
                 created = createdText(Clock::instance().now())](LocalStoreConnection &connection) {
-            insertOutboxRow(connection, scope, payload, created);
+            connection.inDurableTransaction([&] { insertOutboxRow(connection, scope, payload, created); });
         });
     co_await done;
 }
 
-QCoro::Task<> LocalStore::commitLocal(QString scope, Json payload, Json stock)
+QCoro::Task<> LocalStore::commitLocal(QString scope, Json payload, CompactList stock)
 {
     auto done =
         submit([scope = std::move(scope), payload = std::move(payload), stock = std::move(stock),
                 created = createdText(Clock::instance().now())](LocalStoreConnection &connection) mutable {
-            connection.inTransaction([&] {
+            connection.inDurableTransaction([&] {
                 insertOutboxRow(connection, scope, payload, created);
-                writeCache(connection, scope, QStringLiteral("stock"), std::move(stock));
+                writeCacheText(connection, scope, QStringLiteral("stock"), stock.text());
             });
+            stock = CompactList();
         });
+    co_await done;
+}
+
+void LocalStore::setNoticeHandler(std::function<void(QString)> handler)
+{
+    *m_noticeHandler = std::move(handler);
+}
+
+QCoro::Task<> LocalStore::limitGrowth(bool limited)
+{
+    auto done = submit([limited](LocalStoreConnection &connection) { connection.limitGrowth(limited); });
     co_await done;
 }
 
@@ -278,6 +327,17 @@ QCoro::Task<> LocalStore::deleteOutboxRow(QString id)
 {
     auto done = submit([id = std::move(id)](LocalStoreConnection &connection) {
         connection.exec(QStringLiteral("DELETE FROM outbox WHERE id = ?"), {id});
+    });
+    co_await done;
+}
+
+QCoro::Task<> LocalStore::deleteOutboxRows(QStringList ids)
+{
+    auto done = submit([ids = std::move(ids)](LocalStoreConnection &connection) {
+        connection.inTransaction([&] {
+            for (const QString &id : ids)
+                connection.exec(QStringLiteral("DELETE FROM outbox WHERE id = ?"), {id});
+        });
     });
     co_await done;
 }

@@ -1,6 +1,8 @@
 #include "base/store/local_store_connection.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 
@@ -22,25 +24,74 @@ const char *const CreateOutbox = "CREATE TABLE outbox ("
                                  "error TEXT, "
                                  "created TEXT NOT NULL)";
 
+// SQLite's primary result codes that the store tells apart.
+constexpr int SqlitePerm = 3;
+constexpr int SqliteReadOnly = 8;
+constexpr int SqliteIoError = 10;
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteFull = 13;
+constexpr int SqliteCantOpen = 14;
+constexpr int SqliteNotADatabase = 26;
+
+int sqliteCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : 0;
+}
+
+bool isDamage(const QSqlError &error)
+{
+    const int code = sqliteCode(error);
+    return code == SqliteCorrupt || code == SqliteNotADatabase;
+}
+
+bool isNoAccess(const QSqlError &error)
+{
+    const int code = sqliteCode(error);
+    return code == SqlitePerm || code == SqliteReadOnly || code == SqliteIoError || code == SqliteCantOpen;
+}
+
+QString reasonText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
 }  // namespace
 
 LocalStoreConnection::LocalStoreConnection(QString filePath, QString driverName,
-                                           QString connectionName)
+                                           QString connectionName, Notice notice)
     : m_filePath(std::move(filePath))
     , m_driverName(std::move(driverName))
     , m_connectionName(std::move(connectionName))
+    , m_notice(std::move(notice))
 {
 }
 
 QSqlQuery LocalStoreConnection::exec(const QString &sql, const QVariantList &parameters)
 {
     QSqlQuery query(database());
-    if (!query.prepare(sql))
-        fail(QStringLiteral("The local database could not prepare a request"), query.lastError());
-    for (const QVariant &parameter : parameters)
-        query.addBindValue(parameter);
-    if (!query.exec())
-        fail(QStringLiteral("The local database could not complete a request"), query.lastError());
+    std::optional<QSqlError> failure;
+    QString what;
+    if (!query.prepare(sql)) {
+        failure = query.lastError();
+        what = QStringLiteral("The local database could not prepare a request");
+    } else {
+        for (const QVariant &parameter : parameters)
+            query.addBindValue(parameter);
+        if (!query.exec()) {
+            failure = query.lastError();
+            what = QStringLiteral("The local database could not complete a request");
+        }
+    }
+    if (failure) {
+        // Let go of the statement first: a damaged file is closed and set aside below.
+        query = QSqlQuery();
+        if (isDamage(*failure))
+            recoverDamaged(*failure);
+        fail(what, *failure);
+    }
     return query;
 }
 
@@ -57,6 +108,20 @@ void LocalStoreConnection::inTransaction(const std::function<void()> &work)
         db.rollback();
         throw;
     }
+}
+
+void LocalStoreConnection::inDurableTransaction(const std::function<void()> &work)
+{
+    // With a write-ahead log and NORMAL, a commit survives a crash of the application but not a
+    // power cut; a sale that exists only on this device must survive both.
+    exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    try {
+        inTransaction(work);
+    } catch (...) {
+        exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        throw;
+    }
+    exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 void LocalStoreConnection::close()
@@ -79,35 +144,137 @@ QSqlDatabase &LocalStoreConnection::database()
     return m_database;
 }
 
+bool LocalStoreConnection::keepsData()
+{
+    database();
+    return m_unavailable.isEmpty();
+}
+
+void LocalStoreConnection::limitGrowth(bool limited)
+{
+    if (!limited) {
+        exec(QStringLiteral("PRAGMA max_page_count = 2147483646"));
+        return;
+    }
+    // Packed first, so that no free page is left to grow into.
+    exec(QStringLiteral("VACUUM"));
+    QSqlQuery count = exec(QStringLiteral("PRAGMA page_count"));
+    const qint64 pages = count.next() ? count.value(0).toLongLong() : 1;
+    count = QSqlQuery();
+    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+}
+
 void LocalStoreConnection::open()
 {
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw LocalStoreError(
-            QStringLiteral("The folder for the local database could not be created: %1")
-                .arg(QDir::toNativeSeparators(folder)));
     if (!QSqlDatabase::isDriverAvailable(m_driverName))
         throw LocalStoreError(
             QStringLiteral("The local database cannot be used: the SQLite driver \"%1\" is not "
                            "available on this device.")
                 .arg(m_driverName));
 
-    m_database = QSqlDatabase::addDatabase(m_driverName, m_connectionName);
-    m_database.setDatabaseName(m_filePath);
-    if (!m_database.open()) {
-        const QSqlError error = m_database.lastError();
-        close();
-        fail(QStringLiteral("The local database %1 could not be opened")
-                 .arg(QDir::toNativeSeparators(m_filePath)),
-             error);
+    if (m_unavailable.isEmpty()) {
+        std::optional<QSqlError> failure = openFile();
+        if (failure && isDamage(*failure)) {
+            close();
+            const QString setAsideName = setAside();
+            if (m_notice)
+                m_notice(QStringLiteral("The local database could not be read and was set aside as \"%1\"; a new "
+                                        "one was made. Sales queued in the old file, if any, are kept in it.")
+                             .arg(setAsideName));
+            failure = openFile();
+        }
+        if (failure) {
+            close();
+            openInMemory(*failure);
+        }
+    } else {
+        openInMemory(QSqlError());
     }
     m_open = true;
     try {
         migration();
+        journal();
     } catch (...) {
         close();
         throw;
     }
+}
+
+std::optional<QSqlError> LocalStoreConnection::openFile()
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QSqlError(QString(), QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder)),
+                         QSqlError::ConnectionError, QString::number(SqliteCantOpen));
+    m_database = QSqlDatabase::addDatabase(m_driverName, m_connectionName);
+    m_database.setDatabaseName(m_filePath);
+    if (!m_database.open())
+        return m_database.lastError();
+    // SQLite reads nothing before the first statement: a damaged file shows here, a read-only
+    // one when it is first written. Only the first page is read and written, never the whole
+    // file, so opening stays quick however large the store is.
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return query.lastError();
+    const int version = query.value(0).toInt();
+    if (version != 0 && version != LocalStore::schemaVersion)
+        return std::nullopt;  // refused, unchanged, by the migration
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)))
+        return query.lastError();
+    return std::nullopt;
+}
+
+void LocalStoreConnection::openInMemory(const QSqlError &why)
+{
+    if (m_unavailable.isEmpty()) {
+        m_unavailable = QStringLiteral("The local database %1 cannot be used (%2). Online work goes on, but sales "
+                                       "cannot be kept on this device until it can be opened.")
+                            .arg(QDir::toNativeSeparators(m_filePath), reasonText(why));
+        if (m_notice)
+            m_notice(m_unavailable);
+    }
+    m_database = QSqlDatabase::addDatabase(m_driverName, m_connectionName);
+    m_database.setDatabaseName(QStringLiteral(":memory:"));
+    if (!m_database.open()) {
+        const QSqlError error = m_database.lastError();
+        close();
+        fail(QStringLiteral("The local database could not be opened"), error);
+    }
+}
+
+QString LocalStoreConnection::setAside()
+{
+    const QFileInfo file(m_filePath);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString base = file.completeBaseName() + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(file.dir().filePath(base + QStringLiteral(".sqlite"))); ++n)
+        base = file.completeBaseName() + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString target = file.dir().filePath(base + QStringLiteral(".sqlite"));
+    // The journal files belong to the file they were written for; they go along.
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        if (QFileInfo::exists(m_filePath + QLatin1String(suffix)))
+            QFile::rename(m_filePath + QLatin1String(suffix), target + QLatin1String(suffix));
+    }
+    if (!QFile::rename(m_filePath, target))
+        throw LocalStoreError(QStringLiteral("The local database %1 is damaged and could not be set aside.")
+                                  .arg(QDir::toNativeSeparators(m_filePath)),
+                              LocalStoreError::Reason::Unavailable);
+    return QDir::toNativeSeparators(target);
+}
+
+void LocalStoreConnection::recoverDamaged(const QSqlError &error)
+{
+    if (!m_unavailable.isEmpty())
+        return;  // in memory: nothing on disk to set aside
+    close();
+    const QString setAsideName = setAside();
+    const QString text = QStringLiteral("The local database could not be read (%1) and was set aside as \"%2\"; a new "
+                                        "one will be made. Sales queued in the old file, if any, are kept in it. Try "
+                                        "again.")
+                             .arg(reasonText(error), setAsideName);
+    if (m_notice)
+        m_notice(text);
+    throw LocalStoreError(text, LocalStoreError::Reason::Damaged);
 }
 
 void LocalStoreConnection::migration()
@@ -133,6 +300,15 @@ void LocalStoreConnection::migration()
     });
 }
 
+void LocalStoreConnection::journal()
+{
+    // A write-ahead log: a commit is one append (and one flush when it must be durable) instead
+    // of a journal written, flushed and deleted for every statement.
+    QSqlQuery mode = exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    mode.finish();
+    exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
 int LocalStoreConnection::storedVersion()
 {
     QSqlQuery query = exec(QStringLiteral("PRAGMA user_version"));
@@ -143,7 +319,12 @@ int LocalStoreConnection::storedVersion()
 
 void LocalStoreConnection::fail(const QString &what, const QSqlError &error) const
 {
+    if (sqliteCode(error) == SqliteFull)
+        throw LocalStoreError(QStringLiteral("This device's storage is full: the local database could not save the "
+                                             "changes."),
+                              LocalStoreError::Reason::Full);
     const QString detail = error.text().trimmed();
     throw LocalStoreError(detail.isEmpty() ? what + QLatin1Char('.')
-                                           : what + QStringLiteral(": ") + detail);
+                                           : what + QStringLiteral(": ") + detail,
+                          isNoAccess(error) ? LocalStoreError::Reason::Unavailable : LocalStoreError::Reason::Other);
 }

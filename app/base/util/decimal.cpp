@@ -1,12 +1,41 @@
 #include "base/util/decimal.h"
 
+#include <boost/multiprecision/integer.hpp>
+
 #include <charconv>
 
 namespace {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// A text for an error message: a refused number may be a million characters long.
+QString shown(QStringView text)
+{
+    constexpr qsizetype limit = 40;
+    return text.size() <= limit ? text.toString() : text.left(limit).toString() + QStringLiteral("…");
+}
+
+std::optional<DecimalError> tooLong(QStringView text, const QString &role)
+{
+    if (text.size() <= Decimal::maxTextLength())
+        return std::nullopt;
+    return DecimalError(QStringLiteral("%1 has %2 characters, more than the %3 a number may have.")
+                            .arg(role)
+                            .arg(text.size())
+                            .arg(Decimal::maxTextLength()));
+}
+
 }  // namespace
+
+int Decimal::maxTextLength()
+{
+    static const int length = [] {
+        bool ok = false;
+        const int configured = qEnvironmentVariableIntValue("TAVOLY_DECIMAL_MAX_LENGTH", &ok);
+        return ok && configured > 0 ? configured : 1000;
+    }();
+    return length;
+}
 
 Decimal::Decimal(Integer unscaled, int scale) : m_unscaled(std::move(unscaled)), m_scale(scale)
 {
@@ -18,15 +47,15 @@ Decimal::Decimal(Integer unscaled, int scale) : m_unscaled(std::move(unscaled)),
 
 Decimal::Integer Decimal::pow10(int n)
 {
-    Integer result = 1;
+    // By squaring: multiplying by ten n times costs the square of n.
     static const Integer ten = 10;
-    for (int i = 0; i < n; ++i)
-        result *= ten;
-    return result;
+    return n <= 0 ? Integer(1) : boost::multiprecision::pow(ten, static_cast<unsigned>(n));
 }
 
 std::optional<Decimal> Decimal::tryParse(QStringView text)
 {
+    if (text.size() > maxTextLength())
+        return std::nullopt;
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
@@ -63,9 +92,11 @@ std::optional<Decimal> Decimal::tryParse(QStringView text)
 
 Decimal Decimal::parse(QStringView text)
 {
+    if (std::optional<DecimalError> refusal = tooLong(text, QStringLiteral("A number")))
+        throw *refusal;
     if (auto value = tryParse(text))
         return *value;
-    throw DecimalError(QStringLiteral("\"%1\" is not a valid number.").arg(text.toString()));
+    throw DecimalError(QStringLiteral("\"%1\" is not a valid number.").arg(shown(text)));
 }
 
 Decimal Decimal::fromJson(const Json &value, const QString &what)
@@ -73,9 +104,11 @@ Decimal Decimal::fromJson(const Json &value, const QString &what)
     const QString role = what.isEmpty() ? QStringLiteral("A number") : what;
     if (value.is_string()) {
         const QString text = json::toQString(value.get_ref<const std::string &>()).trimmed();
+        if (std::optional<DecimalError> refusal = tooLong(text, role))
+            throw *refusal;
         if (auto parsed = tryParse(text))
             return *parsed;
-        throw DecimalError(QStringLiteral("%1 is not a valid number: \"%2\".").arg(role, text));
+        throw DecimalError(QStringLiteral("%1 is not a valid number: \"%2\".").arg(role, shown(text)));
     }
     if (value.is_number_integer()) {
         if (value.is_number_unsigned())

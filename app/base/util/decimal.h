@@ -32,8 +32,15 @@ public:
     Decimal(long long value) : m_unscaled(value) {}   // NOLINT
     Decimal(Integer unscaled, int scale);
 
+    // The longest decimal text read, sign and point included: the setting
+    // TAVOLY_DECIMAL_MAX_LENGTH, 1,000 characters when unset. No amount or quantity comes near
+    // it, and every step of exact arithmetic grows with the number of digits, so a longer text
+    // (a hostile reply, a pasted file) is refused instead of holding up the screen.
+    static int maxTextLength();
+
     // Strict reading of decimal text: an optional sign, digits, an optional point with digits.
-    // No blanks, no grouping, no exponent. Throws DecimalError naming the text.
+    // No blanks, no grouping, no exponent, at most maxTextLength() characters. Throws
+    // DecimalError naming the text.
     static Decimal parse(QStringView text);
     static Decimal parse(const char *text) { return parse(QString::fromUtf8(text)); }
     static std::optional<Decimal> tryParse(QStringView text);

@@ -77,6 +77,9 @@ QString describeHttp(const HttpFailure &failure)
     if (const Json *value = std::get_if<Json>(&body); value && value->is_object())
         return objectLines(*value);
     if (!failure.hasReply()) {
+        // A reply came and was refused: saying the server cannot be reached would be wrong.
+        if (failure.isUnusableReply())
+            return failure.message();
         if (failure.request().headers.contains("X-Native-Local"))
             return QStringLiteral("The saved phone/PC workspace did not respond (") + failure.kindName()
                    + QStringLiteral("). Existing records are retained. This is a local workspace error.");

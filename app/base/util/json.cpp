@@ -1,20 +1,85 @@
 #include "base/util/json.h"
 
+namespace {
+
+// Counts the nesting of arrays and objects outside strings, in one pass over the bytes and
+// before anything is built from them.
+bool nestsTooDeep(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if ((c == '[' || c == '{') && ++depth > json::MaxDepth)
+            return true;
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return false;
+}
+
+JsonError tooDeep()
+{
+    return JsonError(QStringLiteral("The reply could not be read: it is not a valid reply (nested more than %1 "
+                                    "levels deep).")
+                         .arg(json::MaxDepth));
+}
+
+// The library's own failures in the project's words; they never reach the user as they are.
+JsonError refusal(const Json::exception &error)
+{
+    if (const auto *syntax = dynamic_cast<const Json::parse_error *>(&error))
+        return JsonError(QStringLiteral("The reply could not be read (invalid JSON at byte %1).")
+                             .arg(static_cast<qulonglong>(syntax->byte)));
+    if (dynamic_cast<const Json::out_of_range *>(&error))
+        return JsonError(QStringLiteral("The reply could not be read: it holds a number too large to use."));
+    return JsonError(QStringLiteral("The reply could not be read."));
+}
+
+}  // namespace
+
 namespace json {
 
 Json parse(const QByteArray &bytes)
 {
+    if (nestsTooDeep(bytes))
+        throw tooDeep();
     try {
         return Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::parse_error &error) {
-        throw JsonError(QStringLiteral("The reply could not be read (invalid JSON at byte %1).")
-                            .arg(static_cast<qulonglong>(error.byte)));
+    } catch (const Json::exception &error) {
+        throw refusal(error);
     }
 }
 
 Json parseOrDiscarded(const QByteArray &bytes)
 {
+    if (nestsTooDeep(bytes))
+        return Json(Json::value_t::discarded);
     return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+}
+
+std::optional<Json> parseIfJson(const QByteArray &bytes)
+{
+    if (nestsTooDeep(bytes))
+        throw tooDeep();
+    try {
+        return Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::parse_error &) {
+        return std::nullopt;  // not JSON: text for the caller to take as it is
+    } catch (const Json::exception &error) {
+        throw refusal(error);
+    }
 }
 
 QByteArray toBytes(const Json &value)

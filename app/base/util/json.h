@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 #include "base/util/app_error.h"
 
 // Records travel as JSON objects whose key order matters: replies are shown in the server's
@@ -21,10 +23,20 @@ public:
 
 namespace json {
 
-// Parses UTF-8 JSON text; throws JsonError with a readable message on bad input.
+// Arrays and objects nested deeper than this are refused when JSON is read. A value is copied,
+// written out and described by recursion, and a reply nested 100,000 levels deep (some 200 KB)
+// would overflow the stack; no record of the platform nests more than a few levels.
+inline constexpr int MaxDepth = 512;
+
+// Parses UTF-8 JSON text; throws JsonError with a readable message on bad input, on nesting
+// deeper than MaxDepth and on a number past the range of a double (1e9999).
 Json parse(const QByteArray &bytes);
 // Like parse, but answers a discarded value instead of throwing.
 Json parseOrDiscarded(const QByteArray &bytes);
+// For bytes that may or may not be JSON (a reply body): the value, or nothing when the bytes are
+// not JSON at all (an HTML page, plain text). JSON this system refuses to hold, nested too deep or
+// with a number out of range, throws JsonError.
+std::optional<Json> parseIfJson(const QByteArray &bytes);
 
 // Compact UTF-8 serialisation; the same value always gives the same bytes.
 QByteArray toBytes(const Json &value);

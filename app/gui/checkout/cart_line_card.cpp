@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "base/checkout/money.h"
 #include "gui/checkout/till_icons.h"
@@ -17,7 +16,7 @@ QToolButton *iconButton(TillIcon icon, const QString &name, const QColor &color,
 {
     auto *button = new QToolButton(parent);
     button->setIcon(tillIcon(icon, color));
-    button->setIconSize(QSize(20, 20));
+    button->setIconSize(QSize(16, 16));
     button->setToolTip(name);
     button->setAccessibleName(name);
     button->setAutoRaise(true);
@@ -38,52 +37,48 @@ CartLineCard::CartLineCard(const QString &productId, const CartLine &line, Optio
     if (m_editable)
         setCursor(Qt::PointingHandCursor);
 
+    // One dense row, so that a sale of several lines stays in view beside the payment: the
+    // name with "quantity x price", the line total and the line's buttons.
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 6, 8);
-    row->setSpacing(8);
-    auto *text = new QVBoxLayout();
-    text->setSpacing(2);
+    row->setContentsMargins(10, 1, 2, 1);
+    row->setSpacing(6);
     auto *title = new QLabel(line.name, this);
     title->setObjectName(QStringLiteral("line-title"));
-    title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    text->addWidget(title);
+    title->setToolTip(line.name);
+    // A long name is cut at the card's edge rather than widening the panel.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(title, 1);
     m_subtitle = new QLabel(line.subtitle(), this);
     m_subtitle->setObjectName(QStringLiteral("line-subtitle"));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
-    text->addWidget(m_subtitle);
-    auto *actions = new QHBoxLayout();
-    actions->setSpacing(2);
-    m_edit = new QPushButton(tillIcon(TillIcon::Edit, theme.scheme.primary), QStringLiteral("Edit price"), this);
-    m_edit->setObjectName(QStringLiteral("line-edit"));
-    m_edit->setAccessibleName(m_edit->text());
-    m_edit->setToolTip(QStringLiteral("Edit the quantity or agreed unit price"));
-    m_edit->setProperty(ThemeRole::ButtonVariant, "text");
-    m_edit->setEnabled(m_editable);
-    actions->addWidget(m_edit);
-    if (options.offersStaff) {
-        m_staff = iconButton(TillIcon::AssignStaff, QStringLiteral("Assign service staff"), theme.scheme.primary, this);
-        m_staff->setObjectName(QStringLiteral("line-staff"));
-        m_staff->setEnabled(options.staffEnabled);
-        actions->addWidget(m_staff);
-        connect(m_staff, &QToolButton::clicked, this, [this] { Q_EMIT staffRequested(m_productId); });
-    }
-    actions->addStretch(1);
-    text->addLayout(actions);
-    row->addLayout(text, 1);
-
-    auto *right = new QVBoxLayout();
-    m_remove = iconButton(TillIcon::Close, QStringLiteral("Remove line"), theme.scheme.onSurfaceVariant, this);
-    m_remove->setObjectName(QStringLiteral("line-remove"));
-    m_remove->setEnabled(m_editable);
-    right->addWidget(m_remove, 0, Qt::AlignRight);
+    row->addWidget(m_subtitle);
     m_total = new QLabel(QStringLiteral("KES ") + money::amountText(line.total()), this);
     m_total->setObjectName(QStringLiteral("line-total"));
     m_total->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    right->addStretch(1);
-    right->addWidget(m_total, 0, Qt::AlignRight);
-    row->addLayout(right);
+    row->addWidget(m_total);
+    m_edit = new QPushButton(tillIcon(TillIcon::Edit, theme.scheme.primary), QString(), this);
+    m_edit->setObjectName(QStringLiteral("line-edit"));
+    // Every card has these buttons: each names its product, so a list of them reads apart.
+    m_edit->setAccessibleName(QStringLiteral("Edit price of %1").arg(line.name));
+    m_edit->setToolTip(QStringLiteral("Edit price: the quantity or agreed unit price"));
+    m_edit->setProperty(ThemeRole::ButtonVariant, "text");
+    m_edit->setStyleSheet(QStringLiteral("QPushButton { min-height: 22px; min-width: 22px; padding: 0px 2px; }"));
+    m_edit->setEnabled(m_editable);
+    row->addWidget(m_edit);
+    if (options.offersStaff) {
+        m_staff = iconButton(TillIcon::AssignStaff, QStringLiteral("Assign service staff"), theme.scheme.primary, this);
+        m_staff->setObjectName(QStringLiteral("line-staff"));
+        m_staff->setEnabled(options.staffEnabled);
+        row->addWidget(m_staff);
+        connect(m_staff, &QToolButton::clicked, this, [this] { Q_EMIT staffRequested(m_productId); });
+    }
+    m_remove = iconButton(TillIcon::Close, QStringLiteral("Remove %1").arg(line.name), theme.scheme.onSurfaceVariant,
+                          this);
+    m_remove->setObjectName(QStringLiteral("line-remove"));
+    m_remove->setEnabled(m_editable);
+    row->addWidget(m_remove);
 
     connect(m_edit, &QPushButton::clicked, this, [this] { Q_EMIT editRequested(m_productId); });
     connect(m_remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(m_productId); });

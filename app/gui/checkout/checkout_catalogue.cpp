@@ -1,7 +1,9 @@
 #include "gui/checkout/checkout_catalogue.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -33,6 +35,7 @@ public:
         setStyleSheet(QStringLiteral("#product-row { background: %1; border: 1px solid %2; border-radius: 10px;"
                                      " padding: 0px; text-align: left; min-height: 56px; }"
                                      "#product-row:hover { border-color: %3; }"
+                                     "#product-row:focus { border: 2px solid %3; }"
                                      "#product-row QLabel { background: transparent; }")
                           .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
                                theme.scheme.primary.name()));
@@ -140,6 +143,7 @@ public:
         setStyleSheet(QStringLiteral("#product-row { background: %1; border: 1px solid %2; border-radius: 10px;"
                                      " padding: 0px; text-align: left; }"
                                      "#product-row:hover { border-color: %3; }"
+                                     "#product-row:focus { border: 2px solid %3; }"
                                      "#product-row QLabel { background: transparent; }")
                           .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
                                theme.scheme.primary.name()));
@@ -186,6 +190,9 @@ public:
 private:
     Json m_product;
 };
+
+// The position in the shown items that a card's button stands for.
+constexpr const char *kPositionProperty = "cataloguePosition";
 
 }  // namespace
 
@@ -273,10 +280,10 @@ void CheckoutCatalogue::setShowImages(bool show)
     rebuild();
 }
 
-void CheckoutCatalogue::setProducts(const Json &products, const std::vector<qsizetype> &matches,
+void CheckoutCatalogue::setProducts(const CompactList &products, const std::vector<qsizetype> &matches,
                                     const QString &currency, const QHash<QString, QString> &stock)
 {
-    m_products = &products;
+    m_products = products;
     m_matches = matches;
     m_currency = currency;
     m_stock = stock;
@@ -285,9 +292,7 @@ void CheckoutCatalogue::setProducts(const Json &products, const std::vector<qsiz
 
 void CheckoutCatalogue::refilter()
 {
-    if (!m_products)
-        return;
-    const QStringList &categories = m_filter.categories(*m_products, m_matches);
+    const QStringList &categories = m_filter.categories(m_products, m_matches);
     m_category->clear();
     m_category->addItem(QStringLiteral("All categories"), QString());
     for (const QString &category : categories)
@@ -295,10 +300,10 @@ void CheckoutCatalogue::refilter()
     m_category->setCurrentIndex(std::max(0, m_category->findData(m_filter.category())));
     m_category->setVisible(!categories.isEmpty());
     m_categoryLabel->setVisible(!categories.isEmpty());
-    std::vector<qsizetype> shown = m_filter.shown(*m_products, m_matches);
+    std::vector<qsizetype> shown = m_filter.shown(m_products, m_matches);
     // The till redraws on every keystroke in its payment fields: the items in view are built
     // again only when what the picker shows changed.
-    if (shown == m_shown && m_drawnFrom == m_products && m_drawnRows == m_list->rowCount())
+    if (shown == m_shown && m_drawnFrom.isSameAs(m_products) && m_drawnRows == m_list->rowCount())
         return;
     m_shown = std::move(shown);
     m_drawnFrom = m_products;
@@ -341,7 +346,7 @@ QWidget *CheckoutCatalogue::makeCard(int row)
             line->addStretch(1);
             continue;
         }
-        const Json &product = (*m_products)[std::size_t(m_shown[std::size_t(position)])];
+        const Json product = m_products[std::size_t(m_shown[std::size_t(position)])].json();
         QPushButton *item = nullptr;
         if (m_showImages) {
             auto *tile = new ProductTile(product, m_currency, narrow, strip);
@@ -353,11 +358,10 @@ QWidget *CheckoutCatalogue::makeCard(int row)
             item = card;
         }
         item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        item->setProperty(kPositionProperty, position);
+        item->installEventFilter(this);
         line->addWidget(item, 1);
-        connect(item, &QPushButton::clicked, this, [this, product] {
-            if (!m_locked)
-                Q_EMIT productChosen(product);
-        });
+        connect(item, &QPushButton::clicked, this, [this, position] { choose(position); });
     }
     return strip;
 }
@@ -371,17 +375,86 @@ void CheckoutCatalogue::resizeEvent(QResizeEvent *event)
 
 std::optional<Json> CheckoutCatalogue::shownProduct(int position) const
 {
-    if (!m_products || position < 0 || position >= int(m_shown.size()))
+    if (position < 0 || position >= int(m_shown.size()))
         return std::nullopt;
-    return (*m_products)[std::size_t(m_shown[std::size_t(position)])];
+    return m_products[std::size_t(m_shown[std::size_t(position)])].json();
 }
 
 QStringList CheckoutCatalogue::shownNames() const
 {
     QStringList names;
-    if (!m_products)
-        return names;
-    for (const qsizetype index : m_shown)
-        names.append(productLookup::displayName((*m_products)[std::size_t(index)]));
+    for (const qsizetype index : m_shown) {
+        const CompactRecord product = m_products[std::size_t(index)];
+        const QString displayName = product.text("display_name");
+        names.append(displayName.isEmpty() ? product.text("name") : displayName);
+    }
     return names;
+}
+
+void CheckoutCatalogue::choose(int position)
+{
+    if (m_locked)
+        return;
+    if (const std::optional<Json> product = shownProduct(position))
+        Q_EMIT productChosen(*product);
+}
+
+void CheckoutCatalogue::focusItem(int position)
+{
+    if (position < 0 || position >= int(m_shown.size()) || m_columns <= 0)
+        return;
+    const int row = position / m_columns;
+    m_list->scrollToRow(row);
+    QWidget *strip = m_list->cardAt(row);
+    if (!strip)
+        return;
+    for (QPushButton *item : strip->findChildren<QPushButton *>(QStringLiteral("product-row"))) {
+        if (item->property(kPositionProperty).toInt() == position) {
+            item->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+int CheckoutCatalogue::focusedPosition() const
+{
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused->objectName() != QLatin1String("product-row") || !isAncestorOf(focused))
+        return -1;
+    const QVariant position = focused->property(kPositionProperty);
+    return position.isValid() ? position.toInt() : -1;
+}
+
+bool CheckoutCatalogue::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QVariant held = watched->property(kPositionProperty);
+    if ((key->modifiers() & ~Qt::KeypadModifier) || !held.isValid())
+        return QWidget::eventFilter(watched, event);
+    const int position = held.toInt();
+    const int last = int(m_shown.size()) - 1;
+    switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        focusItem(qMin(position + 1, last));
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        if (position == 0)
+            Q_EMIT leaveRequested();
+        else
+            focusItem(position - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        choose(position);
+        return true;
+    case Qt::Key_Escape:
+        Q_EMIT leaveRequested();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/checkout/catalogue_filter.h"
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class QComboBox;
@@ -18,7 +19,9 @@ class VirtualCardList;
 
 // The till's picker: the search result as a grid of pictures or a compact list, narrowed by item
 // kind and category; a tap on an item adds it. Only the items in view are built as widgets, so a
-// catalogue of a hundred thousand products scrolls as quickly as one of a dozen.
+// catalogue of a hundred thousand products scrolls as quickly as one of a dozen. By keyboard,
+// Up and Down (Left and Right in the grid too) step through the items in order, Enter adds the
+// one in focus, and Escape or Up from the first item hands the focus back (leaveRequested).
 class CheckoutCatalogue : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +37,7 @@ public:
 
     // The till's search result (indexes into products), the business currency and the stock text
     // of each product in the till's branch.
-    void setProducts(const Json &products, const std::vector<qsizetype> &matches, const QString &currency,
+    void setProducts(const CompactList &products, const std::vector<qsizetype> &matches, const QString &currency,
                      const QHash<QString, QString> &stock);
     void setLocked(bool locked) { m_locked = locked; }
 
@@ -50,22 +53,30 @@ public:
     const std::vector<qsizetype> &shown() const { return m_shown; }
     std::optional<Json> shownProduct(int position) const;
     QStringList shownNames() const;
+    // Brings the item at a position into view and gives it the keyboard focus.
+    void focusItem(int position);
+    // The position of the item that has the keyboard focus, or -1.
+    int focusedPosition() const;
 
 Q_SIGNALS:
     void productChosen(const Json &product);
+    // Escape, or Up on the first item: the keyboard goes back to where the search is typed.
+    void leaveRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refilter();
     void rebuild();
     QWidget *makeCard(int row);
+    void choose(int position);
     int rowHeight() const;
 
-    // The Session's product list of the last redraw; the till hands it again on every change.
-    const Json *m_products = nullptr;
-    const Json *m_drawnFrom = nullptr;
+    // The Session's product list of the last redraw (a shared handle, not a copy).
+    CompactList m_products;
+    CompactList m_drawnFrom;
     int m_drawnRows = -1;
     std::vector<qsizetype> m_matches;
     std::vector<qsizetype> m_shown;

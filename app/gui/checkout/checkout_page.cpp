@@ -30,6 +30,35 @@
 
 namespace {
 
+// The quantity text of each product's first stock row in a branch.
+QHash<QString, QString> stockIn(const CompactList &stock, const QString &branch)
+{
+    QHash<QString, QString> here;
+    const QByteArray wanted = branch.toUtf8();
+    for (const CompactRecord row : stock) {
+        if (row.view("branch") != std::string_view(wanted.constData(), std::size_t(wanted.size())))
+            continue;
+        const QString product = row.text("product");
+        if (!here.contains(product))
+            here.insert(product, row.text("quantity"));
+    }
+    return here;
+}
+
+}  // namespace
+
+namespace {
+
+// The cashier's next input after a dialog of the till is the next scan: the till's window is
+// active again and its scan field has the focus.
+void backToScanning(const QPointer<CheckoutPage> &page)
+{
+    if (!page || !page->isVisible())
+        return;
+    page->window()->activateWindow();
+    page->focusEntry();
+}
+
 QCoro::Task<bool> askAge(QPointer<CheckoutPage> page, QString minimumAge)
 {
     if (!page)
@@ -40,6 +69,7 @@ QCoro::Task<bool> askAge(QPointer<CheckoutPage> page, QString minimumAge)
     const int result = co_await std::move(answering);
     if (guard)
         guard->deleteLater();
+    backToScanning(page);
     co_return result == QDialog::Accepted;
 }
 
@@ -56,6 +86,7 @@ QCoro::Task<std::optional<QString>> askStaff(QPointer<CheckoutPage> page, Json o
         chosen = guard->chosenId();
         guard->deleteLater();
     }
+    backToScanning(page);
     co_return chosen;
 }
 
@@ -67,6 +98,7 @@ QCoro::Task<std::optional<QStringList>> askSerials(QPointer<CheckoutPage> page, 
     QCoro::Task<std::optional<QStringList>> picking =
         selectStockSerials(page, std::move(api), branch, product, quantity, title);
     const std::optional<QStringList> chosen = co_await std::move(picking);
+    backToScanning(page);
     co_return chosen;
 }
 
@@ -76,7 +108,9 @@ QCoro::Task<std::optional<Json>> askPrompt(QPointer<CheckoutPage> page, std::sha
     if (!page)
         co_return std::nullopt;
     QCoro::Task<std::optional<Json>> prompting = requestDarajaPayment(page, std::move(api), phone, std::move(sale));
-    co_return co_await std::move(prompting);
+    std::optional<Json> paid = co_await std::move(prompting);
+    backToScanning(page);
+    co_return paid;
 }
 
 QCoro::Task<> showReceipt(QPointer<CheckoutPage> page, std::shared_ptr<Api> api, ReceiptRequest request)
@@ -85,6 +119,7 @@ QCoro::Task<> showReceipt(QPointer<CheckoutPage> page, std::shared_ptr<Api> api,
         co_return;
     QCoro::Task<> showing = openCheckoutReceipt(page, std::move(api), std::move(request));
     co_await std::move(showing);
+    backToScanning(page);
 }
 
 QCoro::Task<> showOffline(QPointer<CheckoutPage> page, std::shared_ptr<Api> api, QString userId,
@@ -96,6 +131,7 @@ QCoro::Task<> showOffline(QPointer<CheckoutPage> page, std::shared_ptr<Api> api,
                                                request.cashierName, std::move(request.products),
                                                std::move(request.sale), userId);
     co_await std::move(showing);
+    backToScanning(page);
 }
 
 // Runs a till operation to its end; a failure it lets through is told to the cashier.
@@ -136,10 +172,12 @@ QPushButton *segment(TillIcon icon, const QString &text, QWidget *parent)
 CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     : QWidget(parent),
       m_session(context.session ? context.session : &session_provider::session()),
-      m_context(context)
+      m_context(context),
+      m_stockHere(stockIn)
 {
     setObjectName(QStringLiteral("CheckoutPage"));
     m_till = CheckoutTill::open(m_session, context.document, hooks());
+    m_stockHere.setOnReady([this] { refreshCatalogue(); });
 
     m_stack = new QStackedLayout(this);
     m_body = new QWidget(this);
@@ -181,12 +219,18 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     QWidget *toolbarSlot = m_cart->receiptToolbarSlot();
     m_extras = new TillExtras(m_till, m_session, this, m_catalogue->scanField(),
                               [this](const QString &text, bool isError) { m_catalogue->setHint(text, isError); });
-    toolbarSlot->layout()->addWidget(m_extras->bar());
+    m_extras->setBackToEntry([this] { focusEntry(); });
+    // The extras' icons and the receipt buttons share one row.
+    auto *toolbarRow = new QWidget(toolbarSlot);
+    auto *toolbarLine = new QHBoxLayout(toolbarRow);
+    toolbarLine->setContentsMargins(0, 0, 0, 0);
+    toolbarLine->setSpacing(4);
+    toolbarLine->addWidget(m_extras->bar());
+    toolbarLine->addWidget(new ReceiptTillToolbar(m_session->api(), m_session->userId(), true, toolbarRow), 1);
+    toolbarSlot->layout()->addWidget(toolbarRow);
     // The camera belongs to the scanning header, which a narrow window shows in the Browse tab.
     if (auto *header = qobject_cast<QBoxLayout *>(m_catalogue->layout()))
         header->insertWidget(1, m_extras->cameraButton());
-    toolbarSlot->layout()->addWidget(
-        new ReceiptTillToolbar(m_session->api(), m_session->userId(), true, toolbarSlot));
 
     m_returnables = new ReturnablesTillPage(this);
     m_stack->addWidget(m_returnables);
@@ -211,16 +255,20 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     connect(m_cart, &TillCartPanel::inputsEdited, this, &CheckoutPage::redraw);
     connect(m_session, &Session::changed, this, &CheckoutPage::redraw);
 
+    // The till's keys work whenever the till is the page on screen, wherever the focus is in
+    // its window (a shortcut of a hidden page does not fire).
     auto *scanKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    scanKey->setContext(Qt::WidgetWithChildrenShortcut);
+    scanKey->setContext(Qt::WindowShortcut);
     connect(scanKey, &QShortcut::activated, this, [this] {
+        if (showsReturnables())
+            return;
         if (!m_wide)
             showCart(false);
         m_catalogue->setCompactHeader(false);
         m_catalogue->scanField()->setFocus(Qt::ShortcutFocusReason);
     });
     auto *completeKey = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    completeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    completeKey->setContext(Qt::WindowShortcut);
     connect(completeKey, &QShortcut::activated, this, &CheckoutPage::completeByKey);
 
     redraw();
@@ -336,34 +384,18 @@ void CheckoutPage::showReturnables(bool shown)
     m_stack->setCurrentWidget(shown ? static_cast<QWidget *>(m_returnables) : m_body);
 }
 
-void CheckoutPage::refreshStock()
-{
-    const Json &stock = m_session->stock();
-    if (m_stockRead.isSameAs(stock) && m_stockBranch == m_session->branch())
-        return;
-    m_stockRead.remember(stock);
-    m_stockBranch = m_session->branch();
-    m_stockHere.clear();
-    const Json branch = json::fromQString(m_stockBranch.value_or(QString()));
-    for (const Json &row : stock) {
-        // Compared as JSON first: most rows are of other branches and need no conversion.
-        const Json &rowBranch = json::at(row, "branch");
-        const bool here = rowBranch.is_string() ? rowBranch == branch
-                                                : json::text(rowBranch) == m_stockBranch.value_or(QString());
-        if (!here)
-            continue;
-        const QString product = json::textAt(row, "product");
-        if (!m_stockHere.contains(product))
-            m_stockHere.insert(product, json::textAt(row, "quantity"));
-    }
-}
-
 void CheckoutPage::refreshCatalogue()
 {
-    refreshStock();
+    // While the stock of a new list is read on a worker, the quantities of the list before stay
+    // on show rather than a flash of "No stock here".
+    static const QHash<QString, QString> noStock;
+    const QHash<QString, QString> *stock = m_stockHere.value(m_session->stock(), m_session->branch().value_or(QString()));
+    if (!stock)
+        stock = m_stockHere.last() ? m_stockHere.last() : &noStock;
     const std::optional<Json> &business = m_session->selected();
     m_catalogue->setCurrency(business ? json::textAt(*business, "currency") : QString());
-    m_catalogue->showProducts(m_session->products(), m_till->matchingProducts(m_searchText), m_stockHere);
+    m_catalogue->showProducts(m_session->products(), m_till->matchingProducts(m_searchText), *stock,
+                              m_till->searchIndexing());
 }
 
 void CheckoutPage::redraw()
@@ -415,7 +447,7 @@ void CheckoutPage::editLine(const QString &productId)
     const CartLine *line = m_till->cart().find(productId);
     if (!line || !m_till->controls().lineEditsEnabled)
         return;
-    const Json *product = productLookup::find(m_session->products(), productId);
+    const std::optional<Json> product = productLookup::find(m_session->products(), productId);
     if (!product) {
         message(this, QStringLiteral("\"%1\" is no longer in the catalogue, so its line cannot be changed. "
                                      "Refresh the products or remove the line.")
@@ -427,6 +459,7 @@ void CheckoutPage::editLine(const QString &productId)
         if (result == QDialog::Accepted && dialog->changedLine())
             m_till->replaceLine(productId, *dialog->changedLine());
         dialog->deleteLater();
+        focusEntry();
     });
     dialog->open();
 }
@@ -438,11 +471,53 @@ void CheckoutPage::assignStaff(const QString &productId)
 
 void CheckoutPage::completeSale()
 {
-    run(m_till->complete(m_till->total()));
+    run(completeAndStartAgain(QPointer<CheckoutPage>(this), m_till));
+}
+
+QCoro::Task<> CheckoutPage::completeAndStartAgain(QPointer<CheckoutPage> page, std::shared_ptr<CheckoutTill> till)
+{
+    QCoro::Task<> completing = till->complete(till->total());
+    co_await std::move(completing);
+    if (!page || !till->isShown() || !till->cart().isEmpty())
+        co_return;
+    // The sale is recorded: the next one starts at the top of the panel, with the scan field.
+    page->m_cart->scrollToTop();
+    page->focusEntry();
 }
 
 void CheckoutPage::completeByKey()
 {
-    if (m_till->controls().completeByKeyAllowed)
+    if (!showsReturnables() && m_till->controls().completeByKeyAllowed)
         completeSale();
+}
+
+void CheckoutPage::focusEntry()
+{
+    if (!isVisible() || showsReturnables())
+        return;
+    QLineEdit *scan = m_catalogue->scanField();
+    if (m_catalogue->isVisible() && scan->isVisible() && scan->isEnabled())
+        scan->setFocus(Qt::OtherFocusReason);
+    else if (m_catalogue->isVisible())
+        m_catalogue->searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+void CheckoutPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    focusEntry();
+}
+
+bool CheckoutPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window is active again, after a dialog or another program: back to the scan field.
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate)
+        focusEntry();
+    return QWidget::eventFilter(watched, event);
 }

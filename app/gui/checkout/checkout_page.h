@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/checkout/checkout_till.h"
-#include "base/checkout/list_identity.h"
+#include "base/checkout/worker_built.h"
 #include "gui/shell/page_context.h"
 
 class QPushButton;
@@ -21,7 +21,8 @@ class TillExtras;
 // the Session and draws it; the dialogs, messages and receipts the till asks for are shown here.
 // A page body wider than 750 pixels shows the catalogue and the sale side by side; a narrower
 // one shows them as "Browse" and "Cart" tabs. F2 goes to the scan field and F8 completes the
-// sale (never while the till is locked).
+// sale (never while the till is locked), whenever the till is the page on screen; the focus
+// returns to the scan field whenever the till is shown again.
 class CheckoutPage : public QWidget {
     Q_OBJECT
 public:
@@ -46,23 +47,29 @@ public:
     QPushButton *reviewButton() const { return m_review; }
     TillExtras *extras() const { return m_extras; }
 
+    // Puts the keyboard focus where the next input goes: the scan field, or the search while
+    // the scan field is locked or folded away.
+    void focusEntry();
+
 public Q_SLOTS:
     void redraw();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CheckoutTill::Hooks hooks();
     void arrange();
     void refreshCatalogue();
-    void refreshStock();
     void showCart(bool cart);
     void addFromSearch(const QString &text);
     void scanCode(const QString &text);
     void editLine(const QString &productId);
     void assignStaff(const QString &productId);
     void completeSale();
+    static QCoro::Task<> completeAndStartAgain(QPointer<CheckoutPage> page, std::shared_ptr<CheckoutTill> till);
     void completeByKey();
     void showReturnables(bool shown);
     void run(QCoro::Task<> task);
@@ -80,12 +87,11 @@ private:
     QPushButton *m_review = nullptr;
     ReturnablesTillPage *m_returnables = nullptr;
     TillExtras *m_extras = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     bool m_wide = true;
     bool m_showCart = false;
     QString m_searchText;
     // The quantity text of each product's stock row in the till's branch, for the catalogue,
-    // read again only when the stock list or the branch changes.
-    QHash<QString, QString> m_stockHere;
-    ListIdentity m_stockRead;
-    std::optional<QString> m_stockBranch;
+    // read again (on a worker for a big list) only when the stock list or the branch changes.
+    WorkerBuilt<QHash<QString, QString>> m_stockHere;
 };

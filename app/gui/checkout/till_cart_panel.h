@@ -9,22 +9,26 @@
 
 class CartLineCard;
 class CheckoutTill;
+class FittingScrollArea;
 class QComboBox;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class TillPaymentPanel;
 
-// The sale side of the till: a scrolling column with containers and deposits, the place of the
-// receipt toolbar, branch, till device and shift, the cart lines and the customer and payment
-// inputs; under it, always in view however long the sale, the total with its tax and
-// "Complete sale".
+// The sale side of the till: a header with containers and deposits, the place of the receipt
+// toolbar, branch, till device and shift; the cart lines, scrolling on their own; the customer
+// and payment inputs; and under them, always in view however long the sale, the total with its
+// tax, the change and "Complete sale".
 class TillCartPanel : public QWidget {
     Q_OBJECT
 public:
     TillCartPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent);
 
     void refresh(const TillControls &controls);
+    // Back to the first line and the first payment input, as a new sale starts.
+    void scrollToTop();
     // Beside the catalogue the panel has a line on its left.
     void setBordered(bool bordered);
 
@@ -63,6 +67,9 @@ private:
     QComboBox *m_device = nullptr;
     QPushButton *m_openShift = nullptr;
     QLabel *m_emptyCart = nullptr;
+    QScrollArea *m_linesScroll = nullptr;
+    FittingScrollArea *m_paymentScroll = nullptr;
+    bool m_followEnd = false;  // a line was just added: keep the last line in view
     QWidget *m_lines = nullptr;
     QVBoxLayout *m_linesLayout = nullptr;
     QList<CartLineCard *> m_cards;

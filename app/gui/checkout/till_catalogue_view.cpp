@@ -2,20 +2,17 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "gui/catalogue/catalogue_thumbnail.h"
-#include "base/checkout/money.h"
-#include "base/checkout/product_lookup.h"
 #include "gui/checkout/checkout_catalogue.h"
 #include "gui/checkout/till_icons.h"
 #include "gui/kit/apply_theme.h"
-#include "base/util/decimal.h"
+#include "gui/kit/field_icon.h"
+#include "gui/kit/spoken_text.h"
 
 namespace {
 
@@ -76,8 +73,9 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
     m_scanAdd->setAutoRaise(true);
     scanRow->addWidget(m_scanAdd);
     scanColumn->addLayout(scanRow);
-    m_hint = new QLabel(QString::fromLatin1(kScanHint), m_scanPanel);
+    m_hint = new QLabel(m_scanPanel);
     m_hint->setObjectName(QStringLiteral("scan-hint"));
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
     scanColumn->addWidget(m_hint);
     outer->addWidget(m_scanPanel);
@@ -85,7 +83,12 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
 
     m_search = labelledField(QStringLiteral("Search product, size, colour, code or barcode"), this);
     m_search->setObjectName(QStringLiteral("search-field"));
-    m_search->addAction(tillIcon(TillIcon::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    addFieldIcon(m_search)->setPixmap(
+        tillIcon(TillIcon::Search, theme.scheme.onSurfaceVariant).pixmap(FieldIconSize, FieldIconSize));
+    // The field's own clear button is an action of the field: its text is the button's name.
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QStringLiteral("Clear search"));
+    m_search->installEventFilter(this);
     outer->addWidget(m_search);
 
     m_summary = new QLabel(this);
@@ -96,6 +99,8 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
     m_picker = new CheckoutCatalogue(this);
     outer->addWidget(m_picker, 1);
     connect(m_picker, &CheckoutCatalogue::productChosen, this, &TillCatalogueView::productChosen);
+    connect(m_picker, &CheckoutCatalogue::leaveRequested, this,
+            [this] { m_search->setFocus(Qt::BacktabFocusReason); });
 
     connect(m_scanToggle, &QToolButton::toggled, m_scanPanel, &QWidget::setVisible);
     connect(m_search, &QLineEdit::textChanged, this, &TillCatalogueView::searchChanged);
@@ -119,9 +124,21 @@ void TillCatalogueView::setHint(const QString &text, bool isError)
 {
     m_hintIsError = isError;
     const AppTheme theme = themeOf(this);
-    m_hint->setText(text);
+    showSpokenText(m_hint, text);
     m_hint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
                               .arg(isError ? theme.scheme.error.name() : QStringLiteral("#5B7083")));
+}
+
+void TillCatalogueView::setLocked(bool locked)
+{
+    m_scan->setEnabled(!locked);
+    m_scanAdd->setEnabled(!locked);
+    m_picker->setLocked(locked);
+}
+
+void TillCatalogueView::setCurrency(const QString &currency)
+{
+    m_currency = currency.isEmpty() ? QStringLiteral("KES") : currency;
 }
 
 void TillCatalogueView::setCompactHeader(bool compact)
@@ -133,12 +150,14 @@ void TillCatalogueView::setCompactHeader(bool compact)
     m_scanPanel->setVisible(!compact || m_scanToggle->isChecked());
 }
 
-void TillCatalogueView::showProducts(const Json &products, const std::vector<qsizetype> &matches,
-                                     const QHash<QString, QString> &stock)
+void TillCatalogueView::showProducts(const CompactList &products, const std::vector<qsizetype> &matches,
+                                     const QHash<QString, QString> &stock, bool indexing)
 {
     m_picker->setProducts(products, matches, m_currency, stock);
     const QString text = m_search->text().trimmed();
-    if (matches.empty())
+    if (indexing)
+        m_summary->setText(QStringLiteral("Preparing the product search…"));
+    else if (matches.empty())
         m_summary->setText(text.isEmpty() ? QStringLiteral("No products in the catalogue yet.")
                                           : QStringLiteral("No product matches \u201c%1\u201d.").arg(text));
     else
@@ -146,21 +165,27 @@ void TillCatalogueView::showProducts(const Json &products, const std::vector<qsi
                                                : QStringLiteral("%1 products").arg(matches.size()));
 }
 
-void TillCatalogueView::setCurrency(const QString &currency)
-{
-    m_currency = currency.isEmpty() ? QStringLiteral("KES") : currency;
-}
-
-void TillCatalogueView::setLocked(bool locked)
-{
-    m_scan->setEnabled(!locked);
-    m_scanAdd->setEnabled(!locked);
-    m_picker->setLocked(locked);
-}
-
 QStringList TillCatalogueView::shownNames() const
 {
     return m_picker->shownNames();
+}
+
+bool TillCatalogueView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Down leaves the search for its first result.
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!(key->modifiers() & ~Qt::KeypadModifier) && key->key() == Qt::Key_Down && !m_picker->shown().empty()) {
+            m_picker->focusItem(0);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int TillCatalogueView::focusedRow() const
+{
+    return m_picker->focusedPosition();
 }
 
 std::optional<Json> TillCatalogueView::shownProduct(int position) const

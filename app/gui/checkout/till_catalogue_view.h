@@ -8,18 +8,17 @@
 #include <optional>
 #include <vector>
 
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 class CheckoutCatalogue;
 
 // The catalogue side of the till: the scan field with its status line, the product search and
-// the picker with the products it finds (CheckoutCatalogue). A tap on a product adds it to the
-// cart.
+// the picker with the products it finds (CheckoutCatalogue), each with its picture, price and
+// stock in the till's branch. A tap on a product adds it to the cart.
 class TillCatalogueView : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +34,8 @@ public:
     QStringList shownNames() const;
     // The product shown at a position, for the keyboard's "add the first match".
     std::optional<Json> shownProduct(int position) const;
+    // The position of the product that has the keyboard focus, or -1.
+    int focusedRow() const;
 
     void setBillingLine(const std::optional<QString> &text);
     void setHint(const QString &text, bool isError);
@@ -45,15 +46,20 @@ public:
     // Below 750 pixels of window width the scan panel folds into a section that opens on demand.
     void setCompactHeader(bool compact);
     // Draws the products at these indexes of the list; stock maps a product id to its quantity
-    // text in the till's branch.
-    void showProducts(const Json &products, const std::vector<qsizetype> &matches,
-                      const QHash<QString, QString> &stock);
+    // text in the till's branch. While indexing, the search of a new catalogue is being prepared.
+    void showProducts(const CompactList &products, const std::vector<qsizetype> &matches,
+                      const QHash<QString, QString> &stock, bool indexing = false);
 
 Q_SIGNALS:
     void searchChanged(const QString &text);
     void searchSubmitted(const QString &text);
     void scanSubmitted(const QString &text);
     void productChosen(const Json &product);
+
+protected:
+    // Down in the search moves into the products (the picker moves between them, adds the one
+    // in focus on Enter and hands the focus back on Escape).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
 

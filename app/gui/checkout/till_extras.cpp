@@ -18,7 +18,9 @@
 #include "base/util/describe.h"
 #include "gui/checkout/camera_scan_page.h"
 #include "gui/customer_display/customer_display_page.h"
+#include "gui/checkout/till_icons.h"
 #include "gui/kit/app_theme.h"
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/choice_dialog.h"
 #include "gui/kit/message_bar.h"
 
@@ -38,6 +40,19 @@ QPushButton *outlined(const QString &text, QWidget *parent)
     return button;
 }
 
+// A button of the sale's toolbar row shown by its icon, with its name as tooltip and for screen
+// readers: beside the receipt buttons they keep the cart's lines in view at 1280 x 720.
+QPushButton *iconButton(TillIcon icon, const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setIcon(tillIcon(icon, themeOf(parent).scheme.primary));
+    button->setIconSize(QSize(22, 22));
+    button->setProperty(ThemeRole::ButtonVariant, QStringLiteral("text"));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    return button;
+}
+
 QCoro::Task<std::optional<QString>> chooseHeldCart(QPointer<QWidget> page, Json list)
 {
     if (!page)
@@ -51,7 +66,9 @@ QCoro::Task<std::optional<QString>> chooseHeldCart(QPointer<QWidget> page, Json 
     co_return co_await std::move(choosing);
 }
 
-QCoro::Task<> reportFailure(QPointer<QWidget> page, QCoro::Task<> task)
+// Runs one of the row's actions to its end; a failure is told to the cashier, and then the
+// keyboard goes back to where the next input goes.
+QCoro::Task<> runToEnd(QPointer<QWidget> page, QCoro::Task<> task, std::function<void()> backToEntry)
 {
     try {
         co_await std::move(task);
@@ -59,6 +76,8 @@ QCoro::Task<> reportFailure(QPointer<QWidget> page, QCoro::Task<> task)
         if (page)
             message(page, describe(std::current_exception()));
     }
+    if (page && backToEntry)
+        backToEntry();
 }
 
 }  // namespace
@@ -85,15 +104,15 @@ TillExtras::TillExtras(std::shared_ptr<CheckoutTill> till, Session *session, QWi
     m_bar->setObjectName(QStringLiteral("till-extras"));
     auto *row = new QHBoxLayout(m_bar);
     row->setContentsMargins(0, 0, 0, 0);
-    m_display = outlined(QStringLiteral("Customer display"), m_bar);
+    row->setSpacing(2);
+    m_display = iconButton(TillIcon::CustomerDisplay, QStringLiteral("Customer display"), m_bar);
     m_camera = outlined(QStringLiteral("Scan barcode / QR"), m_bar);
-    m_hold = outlined(QStringLiteral("Hold cart"), m_bar);
-    m_resume = outlined(QStringLiteral("Resume cart"), m_bar);
+    m_hold = iconButton(TillIcon::HoldCart, QStringLiteral("Hold cart"), m_bar);
+    m_resume = iconButton(TillIcon::ResumeCart, QStringLiteral("Resume cart"), m_bar);
     row->addWidget(m_display);
     row->addWidget(m_camera);
     row->addWidget(m_hold);
     row->addWidget(m_resume);
-    row->addStretch();
     connect(m_display, &QPushButton::clicked, this, [this] { run(openCustomerDisplay()); });
     connect(m_camera, &QPushButton::clicked, this, [this] { run(scanWithCamera()); });
     connect(m_hold, &QPushButton::clicked, this, [this] { run(heldCartAction(false)); });
@@ -125,7 +144,7 @@ bool TillExtras::eventFilter(QObject *watched, QEvent *event)
 
 void TillExtras::run(QCoro::Task<> task)
 {
-    reportFailure(m_page, std::move(task));
+    runToEnd(m_page, std::move(task), m_backToEntry);
 }
 
 void TillExtras::refresh()

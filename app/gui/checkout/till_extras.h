@@ -39,6 +39,9 @@ public:
                std::function<void(const QString &text, bool isError)> showHint);
     ~TillExtras() override;
 
+    // Puts the keyboard focus where the next input goes, once an action of the row has ended.
+    void setBackToEntry(std::function<void()> backToEntry) { m_backToEntry = std::move(backToEntry); }
+
     QWidget *bar() const { return m_bar; }
     QPushButton *displayButton() const { return m_display; }
     QPushButton *cameraButton() const { return m_camera; }
@@ -71,6 +74,7 @@ private:
     QPointer<QWidget> m_page;
     QPointer<QLineEdit> m_scanField;
     std::function<void(const QString &, bool)> m_showHint;
+    std::function<void()> m_backToEntry;
     std::shared_ptr<TillPackScan> m_packScan;
     CheckoutCustomerDisplay *m_customerDisplay = nullptr;
     std::unique_ptr<ClockTimer> m_timer;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@ const QStringList kSplitMethods = {QStringLiteral("cash"), QStringLiteral("mpesa
 QLabel *helpLabel(const QString &text, QWidget *parent)
 {
     auto *help = new QLabel(text, parent);
+    help->setObjectName(QStringLiteral("payment-help"));
     help->setWordWrap(true);
     help->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(themeOf(parent).scheme.onSurfaceVariant.name()));
     return help;
@@ -40,6 +42,7 @@ QCheckBox *labelledSwitch(const QString &text, const QString &subtitle, QVBoxLay
     auto *box = new QCheckBox(text, parent);
     box->setAccessibleName(text);
     box->setAccessibleDescription(subtitle);
+    box->setToolTip(subtitle);
     layout->addWidget(box);
     layout->addWidget(helpLabel(subtitle, parent));
     return box;
@@ -51,20 +54,20 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
     : QWidget(parent), m_till(std::move(till))
 {
     setObjectName(QStringLiteral("till-payment"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(16, 4, 16, 2);
+    m_grid->setHorizontalSpacing(10);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
     QVBoxLayout *inner = nullptr;
 
     m_creditGroup = group(this, &inner);
     m_credit = labelledSwitch(QStringLiteral("Customer pays partly or later"),
                               QStringLiteral("Online only. A customer and credit limit are required."), inner,
                               m_creditGroup);
-    column->addWidget(m_creditGroup);
 
     m_customerGroup = group(this, &inner);
     m_customer = labelledChoice(QStringLiteral("Customer / prices / prepaid / rewards"), inner, m_customerGroup);
-    column->addWidget(m_customerGroup);
 
     m_rewardPoints = addField(QStringLiteral("Reward points to use (optional)"),
                               QStringLiteral("Select enrolled customer. Whole points; online only. The remainder "
@@ -74,19 +77,16 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
 
     m_applyPrices = new QPushButton(QStringLiteral("Apply customer / bulk prices"), this);
     m_applyPrices->setAccessibleName(m_applyPrices->text());
-    m_applyPrices->setProperty(ThemeRole::ButtonVariant, "outlined");
-    column->addWidget(m_applyPrices);
+    m_applyPrices->setProperty(ThemeRole::ButtonVariant, "text");
 
     m_creditInputs = group(this, &inner);
     m_creditCustomer = labelledChoice(QStringLiteral("Customer"), inner, m_creditInputs);
-    column->addWidget(m_creditInputs);
     m_amountPaid = addField(QStringLiteral("Amount paid now (KES)"),
                             QStringLiteral("Enter 0 if the customer pays everything later."), &m_amountPaidGroup);
     m_amountPaid->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_balance = new QLabel(this);
     m_balance->setObjectName(QStringLiteral("balance-line"));
     m_balance->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    column->addWidget(m_balance);
 
     m_uncertain = new QLabel(QString::fromLatin1(tillText::kUncertainNote), this);
     m_uncertain->setObjectName(QStringLiteral("uncertain-note"));
@@ -94,17 +94,14 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
     const AppTheme theme = themeOf(parent);
     m_uncertain->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 8px;")
                                    .arg(theme.scheme.errorContainer.name(), theme.scheme.onErrorContainer.name()));
-    column->addWidget(m_uncertain);
 
-    QWidget *methodGroup = group(this, &inner);
-    m_method = labelledChoice(QStringLiteral("Payment method"), inner, methodGroup);
+    m_methodGroup = group(this, &inner);
+    m_method = labelledChoice(QStringLiteral("Payment method"), inner, m_methodGroup);
     m_method->setObjectName(QStringLiteral("payment-method"));
-    column->addWidget(methodGroup);
 
     m_splitGroup = group(this, &inner);
     m_split = labelledSwitch(QStringLiteral("Split payment"), QStringLiteral("Use cash, M-Pesa, card or bank together."),
                              inner, m_splitGroup);
-    column->addWidget(m_splitGroup);
 
     m_splitAmounts = group(this, &inner);
     for (const QString &method : kSplitMethods) {
@@ -122,7 +119,6 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
             Q_EMIT edited();
         });
     }
-    column->addWidget(m_splitAmounts);
 
     m_mpesaPhone = addField(QStringLiteral("Customer M-Pesa phone"),
                             QStringLiteral("Internet required. The customer authorises the exact amount on their phone."),
@@ -139,8 +135,9 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
     m_cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_change = new QLabel(this);
     m_change->setObjectName(QStringLiteral("change-line"));
-    m_change->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(theme.scheme.primary.name()));
-    column->addWidget(m_change);
+    m_change->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(theme.scheme.primary.name()));
+    // Placed by the cart panel beside the total (changeLine()), so it is never scrolled away.
+    m_change->hide();
 
     connect(m_credit, &QCheckBox::toggled, this, [this](bool on) {
         m_till->editInputs().setPartCredit(on);
@@ -181,6 +178,52 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
         Q_EMIT edited();
     });
     connect(m_applyPrices, &QPushButton::clicked, this, &TillPaymentPanel::applyPricesRequested);
+    setDense(false);
+}
+
+void TillPaymentPanel::setDense(bool dense)
+{
+    if (m_arranged && dense == m_dense)
+        return;
+    m_arranged = true;
+    m_dense = dense;
+    struct Place {
+        QWidget *widget;
+        int row;
+        int column;
+        int span;
+    };
+    // Dense: short inputs in pairs, so the inputs of a sale stand beside the cart at 1280 × 720.
+    const QList<Place> pairs = {
+        {m_creditGroup, 0, 0, 1}, {m_splitGroup, 0, 1, 1},   {m_customerGroup, 1, 0, 2},
+        {m_rewardGroup, 2, 0, 2}, {m_applyPrices, 3, 0, 2},  {m_creditInputs, 4, 0, 2},
+        {m_amountPaidGroup, 5, 0, 1}, {m_balance, 5, 1, 1}, {m_uncertain, 6, 0, 2},
+        {m_methodGroup, 7, 0, 1}, {m_cashGroup, 7, 1, 1},    {m_splitAmounts, 8, 0, 2},
+        {m_phoneGroup, 9, 0, 1},  {m_codeGroup, 9, 1, 1},
+    };
+    // One column in the order of the inputs, each with its help text under it.
+    const QList<QWidget *> column = {m_creditGroup, m_customerGroup, m_rewardGroup, m_applyPrices,
+                                     m_creditInputs, m_amountPaidGroup, m_balance, m_uncertain,
+                                     m_methodGroup, m_splitGroup, m_splitAmounts, m_phoneGroup,
+                                     m_codeGroup, m_cashGroup};
+    for (QWidget *widget : column)
+        m_grid->removeWidget(widget);
+    if (dense) {
+        for (const Place &place : pairs)
+            m_grid->addWidget(place.widget, place.row, place.column, 1, place.span);
+    } else {
+        for (int row = 0; row < column.size(); ++row)
+            m_grid->addWidget(column.at(row), row, 0, 1, 2);
+    }
+    m_grid->setVerticalSpacing(dense ? 3 : 10);
+    // A choice or field of the whole width stands after its label rather than under it.
+    for (QWidget *wide : {m_customerGroup, m_rewardGroup, m_creditInputs}) {
+        if (auto *box = qobject_cast<QBoxLayout *>(wide->layout()))
+            box->setDirection(dense ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    // The help texts stay the inputs' tool tips and accessible descriptions.
+    for (QLabel *help : findChildren<QLabel *>(QStringLiteral("payment-help")))
+        help->setVisible(!dense);
 }
 
 QLineEdit *TillPaymentPanel::addField(const QString &text, const QString &help, QWidget **holder)
@@ -195,7 +238,7 @@ QLineEdit *TillPaymentPanel::addField(const QString &text, const QString &help, 
     inner->addWidget(name);
     inner->addWidget(field);
     inner->addWidget(helpLabel(help, *holder));
-    static_cast<QVBoxLayout *>(layout())->addWidget(*holder);
+    field->setToolTip(help);
     return field;
 }
 
@@ -207,21 +250,20 @@ void TillPaymentPanel::setText(QLineEdit *field, const QString &text)
         field->setText(text);
 }
 
-void TillPaymentPanel::fillCustomers(const Json &customers)
+void TillPaymentPanel::fillCustomers(const CompactList &customers)
 {
-    const void *identity = customers.is_array() ? customers.get_ptr<const Json::array_t *>() : nullptr;
-    if (identity == m_customersShown && m_customer->count() == int(customers.size()) + 1)
+    if (customers.isSameAs(m_customersShown))
         return;
-    m_customersShown = identity;
+    m_customersShown = customers;
     const QSignalBlocker blockCustomer(m_customer);
     const QSignalBlocker blockCredit(m_creditCustomer);
     m_customer->clear();
     m_creditCustomer->clear();
     m_customer->addItem(QStringLiteral("Walk-in / general prices"), QString());
-    for (const Json &customer : customers) {
-        const QString id = json::textAt(customer, "id");
-        const QString name = json::textAt(customer, "name");
-        QString balance = json::textAt(customer, "balance");
+    for (const CompactRecord customer : customers) {
+        const QString id = customer.text("id");
+        const QString name = customer.text("name");
+        QString balance = customer.text("balance");
         if (balance.isEmpty())
             balance = QStringLiteral("0.00");
         m_customer->addItem(name, id);
@@ -229,7 +271,7 @@ void TillPaymentPanel::fillCustomers(const Json &customers)
     }
 }
 
-void TillPaymentPanel::refresh(const TillControls &controls, const Json &customers)
+void TillPaymentPanel::refresh(const TillControls &controls, const CompactList &customers)
 {
     fillCustomers(customers);
     const TillPaymentInputs &inputs = m_till->inputs();

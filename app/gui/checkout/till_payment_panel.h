@@ -5,12 +5,14 @@
 
 #include <memory>
 
+#include "base/util/compact_list.h"
 #include "base/checkout/till_controls.h"
 #include "base/util/json.h"
 
 class CheckoutTill;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +26,10 @@ class TillPaymentPanel : public QWidget {
 public:
     TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *parent);
 
-    void refresh(const TillControls &controls, const Json &customers);
+    void refresh(const TillControls &controls, const CompactList &customers);
+    // Dense beside the catalogue: short inputs in pairs and the help texts only as tool tips
+    // and accessible descriptions. Otherwise one column with each help text under its input.
+    void setDense(bool dense);
 
     // For tests and keyboard users: the controls by what they show.
     QCheckBox *creditSwitch() const { return m_credit; }
@@ -33,6 +38,8 @@ public:
     QComboBox *customerChoice() const { return m_customer; }
     QComboBox *creditCustomerChoice() const { return m_creditCustomer; }
     QLineEdit *cashReceivedField() const { return m_cash; }
+    // The change line, which the panel fills but its holder places (under the total).
+    QLabel *changeLine() const { return m_change; }
     QLineEdit *amountPaidField() const { return m_amountPaid; }
     QLineEdit *mpesaCodeField() const { return m_mpesaCode; }
     QLineEdit *mpesaPhoneField() const { return m_mpesaPhone; }
@@ -50,11 +57,16 @@ Q_SIGNALS:
 
 private:
     QLineEdit *addField(const QString &label, const QString &help, QWidget **group);
-    void fillCustomers(const Json &customers);
+    void fillCustomers(const CompactList &customers);
     void setText(QLineEdit *field, const QString &text);
 
     std::shared_ptr<CheckoutTill> m_till;
-    const void *m_customersShown = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QWidget *m_methodGroup = nullptr;
+    bool m_dense = false;
+    bool m_arranged = false;
+    // The list the pickers show; they are filled again only for another list.
+    CompactList m_customersShown;
     QCheckBox *m_credit = nullptr;
     QWidget *m_creditGroup = nullptr;
     QWidget *m_customerGroup = nullptr;

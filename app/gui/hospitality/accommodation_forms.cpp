@@ -180,7 +180,7 @@ QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches,
         QPointer<QLabel> notice, roomsLabel;
     };
     auto inputs = std::make_shared<Inputs>();
-    const SharedList guestList = shared_list::make(std::move(guests));
+    const CompactList guestList = CompactList::fromJson(guests);
 
     // Shows the state: the date button's text, the notice, the rooms of the last answer.
     auto show = std::make_shared<std::function<void()>>();

@@ -141,7 +141,7 @@ QWidget *ChoiceGroupDialog::optionCard(int index)
     return card;
 }
 
-QCoro::Task<bool> openChoiceGroupDialog(QWidget *context, std::shared_ptr<Api> api, SharedList products,
+QCoro::Task<bool> openChoiceGroupDialog(QWidget *context, std::shared_ptr<Api> api, CompactList products,
                                         std::optional<Json> group)
 {
     auto editor = std::make_shared<ChoiceGroupEditor>(std::move(api), std::move(products), std::move(group));

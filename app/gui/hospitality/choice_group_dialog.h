@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/util/json.h"
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 #include "gui/kit/desk_write_dialog.h"
 
 class Api;
@@ -50,5 +50,5 @@ private:
 };
 
 // Opens the editor over the products given; true once the group was saved.
-QCoro::Task<bool> openChoiceGroupDialog(QWidget *context, std::shared_ptr<Api> api, SharedList products,
+QCoro::Task<bool> openChoiceGroupDialog(QWidget *context, std::shared_ptr<Api> api, CompactList products,
                                         std::optional<Json> group);

@@ -58,7 +58,7 @@ RecipeDialog::RecipeDialog(QWidget *context, std::shared_ptr<RecipeForm> form)
     m_name = hospitality_widgets::field(column, QStringLiteral("Recipe name"), m_form->name, 160, m_content);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) { m_form->name = text; });
     m_output = new SearchableRecordPicker(
-        QStringLiteral("Finished stock product"), m_form->output(), shared_list::empty(), outputLabel,
+        QStringLiteral("Finished stock product"), m_form->output(), CompactList(), outputLabel,
         [this](const QString &id) {
             m_form->chooseOutput(id);
             m_output->setValue(id);
@@ -105,7 +105,7 @@ void RecipeDialog::loaded()
         m_form->write()->setError(m_form->error());
     m_loading->hide();
     m_content->show();
-    m_output->setRecords(shared_list::make(m_form->products()));
+    m_output->setRecords(m_form->products());
     m_output->setValue(m_form->output());
     rebuildMaterials();
     redraw();
@@ -115,15 +115,14 @@ void RecipeDialog::rebuildMaterials()
 {
     const QSignalBlocker quiet(m_materials);
     m_materials->clear();
-    for (const Json &product : m_form->products()) {
-        const QString id = json::textAt(product, "id");
+    for (const CompactRecord product : m_form->products()) {
+        const QString id = product.id();
         if (m_form->output() && id == *m_form->output())
             continue;
-        auto *item = new QListWidgetItem(json::textAt(product, "name") + QStringLiteral("\nStock unit: ")
-                                         + json::textAt(product, "unit"),
+        auto *item = new QListWidgetItem(product.text("name") + QStringLiteral("\nStock unit: ") + product.text("unit"),
                                          m_materials);
         item->setData(Qt::UserRole, id);
-        item->setData(Qt::AccessibleTextRole, json::textAt(product, "name"));
+        item->setData(Qt::AccessibleTextRole, product.text("name"));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(m_form->holds(id) ? Qt::Checked : Qt::Unchecked);
     }
@@ -141,10 +140,8 @@ void RecipeDialog::rebuildQuantities()
     m_quantityFields.clear();
     for (const RecipeForm::Ingredient &ingredient : m_form->ingredients()) {
         QString unit;
-        for (const Json &product : m_form->products()) {
-            if (json::textAt(product, "id") == ingredient.product)
-                unit = json::textAt(product, "unit");
-        }
+        if (const std::optional<CompactRecord> product = m_form->products().find(ingredient.product))
+            unit = product->text("unit");
         // An ingredient of the revised recipe whose product is no longer offered has no row and
         // stays in the recipe as it was.
         if (unit.isEmpty())

@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
-QComboBox *labelledChoice(const QString &text, QVBoxLayout *layout, QWidget *parent)
+QComboBox *labelledChoice(const QString &text, QBoxLayout *layout, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     auto *choice = new QComboBox(parent);

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "gui/kit/apply_theme.h"
+#include "gui/kit/spoken_text.h"
 #include "base/util/message_queue.h"
 
 namespace {
@@ -66,15 +67,12 @@ QString MessageBar::text() const
 void MessageBar::showText(const QString &text)
 {
     m_theme = m_themes.isEmpty() ? themeOf(parentWidget()) : m_themes.dequeue();
-    m_label->setText(text);
-    m_label->setAccessibleName(text);
+    showSpokenText(m_label, text);
     m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                .arg(m_theme.messageBar.text.name(QColor::HexArgb)));
     place();
     show();
     raise();
-    QAccessibleEvent announce(m_label, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announce);
     update();
 }
 

@@ -35,7 +35,7 @@ struct NoteDialogSpec {
 // Shows the dialog over context until it closes: true when the platform accepted the request.
 QCoro::Task<bool> runNoteDialog(QWidget *context, NoteDialogSpec spec);
 
-// Test seam for the desks' own tests: when set, no dialog shows. The answerer is given the spec
+// Test seam for the desks' own tests: when set, no dialog shows. The answerer is given the NoteDialogSpec
 // and answers the typed note (nothing for "Close"); a note goes through the body and the send
 // once, as after one confirm, and the answer says whether that succeeded.
 namespace note_dialog_seam {

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/kit/field_icon.h"
 #include "print/fonts/icon_font.h"
 
 namespace {
@@ -34,17 +35,8 @@ PasswordEntry::PasswordEntry(const QString &label, std::optional<Symbol> icon,
                                .arg(int(MaskCharacter)));
     setFocusProxy(m_field);
 
-    if (m_icon) {
-        m_leading = m_field->addAction(QIcon(), QLineEdit::LeadingPosition);
-        // The icon only illustrates the field; it names itself after the field's label.
-        m_leading->setText(label);
-        for (QToolButton *button : m_field->findChildren<QToolButton *>()) {
-            if (button->defaultAction() == m_leading) {
-                button->setAttribute(Qt::WA_TransparentForMouseEvents);
-                button->setAccessibleName(label);
-            }
-        }
-    }
+    if (m_icon)
+        m_leading = addFieldIcon(m_field);
     m_toggle = m_field->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_toggle, &QAction::triggered, this, &PasswordEntry::toggleMasked);
 
@@ -109,7 +101,7 @@ void PasswordEntry::paintIcons()
     const QColor color = palette().color(QPalette::PlaceholderText);
     m_toggle->setIcon(IconFont::icon(m_masked ? Symbol::Eye : Symbol::CrossedEye, color));
     if (m_leading)
-        m_leading->setIcon(IconFont::icon(*m_icon, color));
+        m_leading->setPixmap(IconFont::pixmap(*m_icon, color, FieldIconSize, devicePixelRatioF()));
 }
 
 void PasswordEntry::changeEvent(QEvent *event)

@@ -47,7 +47,7 @@ private:
 
     QLabel *m_label = nullptr;
     QLineEdit *m_field = nullptr;
-    QAction *m_leading = nullptr;
+    QLabel *m_leading = nullptr;
     QAction *m_toggle = nullptr;
     std::optional<Symbol> m_icon;
     std::function<void()> m_onSubmitted;

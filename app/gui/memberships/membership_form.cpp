@@ -7,25 +7,15 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/desk_kit/desk_write.h"
 #include "base/memberships/membership_desk.h"
 #include "base/net/api.h"
-#include "base/util/format_error.h"
 #include "gui/kit/desk_write_dialog.h"
 
 namespace {
 
 QPointer<DeskWriteDialog> g_open;
-
-// The platform answers a write with the record it wrote; a reply of another form may come from
-// something between us and the platform, so it proves nothing and the outcome stays open.
-void checkReply(const Json &body, const Json &reply)
-{
-    const Json &sent = json::at(body, "id");
-    if (!reply.is_object() || (sent.is_string() && json::at(reply, "id") != sent))
-        throw FormatError(QStringLiteral("The reply did not confirm this request, so it may or may not have been "
-                                         "recorded."));
-}
 
 template <typename Control>
 Control *labelled(DeskWriteDialog &dialog, const QString &text, Control *control)
@@ -61,21 +51,9 @@ QCoro::Task<bool> runMembershipForm(QWidget *page, MembershipDesk *desk, Members
     // Sized for its fields once they are in, up to a height that leaves the page in sight.
     dialog->resize(dialog->width(), qMin(640, dialog->fields()->sizeHint().height() + 170));
     const std::shared_ptr<Api> api = desk->api();
-    const QString path = form.path;
-    const bool put = form.put;
-    dialog->setSubmit([write, builder, api, path, put]() -> QCoro::Task<bool> {
-        QCoro::Task<bool> submitting = write->submit(builder, [api, path, put](Json body) -> QCoro::Task<Json> {
-            Json reply;
-            if (put) {
-                QCoro::Task<HttpReply> sending = api->client().sendJson("PUT", path, body);
-                reply = (co_await std::move(sending)).json();
-            } else {
-                QCoro::Task<Json> sending = api->post(path, body);
-                reply = co_await std::move(sending);
-            }
-            checkReply(body, reply);
-            co_return reply;
-        });
+    const WriteRequest::Sender send = confirmedSender(api, form.put ? "PUT" : "POST", form.path);
+    dialog->setSubmit([write, builder, send]() -> QCoro::Task<bool> {
+        QCoro::Task<bool> submitting = write->submit(builder, send);
         co_return co_await std::move(submitting);
     });
     dialog->redraw();

@@ -17,6 +17,7 @@
 
 #include <utility>
 
+#include "gui/kit/spoken_text.h"
 #include "gui/kit/app_theme.h"
 #include "gui/kit/apply_theme.h"
 #include "print/receipts/checkout_receipt_state.h"
@@ -195,7 +196,6 @@ void CheckoutReceiptDialog::buildContent()
     m_message->setObjectName(QStringLiteral("receiptMessage"));
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setAccessibleName(QStringLiteral("Receipt message"));
     m_message->setMaximumWidth(ContentWidth);
     column->addWidget(m_message);
 
@@ -273,8 +273,7 @@ void CheckoutReceiptDialog::render()
     m_showPdf->setEnabled(!busy);
 
     const QString message = state.message();
-    m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
+    showSpokenText(m_message, message);
     const AppTheme theme = themeOf(this);
     const bool failure = isFailureMessage(message);
     m_message->setStyleSheet(QStringLiteral("QLabel#receiptMessage { background-color: %1; color: %2;"

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "gui/kit/spoken_text.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/dialog_ending.h"
 #include "print/receipts/receipt_glyph.h"
@@ -149,7 +150,6 @@ ReceiptSettingsDialog::ReceiptSettingsDialog(std::shared_ptr<Api> api, QWidget *
     m_message = new QLabel(body);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setAccessibleName(QStringLiteral("Settings message"));
     m_message->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 10px; padding: 10px 14px;")
                                  .arg(theme.scheme.secondaryContainer.name(), theme.scheme.onSecondaryContainer.name()));
     column->addWidget(m_message);
@@ -213,8 +213,7 @@ void ReceiptSettingsDialog::render()
         m_direct->setChecked(chosen.direct);
     }
     m_printer->setText(chosen.printerName.value_or(QStringLiteral("No printer selected")));
-    m_message->setText(state.message());
-    m_message->setVisible(!state.message().isEmpty());
+    showSpokenText(m_message, state.message());
     for (QWidget *control : std::initializer_list<QWidget *>{m_paper, m_action, m_direct, m_choosePrinter, m_test,
                                                              m_cancel, m_save})
         control->setEnabled(!busy);

@@ -204,7 +204,8 @@ QCoro::Task<bool> businessActionForm(QWidget *context, std::shared_ptr<Api> api,
         if (!values)
             co_return false;
         try {
-            QCoro::Task<Json> posting = api->post(endpoint, payloadBuilder(*values));
+            QCoro::Task<Json> posting
+                = api->writeRecord("POST", endpoint, payloadBuilder(*values), QString(), Api::Confirmation::AnyObject);
             co_await std::move(posting);
             co_return true;
         } catch (...) {

@@ -13,7 +13,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <vector>
@@ -23,6 +25,7 @@
 #include "base/net/api.h"
 #include "gui/kit/apply_theme.h"
 #include "base/net/http_address.h"
+#include "base/session/session.h"
 #include "gui/kit/message_bar.h"
 #include "gui/kit/password_entry.h"
 #include "gui/records/date_pickers.h"
@@ -82,7 +85,7 @@ private:
     void rebuild();
     void redraw();
     QWidget *labelled(const QString &text, QWidget *control, QWidget *parent, QVBoxLayout *column);
-    QComboBox *choice(const QString &label, const SharedList &records, std::function<QString(const Json &)> text,
+    QComboBox *choice(const QString &label, const CompactList &records, std::function<QString(const Json &)> text,
                       const std::optional<QString> &current, std::function<void(const QString &)> changed,
                       QWidget *parent, QVBoxLayout *column, bool optional = false);
     QLineEdit *input(const QString &label, const QString &text, std::function<void(const QString &)> changed,
@@ -118,7 +121,7 @@ QWidget *OperationDialog::labelled(const QString &text, QWidget *control, QWidge
     return control;
 }
 
-QComboBox *OperationDialog::choice(const QString &label, const SharedList &records,
+QComboBox *OperationDialog::choice(const QString &label, const CompactList &records,
                                    std::function<QString(const Json &)> text, const std::optional<QString> &current,
                                    std::function<void(const QString &)> changed, QWidget *parent, QVBoxLayout *column,
                                    bool optional)
@@ -129,8 +132,8 @@ QComboBox *OperationDialog::choice(const QString &label, const SharedList &recor
     box->setMinimumContentsLength(24);
     if (optional)
         box->addItem(QStringLiteral("No supplier"), QString());
-    for (const Json &record : *records)
-        box->addItem(text(record), json::textAt(record, "id"));
+    for (const CompactRecord record : records)
+        box->addItem(text(record.json()), record.id());
     box->setCurrentIndex(current ? box->findData(*current) : -1);
     connect(box, &QComboBox::activated, this, [box, changed](int index) { changed(box->itemData(index).toString()); });
     labelled(label, box, parent, column);
@@ -504,7 +507,7 @@ void OperationDialog::buildStaff(QWidget *parent, QVBoxLayout *column)
         column->addWidget(note(QStringLiteral("Staff member: ") + (name.isEmpty() ? QStringLiteral("Selected staff member") : name),
                                parent));
     }
-    const SharedList roles = shared_list::make(Json::array({Json{{"id", "administrator"}, {"name", "Administrator"}},
+    const CompactList roles = CompactList::fromJson(Json::array({Json{{"id", "administrator"}, {"name", "Administrator"}},
                                                             Json{{"id", "supervisor"}, {"name", "Supervisor"}},
                                                             Json{{"id", "employee"}, {"name", "Employee"}}}));
     choice(QStringLiteral("Role"), roles, [](const Json &role) { return json::textAt(role, "name"); }, state->role,
@@ -512,8 +515,9 @@ void OperationDialog::buildStaff(QWidget *parent, QVBoxLayout *column)
     column->addWidget(note(QStringLiteral("Administrators can access all branches. Choose assigned branches for "
                                           "supervisors and employees."),
                            parent));
-    const SharedList branches = state->lookup(QStringLiteral("branches"));
-    for (const Json &branch : *branches) {
+    const CompactList branches = state->lookup(QStringLiteral("branches"));
+    for (const CompactRecord record : branches) {
+        const Json branch = record.json();
         const QString id = json::textAt(branch, "id");
         auto *box = new QCheckBox(escaped(json::textAt(branch, "name")), parent);
         box->setObjectName(QStringLiteral("branch-") + id);
@@ -594,14 +598,14 @@ QCoro::Task<bool> showOperationForm(QWidget *context, std::shared_ptr<Api> api, 
     const QPointer<QWidget> page(context);
     // Every list of the kind is asked for at once, then awaited together.
     const QStringList names = OperationFormState::lookupsOf(kind);
-    std::vector<QCoro::Task<SharedList>> loads;
+    std::vector<QCoro::Task<CompactList>> loads;
     for (const QString &name : names)
-        loads.push_back(api->sharedList(http::apiPath({name})));
-    QHash<QString, SharedList> lookups;
+        loads.push_back(api->compactList(http::apiPath({name}), Session::columnsOf(name)));
+    QHash<QString, CompactList> lookups;
     std::exception_ptr failure;
     for (qsizetype i = 0; i < names.size(); ++i) {
         try {
-            SharedList list = co_await std::move(loads[std::size_t(i)]);
+            CompactList list = co_await std::move(loads[std::size_t(i)]);
             lookups.insert(names.at(i), std::move(list));
         } catch (...) {
             if (!failure)
@@ -615,7 +619,14 @@ QCoro::Task<bool> showOperationForm(QWidget *context, std::shared_ptr<Api> api, 
     }
     if (!page)
         co_return false;
-    auto state = std::make_shared<OperationFormState>(kind, std::move(lookups), std::move(record), describe);
+    // Made on a worker: the receivable products are sifted from a catalogue of any size.
+    QFuture<std::shared_ptr<OperationFormState>> making = QtConcurrent::run(
+        [kind, lookups = std::move(lookups), record = std::move(record), describe]() mutable {
+            return std::make_shared<OperationFormState>(kind, std::move(lookups), std::move(record), describe);
+        });
+    std::shared_ptr<OperationFormState> state = co_await making;
+    if (!page)
+        co_return false;
     auto *dialog = new OperationDialog(page, std::move(api), std::move(state));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<int> running = dialog->run();

@@ -252,7 +252,7 @@ QCoro::Task<> RecordFormDialog::save()
     const bool creating = m_state.creating();
     std::exception_ptr failure;
     try {
-        QCoro::Task<Json> sending = creating ? api->post(path, std::move(body)) : api->patch(path, std::move(body));
+        QCoro::Task<Json> sending = api->writeRecord(creating ? "POST" : "PATCH", path, std::move(body));
         co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();

@@ -30,18 +30,19 @@ QVariant RecordSelectionModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Json &record = m_selection.at(index.row());
+    // Only the rows a view draws are read, each made into Json when its texts are asked for.
+    const CompactRecord record = m_selection.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_title ? m_title(record) : QString();
+        return m_title ? m_title(record.json()) : QString();
     case SubtitleRole:
     case Qt::AccessibleDescriptionRole:
-        return m_subtitle ? m_subtitle(record) : QVariant();
+        return m_subtitle ? m_subtitle(record.json()) : QVariant();
     case RecordIdRole:
-        return json::textAt(record, "id");
+        return record.id();
     case ChosenRole:
-        return !m_chosenId.isEmpty() && json::textAt(record, "id") == m_chosenId;
+        return !m_chosenId.isEmpty() && record.id() == m_chosenId;
     default:
         return {};
     }

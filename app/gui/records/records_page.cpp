@@ -188,7 +188,7 @@ void RecordsPage::build()
     m_list->setItemDelegate(new RecordRowDelegate(IconFont::icon(pageIcon(m_kind), theme.scheme.primary), theme, m_list));
     const auto open = [this](const QModelIndex &index) {
         if (index.isValid())
-            detail(m_model->selection().at(index.row()));
+            detail(m_model->selection().at(index.row()).json());
     };
     connect(m_list, &QListView::clicked, this, open);
     connect(m_list, &QListView::activated, this, open);
@@ -457,7 +457,7 @@ QCoro::Task<> RecordsPage::postAction(QPointer<SheetDialog> dialog, QString path
     dialog->setProperty("actionRunning", true);
     std::exception_ptr failure;
     try {
-        QCoro::Task<Json> posting = api->post(path, Json::object());
+        QCoro::Task<Json> posting = api->writeRecord("POST", path, Json::object());
         co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -549,7 +549,7 @@ QCoro::Task<> RecordsPage::sendCountedCash(QPointer<SheetDialog> dialog, QString
     const DescribeFunction describe = m_describe;
     QCoro::Task<WriteResult> sending = request->attempt(
         [counted] { return record_actions::closeShiftBody(counted); },
-        [api, path](Json body) { return api->post(path, std::move(body)); });
+        [api, path](Json body) { return api->writeRecord("POST", path, std::move(body)); });
     const WriteResult result = co_await std::move(sending);
     if (result.ignored)
         co_return;

@@ -78,7 +78,7 @@ private:
 }  // namespace
 
 QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label, std::optional<QString> value,
-                                                 SharedList records, SearchableRecordPicker::ItemLabel itemLabel)
+                                                 CompactList records, SearchableRecordPicker::ItemLabel itemLabel)
 {
     if (answerer())
         co_return answerer()(label, records);
@@ -149,11 +149,11 @@ void SearchableRecordPicker::setAnswerer(Answerer answerer_)
     answerer().set(std::move(answerer_));
 }
 
-SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QString> value, SharedList records,
+SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QString> value, CompactList records,
                                                ItemLabel itemLabel, std::function<void(const QString &)> onChanged,
                                                QWidget *parent)
     : QWidget(parent), m_labelText(std::move(label)), m_value(std::move(value)),
-      m_records(records ? std::move(records) : shared_list::empty()), m_itemLabel(std::move(itemLabel)),
+      m_records(std::move(records)), m_itemLabel(std::move(itemLabel)),
       m_onChanged(std::move(onChanged))
 {
     const AppTheme theme = themeOf(parent ? parent : this);
@@ -190,9 +190,9 @@ void SearchableRecordPicker::setValue(std::optional<QString> value)
     refresh();
 }
 
-void SearchableRecordPicker::setRecords(SharedList records)
+void SearchableRecordPicker::setRecords(CompactList records)
 {
-    m_records = records ? std::move(records) : shared_list::empty();
+    m_records = std::move(records);
     refresh();
 }
 
@@ -205,13 +205,9 @@ void SearchableRecordPicker::setOnChanged(std::function<void(const QString &)> o
 void SearchableRecordPicker::refresh()
 {
     m_text = NothingChosen;
-    if (m_value && m_records->is_array()) {
-        for (const Json &record : *m_records) {
-            if (json::textAt(record, "id") == *m_value) {
-                m_text = m_itemLabel ? m_itemLabel(record) : json::textAt(record, "id");
-                break;
-            }
-        }
+    if (m_value) {
+        if (const std::optional<CompactRecord> record = m_records.find(*m_value))
+            m_text = m_itemLabel ? m_itemLabel(record->json()) : record->id();
     }
     m_button->setEnabled(bool(m_onChanged));
     m_button->setAccessibleDescription(m_text);

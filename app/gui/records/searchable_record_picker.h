@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "base/util/shared_list.h"
+#include "base/util/compact_list.h"
 
 class QLabel;
 class QPushButton;
@@ -24,11 +24,11 @@ class SearchableRecordPicker : public QWidget {
 public:
     using ItemLabel = std::function<QString(const Json &record)>;
 
-    SearchableRecordPicker(QString label, std::optional<QString> value, SharedList records, ItemLabel itemLabel,
+    SearchableRecordPicker(QString label, std::optional<QString> value, CompactList records, ItemLabel itemLabel,
                            std::function<void(const QString &id)> onChanged, QWidget *parent = nullptr);
 
     void setValue(std::optional<QString> value);
-    void setRecords(SharedList records);
+    void setRecords(CompactList records);
     void setOnChanged(std::function<void(const QString &id)> onChanged);
 
     const std::optional<QString> &value() const { return m_value; }
@@ -41,7 +41,7 @@ public:
 
     // Test seam: answers in place of the choice dialog with the id to choose, or nothing for
     // "Cancel". Pass an empty function to restore the dialog.
-    using Answerer = std::function<std::optional<QString>(const QString &label, const SharedList &records)>;
+    using Answerer = std::function<std::optional<QString>(const QString &label, const CompactList &records)>;
     static void setAnswerer(Answerer answerer);
 
 protected:
@@ -53,7 +53,7 @@ private:
 
     QString m_labelText;
     std::optional<QString> m_value;
-    SharedList m_records;
+    CompactList m_records;
     ItemLabel m_itemLabel;
     std::function<void(const QString &)> m_onChanged;
     QString m_text;
@@ -66,4 +66,4 @@ private:
 // The dialog of the picker: "Choose <label>", a search bar and the records that match.
 // Answers the chosen record's id, or nothing after "Cancel", Escape or a click outside.
 QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label, std::optional<QString> value,
-                                                 SharedList records, SearchableRecordPicker::ItemLabel itemLabel);
+                                                 CompactList records, SearchableRecordPicker::ItemLabel itemLabel);

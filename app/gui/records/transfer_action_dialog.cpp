@@ -110,8 +110,8 @@ QCoro::Task<> TransferActionDialog::confirm()
     std::exception_ptr failure;
     try {
         QCoro::Task<Json> posting =
-            api->post(record_actions::path(QStringLiteral("transfers"), json::textAt(m_transfer, "id"), m_action),
-                      record_actions::transferBody(m_action, reason));
+            api->writeRecord("POST", record_actions::path(QStringLiteral("transfers"), json::textAt(m_transfer, "id"), m_action),
+                             record_actions::transferBody(m_action, reason));
         co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();

@@ -10,12 +10,16 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/records/transfer_form_state.h"
 #include "base/net/api.h"
 #include "base/util/app_error.h"
 #include "gui/kit/apply_theme.h"
 #include "base/net/http_address.h"
+#include "base/session/session.h"
 #include "gui/kit/message_bar.h"
 #include "gui/service/stock_serial_picker.h"
 #include "gui/records/records_icons.h"
@@ -133,8 +137,8 @@ void TransferFormDialog::rebuildLines()
         product->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         product->setMinimumContentsLength(22);
         productLabel->setBuddy(product);
-        for (const Json &record : m_state->products())
-            product->addItem(TransferFormState::productText(record), json::textAt(record, "id"));
+        for (const CompactRecord record : m_state->products())
+            product->addItem(TransferFormState::productText(record.json()), record.id());
         product->setCurrentIndex(line.product ? product->findData(*line.product) : -1);
         connect(product, &QComboBox::activated, this, [this, product, index](int chosen) {
             if (index < m_state->lines.size())
@@ -238,7 +242,7 @@ QCoro::Task<> TransferFormDialog::save()
             if (index < state->lines.size())
                 state->lines[index].serials = *chosen;
         }
-        QCoro::Task<Json> posting = api->post(http::apiPath({QStringLiteral("transfers")}), state->body());
+        QCoro::Task<Json> posting = api->writeRecord("POST", http::apiPath({QStringLiteral("transfers")}), state->body());
         co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -266,14 +270,17 @@ QCoro::Task<> showTransferForm(QWidget *context, std::shared_ptr<Api> api, std::
         co_return;
     const QPointer<QWidget> page(context);
     Json branches;
-    Json products;
     try {
         QCoro::Task<Json> loadingBranches = api->list(http::apiPath({QStringLiteral("branches")}));
         branches = co_await std::move(loadingBranches);
-        QCoro::Task<SharedList> loadingProducts = api->sharedList(http::apiPath({QStringLiteral("products")}));
-        const SharedList all = co_await std::move(loadingProducts);
-        products = Json::array();
-        auto state = std::make_shared<TransferFormState>(std::move(branches), *all);
+        QCoro::Task<CompactList> loadingProducts = api->compactList(http::apiPath({QStringLiteral("products")}),
+                                                                    Session::productColumns());
+        const CompactList all = co_await std::move(loadingProducts);
+        // Made on a worker: the products offered are sifted from a catalogue of any size.
+        QFuture<std::shared_ptr<TransferFormState>> making = QtConcurrent::run([branches = std::move(branches), all]() mutable {
+            return std::make_shared<TransferFormState>(std::move(branches), all);
+        });
+        std::shared_ptr<TransferFormState> state = co_await making;
         if (!page)
             co_return;
         if (const std::optional<QString> refusal = state->cannotOpen()) {

@@ -50,9 +50,9 @@ ReservationDialog::ReservationDialog(QWidget *page, ReservationSetup setup)
     customers->setColumnCount(1);
     QList<QStandardItem *> rows;
     rows.reserve(qsizetype(m_setup.customers.size()));
-    for (const Json &customer : m_setup.customers) {
-        auto *item = new QStandardItem(json::textAt(customer, "name"));
-        item->setData(json::textAt(customer, "id"), Qt::UserRole);
+    for (const CompactRecord customer : m_setup.customers) {
+        auto *item = new QStandardItem(customer.text("name"));
+        item->setData(customer.id(), Qt::UserRole);
         rows.append(item);
     }
     for (QStandardItem *item : std::as_const(rows))

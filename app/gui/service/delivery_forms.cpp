@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
 #include "gui/kit/desk_write_dialog.h"
 #include "gui/kit/labelled.h"
@@ -81,7 +82,7 @@ QCoro::Task<> runDeliveryAction(QWidget *context, std::shared_ptr<Api> api, Json
             [write, order, staff, note] {
                 return DistributionDesk::actionBody(write->clientId(), order, *note, *staff);
             },
-            [api, path](Json body) { return api->post(path, std::move(body)); });
+            confirmedSender(api, "POST", path));
     });
     dialog->redraw();
     QCoro::Task<int> running = dialog->run();

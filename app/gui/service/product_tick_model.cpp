@@ -6,9 +6,9 @@ ProductTickModel::ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *pa
     : QAbstractListModel(parent), m_isTicked(std::move(isTicked)), m_onTick(std::move(onTick))
 { }
 
-void ProductTickModel::setProducts(const Json &products)
+void ProductTickModel::setProducts(const CompactList &products)
 {
-    m_products = products.is_array() ? products : Json::array();
+    m_products = products;
     setFilter(QString());
 }
 
@@ -18,9 +18,8 @@ void ProductTickModel::setFilter(const QString &text)
     m_rows.clear();
     const QStringList words = text.toCaseFolded().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i) {
-        const Json &record = m_products[std::size_t(i)];
-        const QString haystack =
-            (json::textAt(record, "name") + QLatin1Char(' ') + json::textAt(record, "sku")).toCaseFolded();
+        const CompactRecord record = m_products[std::size_t(i)];
+        const QString haystack = (record.text("name") + QLatin1Char(' ') + record.text("sku")).toCaseFolded();
         if (std::all_of(words.begin(), words.end(),
                         [&](const QString &word) { return haystack.contains(word); }))
             m_rows.push_back(i);
@@ -51,20 +50,20 @@ QVariant ProductTickModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Json &record = product(index.row());
-    const QString price = QStringLiteral("Price ") + json::textAt(record, "selling_price");
+    const CompactRecord record = product(index.row());
+    if (role == Qt::CheckStateRole)
+        return m_isTicked(record.id()) ? Qt::Checked : Qt::Unchecked;
+    if (role == ProductIdRole)
+        return record.id();
+    const QString price = QStringLiteral("Price ") + record.text("selling_price");
     switch (role) {
     case Qt::DisplayRole:
-        return json::textAt(record, "name") + QLatin1Char('\n') + price;
+        return record.text("name") + QLatin1Char('\n') + price;
     case Qt::AccessibleTextRole:
-        return json::textAt(record, "name");
+        return record.text("name");
     case Qt::AccessibleDescriptionRole:
     case SubtitleRole:
         return price;
-    case Qt::CheckStateRole:
-        return m_isTicked(json::textAt(record, "id")) ? Qt::Checked : Qt::Unchecked;
-    case ProductIdRole:
-        return json::textAt(record, "id");
     default:
         return {};
     }
@@ -74,7 +73,7 @@ bool ProductTickModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (!index.isValid() || role != Qt::CheckStateRole || !m_editable)
         return false;
-    m_onTick(json::textAt(product(index.row()), "id"), value.toInt() == Qt::Checked);
+    m_onTick(product(index.row()).id(), value.toInt() == Qt::Checked);
     Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }

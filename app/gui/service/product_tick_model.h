@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/util/json.h"
+#include "base/util/compact_list.h"
 
 // The catalogue as a list of tick boxes, narrowed by a search text: each row is a product's
 // name with "Price <selling_price>" under it. Rows are made only when the view asks for them,
@@ -20,7 +20,7 @@ public:
 
     ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *parent = nullptr);
 
-    void setProducts(const Json &products);
+    void setProducts(const CompactList &products);
     // Shows the products whose name or SKU holds every word of the text.
     void setFilter(const QString &text);
     void setEditable(bool editable);
@@ -33,11 +33,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    const Json &product(int row) const { return m_products[std::size_t(m_rows[std::size_t(row)])]; }
+    CompactRecord product(int row) const { return m_products[std::size_t(m_rows[std::size_t(row)])]; }
 
     IsTicked m_isTicked;
     OnTick m_onTick;
-    Json m_products = Json::array();
+    CompactList m_products;
     std::vector<qsizetype> m_rows;
     bool m_editable = true;
 };

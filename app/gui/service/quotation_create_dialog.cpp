@@ -28,10 +28,10 @@ void setAnswerer(Answerer answerer)
 
 namespace {
 
-QString productLabel(const Json &product)
+QString productLabel(const CompactRecord &product)
 {
-    const QString display = json::textAt(product, "display_name");
-    return display.isEmpty() ? json::textAt(product, "name") : display;
+    const QString display = product.text("display_name");
+    return display.isEmpty() ? product.text("name") : display;
 }
 
 }  // namespace
@@ -106,8 +106,8 @@ void QuotationCreateDialog::redrawForm()
         m_filled = true;
         for (const Json &branch : m_form->branches())
             m_branch->addItem(json::textAt(branch, "name"), json::textAt(branch, "id"));
-        for (const Json &customer : m_form->customers())
-            m_customer->addItem(json::textAt(customer, "name"), json::textAt(customer, "id"));
+        for (const CompactRecord customer : m_form->customers())
+            m_customer->addItem(customer.text("name"), customer.id());
         m_branch->setCurrentIndex(-1);
         m_customer->setCurrentIndex(-1);
         rebuildLines();
@@ -139,8 +139,8 @@ void QuotationCreateDialog::rebuildLines()
         auto *lineColumn = new QVBoxLayout(card);
         LineInputs inputs;
         inputs.product = new QComboBox(card);
-        for (const Json &product : m_form->products())
-            inputs.product->addItem(productLabel(product), json::textAt(product, "id"));
+        for (const CompactRecord product : m_form->products())
+            inputs.product->addItem(productLabel(product), product.id());
         inputs.product->setCurrentIndex(line.product ? inputs.product->findData(*line.product) : -1);
         addLabelled(lineColumn, QStringLiteral("Product / service"), inputs.product);
         connect(inputs.product, &QComboBox::activated, this,

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
 #include "base/util/describe.h"
 #include "gui/kit/apply_theme.h"
@@ -129,7 +130,7 @@ QCoro::Task<> QuotationDeskPage::changeState(Json quotation, QString status)
         return QuotationDesk::stateBody(operationId, quotation, status, note);
     };
     const QString path = QuotationDesk::statePath(quotation);
-    spec.send = [api, path](Json body) { return api->post(path, std::move(body)); };
+    spec.send = confirmedSender(api, "POST", path);
     QCoro::Task<bool> running = runNoteDialog(this, std::move(spec));
     co_await std::move(running);
     // However the dialog closed, the list is read again.

@@ -6,8 +6,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
+
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
+#include "base/session/business_list.h"
 #include "base/util/describe.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_card.h"
@@ -155,7 +160,7 @@ QCoro::Task<> SerialDeskPage::changeState(Json unit, QString action)
         return SerialDesk::stateBody(operationId, unit, action, reason);
     };
     const QString path = SerialDesk::statePath(unit);
-    spec.send = [api, path](Json body) { return api->post(path, std::move(body)); };
+    spec.send = confirmedSender(api, "POST", path);
     QCoro::Task<bool> running = runNoteDialog(this, std::move(spec));
     co_await std::move(running);
     // However the dialog closed.
@@ -197,7 +202,7 @@ QCoro::Task<> SerialDeskPage::assign(Json exception)
         return SerialDesk::assignmentBody(operationId, chosen, reason);
     };
     const QString path = SerialDesk::assignmentPath(exception);
-    spec.send = [api, path](Json body) { return api->post(path, std::move(body)); };
+    spec.send = confirmedSender(api, "POST", path);
     QCoro::Task<bool> running = runNoteDialog(this, std::move(spec));
     co_await std::move(running);
     if (self) {
@@ -210,10 +215,14 @@ QCoro::Task<> SerialDeskPage::initialize()
 {
     const QPointer<SerialDeskPage> self(this);
     const std::shared_ptr<SerialDesk> desk = m_desk;
-    Json candidates;
+    CompactList candidates;
     try {
-        QCoro::Task<Json> listing = m_context.api->list(QStringLiteral("/api/products/"));
-        candidates = SerialInitializeForm::candidatesOf(co_await std::move(listing));
+        QCoro::Task<CompactList> listing =
+            businessList(RequestScope(m_context.api, m_context.session, this), QStringLiteral("products"));
+        const CompactList products = co_await std::move(listing);
+        // Sifted on a worker: a catalogue may hold a hundred thousand products.
+        QFuture<CompactList> sifting = QtConcurrent::run(SerialInitializeForm::candidatesOf, products);
+        candidates = co_await sifting;
     } catch (...) {
         desk->showError(describe(std::current_exception()));
         co_return;

@@ -16,7 +16,7 @@ constexpr int SerialsTextLimit = 1000000;
 
 }  // namespace
 
-SerialInitializeDialog::SerialInitializeDialog(QWidget *context, std::shared_ptr<Api> api, Json candidates,
+SerialInitializeDialog::SerialInitializeDialog(QWidget *context, std::shared_ptr<Api> api, CompactList candidates,
                                                Session *session)
     : DeskWriteDialog(context, QStringLiteral("Initialize existing stock serials"), nullptr, 520)
 {
@@ -27,8 +27,8 @@ SerialInitializeDialog::SerialInitializeDialog(QWidget *context, std::shared_ptr
     m_product = new QComboBox(this);
     m_product->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_product->setMinimumContentsLength(30);
-    for (const Json &product : m_form->candidates())
-        m_product->addItem(SerialInitializeForm::candidateLabel(product), json::textAt(product, "id"));
+    for (const CompactRecord product : m_form->candidates())
+        m_product->addItem(SerialInitializeForm::candidateLabel(product), product.id());
     m_product->setCurrentIndex(-1);
     addLabelled(fields(), QStringLiteral("Product"), m_product);
     connect(m_product, &QComboBox::activated, this,
@@ -96,7 +96,7 @@ void SerialInitializeDialog::redrawForm()
     closeButton()->setEnabled(!m_form->saving());
 }
 
-QCoro::Task<> runSerialInitialize(QWidget *context, std::shared_ptr<Api> api, Json candidates,
+QCoro::Task<> runSerialInitialize(QWidget *context, std::shared_ptr<Api> api, CompactList candidates,
                                   Session *session)
 {
     auto *dialog = new SerialInitializeDialog(context, std::move(api), std::move(candidates), session);

@@ -21,7 +21,7 @@ class Session;
 class SerialInitializeDialog : public DeskWriteDialog {
     Q_OBJECT
 public:
-    SerialInitializeDialog(QWidget *context, std::shared_ptr<Api> api, Json candidates,
+    SerialInitializeDialog(QWidget *context, std::shared_ptr<Api> api, CompactList candidates,
                            Session *session = nullptr);
     ~SerialInitializeDialog() override;
 
@@ -42,5 +42,5 @@ private:
 };
 
 // Opens the dialog over context and waits until it closes.
-QCoro::Task<> runSerialInitialize(QWidget *context, std::shared_ptr<Api> api, Json candidates,
+QCoro::Task<> runSerialInitialize(QWidget *context, std::shared_ptr<Api> api, CompactList candidates,
                                   Session *session = nullptr);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/desk_kit/confirmed_sender.h"
 #include "base/net/api.h"
 #include "base/util/describe.h"
 #include "gui/kit/apply_theme.h"
@@ -143,7 +144,7 @@ QCoro::Task<> WarrantyDeskPage::noteAction(Json record, WarrantyDesk::NoteAction
                     QStringLiteral("Recording…"), QString::fromUtf8(WarrantyDesk::RetryLine), false};
     spec.body = request.body;
     const QString path = request.path;
-    spec.send = [api, path](Json body) { return api->post(path, std::move(body)); };
+    spec.send = confirmedSender(api, "POST", path);
     QCoro::Task<bool> running = runNoteDialog(this, std::move(spec));
     co_await std::move(running);
     if (self)

@@ -41,6 +41,14 @@ void fill(QComboBox *choice, const Json &options, const char *nameKey = "name")
         choice->addItem(json::textAt(option, nameKey), json::textAt(option, "id"));
 }
 
+void fill(QComboBox *choice, const CompactList &options)
+{
+    const QSignalBlocker blocker(choice);
+    choice->clear();
+    for (const CompactRecord option : options)
+        choice->addItem(option.text("name"), option.id());
+}
+
 void select(QComboBox *choice, const std::optional<QString> &id)
 {
     const QSignalBlocker blocker(choice);
@@ -254,11 +262,7 @@ void WorkflowCreateDialog::rebuildItems()
         m_itemInputs.clear();
         auto *column = static_cast<QVBoxLayout *>(m_itemsBox->layout());
         for (const WorkflowCreateForm::Item &item : m_form->items()) {
-            Json product;
-            for (const Json &candidate : m_form->products()) {
-                if (json::textAt(candidate, "id") == item.product)
-                    product = candidate;
-            }
+            const Json product = m_form->product(item.product);
             auto *box = new QWidget(m_itemsBox);
             auto *lines = new QVBoxLayout(box);
             lines->setContentsMargins(0, 6, 0, 6);

@@ -1,7 +1,9 @@
 #include "gui/shell/workspace_status_view.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "gui/kit/brand_logo.h"
@@ -17,8 +19,27 @@ WorkspaceStatusView::WorkspaceStatusView(Session *session, QWidget *parent) : QW
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new ShellTopBar(QStringLiteral("TAVOLY POS"), session, this));
 
-    auto *body = new QWidget(this);
+    // The body scrolls when the window is short, and its texts wrap inside a column at most 540
+    // wide that otherwise takes the window's width: a centred column sized to its own hint
+    // would give a wrapping text the height of one line and cut it.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("status-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *surface = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(surface);
+    auto *centre = new QHBoxLayout();
+    auto *body = new QWidget(surface);
     body->setMaximumWidth(540);
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(1);
+    centre->addWidget(body, 100);
+    centre->addStretch(1);
+    rows->addStretch(1);
+    rows->addLayout(centre);
+    rows->addStretch(2);
+    scroll->setWidget(surface);
     auto *inner = new QVBoxLayout(body);
     inner->setSpacing(14);
     inner->addWidget(new BrandLogo(64, body), 0, Qt::AlignHCenter);
@@ -50,9 +71,7 @@ WorkspaceStatusView::WorkspaceStatusView(Session *session, QWidget *parent) : QW
     other->setAccessibleName(other->text());
     inner->addWidget(other);
 
-    column->addStretch(1);
-    column->addWidget(body, 0, Qt::AlignHCenter);
-    column->addStretch(2);
+    column->addWidget(scroll, 1);
     connect(m_retry, &QPushButton::clicked, this, [session] { session->checkInstallation(); });
     connect(other, &QPushButton::clicked, this, [session] { session->clearBusiness(false); });
 }

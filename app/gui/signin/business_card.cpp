@@ -1,16 +1,16 @@
 #include "gui/signin/business_card.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "gui/kit/apply_theme.h"
 #include "print/fonts/icon_font.h"
-#include "base/util/page_label.h"
 #include "gui/kit/tavoly_brand.h"
 
 BusinessCard::BusinessCard(const Json &business, QWidget *parent)
     : QAbstractButton(parent), m_name(json::textAt(business, "name")),
-      m_role(label(json::textAt(business, "role")))
+      m_role(json::textAt(business, "role"))
 {
     setObjectName(QStringLiteral("business-card"));
     setText(m_name);
@@ -59,4 +59,15 @@ void BusinessCard::paintEvent(QPaintEvent *)
     painter.setPen(muted);
     painter.drawText(texts, Qt::AlignLeft | Qt::AlignBottom, m_role);
     IconFont::paint(painter, QRectF(width() - 44, (height() - 24) / 2.0, 24, 24), Symbol::ForwardArrow, theme.text);
+}
+
+void BusinessCard::keyPressEvent(QKeyEvent *event)
+{
+    // A button takes Space alone; a card is opened with Enter as well.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

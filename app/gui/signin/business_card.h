@@ -12,9 +12,12 @@ public:
     explicit BusinessCard(const Json &business, QWidget *parent = nullptr);
 
     QSize sizeHint() const override { return QSize(480, 84); }
+    // The entry's role as the platform wrote it.
+    QString role() const { return m_role; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_name;

@@ -1,6 +1,5 @@
 #include "gui/signin/executive_login_view.h"
 
-#include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +11,10 @@
 
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/brand_logo.h"
+#include "gui/kit/field_icon.h"
 #include "print/fonts/icon_font.h"
 #include "gui/kit/password_entry.h"
+#include "gui/kit/spoken_text.h"
 #include "gui/kit/tavoly_brand.h"
 
 namespace {
@@ -65,8 +66,8 @@ ExecutiveLoginView::ExecutiveLoginView(std::function<void()> signIn,
     m_username->setObjectName(QStringLiteral("username"));
     m_username->setAccessibleName(userLabel->text());
     m_username->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_username->addAction(IconFont::icon(Symbol::SinglePerson, QColor(TavolyBrand::DeepTeal)),
-                          QLineEdit::LeadingPosition);
+    addFieldIcon(m_username)->setPixmap(IconFont::pixmap(Symbol::SinglePerson, QColor(TavolyBrand::DeepTeal),
+                                                         FieldIconSize, devicePixelRatioF()));
     userLabel->setBuddy(m_username);
     form->addWidget(userLabel);
     form->addWidget(m_username);
@@ -74,9 +75,14 @@ ExecutiveLoginView::ExecutiveLoginView(std::function<void()> signIn,
     m_password = new PasswordEntry(QStringLiteral("Password"), Symbol::Lock, signIn, m_card);
     m_password->setObjectName(QStringLiteral("password"));
     form->addWidget(m_password);
-    // Moving on from the user name goes to the password.
-    connect(m_username, &QLineEdit::returnPressed, m_password->field(),
-            [this] { m_password->field()->setFocus(); });
+    // Enter in the user name moves on to the password while it is empty, and signs in once
+    // both are typed.
+    connect(m_username, &QLineEdit::returnPressed, this, [this, signIn] {
+        if (m_password->text().isEmpty())
+            m_password->field()->setFocus(Qt::TabFocusReason);
+        else
+            signIn();
+    });
 
     m_forgot = new QPushButton(QStringLiteral("Forgot password?"), m_card);
     m_forgot->setProperty("variant", QStringLiteral("text"));
@@ -87,8 +93,8 @@ ExecutiveLoginView::ExecutiveLoginView(std::function<void()> signIn,
     m_error = new QLabel(m_card);
     m_error->setObjectName(QStringLiteral("login-error"));
     m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(QStringLiteral("color: #C62828; font-weight: 600;"));
-    m_error->setAccessibleName(QStringLiteral("Sign-in error"));
     m_error->setVisible(false);
     form->addWidget(m_error);
 
@@ -172,14 +178,15 @@ void ExecutiveLoginView::setBusy(bool busy)
 
 void ExecutiveLoginView::setError(const QString &error)
 {
-    const bool changed = error != m_error->text();
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
-    if (changed && !error.isEmpty()) {
-        // Screen readers announce the new error.
-        QAccessibleEvent event(m_error, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
+    showSpokenText(m_error, error);
+}
+
+void ExecutiveLoginView::focusFirstEmptyField()
+{
+    QWidget *next = m_username;
+    if (!m_username->text().isEmpty())
+        next = m_password->text().isEmpty() ? static_cast<QWidget *>(m_password->field()) : m_signIn;
+    next->setFocus(Qt::OtherFocusReason);
 }
 
 QString ExecutiveLoginView::error() const { return m_error->text(); }

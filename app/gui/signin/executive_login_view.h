@@ -28,6 +28,8 @@ public:
     void setBusy(bool busy);
     void setError(const QString &error);
     QString error() const;
+    // The user name while it is empty, else the password while it is empty, else "Sign in".
+    void focusFirstEmptyField();
     // The card's inner margin and the margin around it for a page width.
     void adaptTo(int pageWidth, bool wide);
 

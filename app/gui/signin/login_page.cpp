@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "base/net/api.h"
@@ -9,6 +10,7 @@
 #include "gui/signin/executive_login_hero.h"
 #include "gui/signin/executive_login_view.h"
 #include "gui/signin/forgot_password_dialog.h"
+#include "gui/kit/password_entry.h"
 #include "base/session/session.h"
 
 LoginPage::LoginPage(Session *session, QWidget *parent) : QWidget(parent), m_session(session)
@@ -49,6 +51,12 @@ void LoginPage::resizeEvent(QResizeEvent *event)
     arrange();
 }
 
+void LoginPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_view->focusFirstEmptyField();
+}
+
 void LoginPage::setBusy(bool busy)
 {
     m_busy = busy;
@@ -79,4 +87,9 @@ QCoro::Task<> LoginPage::signIn()
     if (!failure.isEmpty())
         setError(failure);
     setBusy(false);
+    if (!failure.isEmpty()) {
+        // Disabling the form took the focus away: give it back where a retry starts.
+        m_view->passwordEntry()->field()->setFocus(Qt::OtherFocusReason);
+        m_view->passwordEntry()->field()->selectAll();
+    }
 }

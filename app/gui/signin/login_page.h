@@ -29,6 +29,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Typing goes to the first empty field as soon as the page is shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setBusy(bool busy);

@@ -43,13 +43,13 @@ class ApprovedPricesTest : public QObject {
 private Q_SLOTS:
     void quotesGoodsLinesInCartOrder()
     {
-        const auto walkIn = approvedPrices::quotes(mixedCart(), catalogue(), QStringLiteral("b1"),
+        const auto walkIn = approvedPrices::quotes(mixedCart(), CompactList::fromJson(catalogue()), QStringLiteral("b1"),
                                                    std::nullopt);
         QCOMPARE(bodies(walkIn),
                  QByteArray("g1 {\"branch\":\"b1\",\"product\":\"g1\",\"quantity\":\"2\"}\n"
                             "g2 {\"branch\":\"b1\",\"product\":\"g2\",\"quantity\":\"2.5\",\"sale_unit\":\"crate\"}\n"));
 
-        const auto forCustomer = approvedPrices::quotes(mixedCart(), catalogue(), QStringLiteral("b1"),
+        const auto forCustomer = approvedPrices::quotes(mixedCart(), CompactList::fromJson(catalogue()), QStringLiteral("b1"),
                                                         QStringLiteral("c9"));
         QCOMPARE(bodies(forCustomer),
                  QByteArray("g1 {\"branch\":\"b1\",\"product\":\"g1\",\"quantity\":\"2\",\"customer\":\"c9\"}\n"
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void quotesNeedABranchAndKnownProducts()
     {
         try {
-            approvedPrices::quotes(mixedCart(), catalogue(), std::nullopt, std::nullopt);
+            approvedPrices::quotes(mixedCart(), CompactList::fromJson(catalogue()), std::nullopt, std::nullopt);
             QFAIL("expected a failure");
         } catch (const AppError &error) {
             QCOMPARE(error.text(), QStringLiteral("Choose a branch first."));
@@ -67,7 +67,7 @@ private Q_SLOTS:
         Json shorter = catalogue();
         shorter.erase(2);
         try {
-            approvedPrices::quotes(mixedCart(), shorter, QStringLiteral("b1"), std::nullopt);
+            approvedPrices::quotes(mixedCart(), CompactList::fromJson(shorter), QStringLiteral("b1"), std::nullopt);
             QFAIL("expected a failure");
         } catch (const AppError &error) {
             QCOMPARE(error.text(), QStringLiteral("\"Soda\" is no longer in the catalogue. Remove it "

@@ -9,6 +9,7 @@
 #include "base/checkout/till_controls.h"
 #include "base/checkout/till_search.h"
 #include "base/util/decimal.h"
+#include "base/session/session.h"
 
 // The till's rules without widgets: the cached product search, which controls the till offers,
 // the offline sale checks and the hand-over gate.
@@ -23,7 +24,7 @@ Json product(const char *id, const char *name, Json extra = Json::object())
     return record;
 }
 
-Json catalogue()
+Json catalogueJson()
 {
     return Json::array({
         product("p1", "Jogoo Sugar 1kg", {{"sku", "SU-1"}, {"barcode", "6160000000011"}}),
@@ -34,11 +35,17 @@ Json catalogue()
     });
 }
 
-QStringList ids(const Json &products, const std::vector<qsizetype> &found)
+// The catalogue as the Session holds it.
+CompactList catalogue(Json records = catalogueJson())
+{
+    return CompactList::fromJson(records, Session::productColumns());
+}
+
+QStringList ids(const CompactList &products, const std::vector<qsizetype> &found)
 {
     QStringList list;
     for (qsizetype index : found)
-        list.append(json::textAt(products[std::size_t(index)], "id"));
+        list.append(products[std::size_t(index)].id());
     return list;
 }
 
@@ -87,14 +94,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        const Json products = catalogue();
+        const CompactList products = catalogue();
         TillSearch search;
         QCOMPARE(ids(products, search.matching(products, text)), expected);
     }
 
     void searchIsRecomputedOnlyForANewListOrText()
     {
-        Json products = catalogue();
+        CompactList products = catalogue();
         TillSearch search;
         const std::vector<qsizetype> *first = &search.matching(products, QStringLiteral("s"));
         QCOMPARE(search.indexBuilds(), 1);
@@ -107,12 +114,32 @@ private Q_SLOTS:
 
         // a refresh replaces the list with another one holding the same kind of records
         QCOMPARE(ids(products, search.matching(products, QStringLiteral("sugar"))), (QStringList{"p1", "p5"}));
-        Json refreshed = catalogue();
+        Json refreshed = catalogueJson();
         refreshed[0]["display_name"] = "Renamed Rice";
-        products = std::move(refreshed);
+        products = catalogue(refreshed);
         QCOMPARE(ids(products, search.matching(products, QStringLiteral("sugar"))), QStringList{"p5"});
         QCOMPARE(search.indexBuilds(), 2);
         QCOMPARE(ids(products, search.matching(products, QStringLiteral("rice"))), QStringList{"p1"});
+    }
+
+    // The search lines of a big catalogue are built on a worker: meanwhile the search finds
+    // nothing and says so, and the till hears when it can search.
+    void bigCatalogueIsIndexedOnAWorker()
+    {
+        Json records = Json::array();
+        for (int i = 0; i < 5000; ++i)
+            records.push_back(product(QStringLiteral("p%1").arg(i).toUtf8().constData(), i == 4321 ? "Kifaru Kettle" : "Sugar"));
+        const CompactList products = catalogue(records);
+        TillSearch search;
+        int ready = 0;
+        search.setOnReady([&ready] { ++ready; });
+        QVERIFY(search.matching(products, QStringLiteral("kettle")).empty());
+        QVERIFY(search.indexing());
+        QTRY_COMPARE(ready, 1);
+        QVERIFY(!search.indexing());
+        QCOMPARE(ids(products, search.matching(products, QStringLiteral("kettle"))), QStringList{"p4321"});
+        QCOMPARE(search.matching(products, QStringLiteral("sugar")).size(), std::size_t(4999));
+        QCOMPARE(search.indexBuilds(), 1);
     }
 
     void controlsFollowTheTillState_data()
@@ -374,10 +401,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, stock);
         QFETCH(QByteArray, sale);
         QFETCH(QString, failure);
-        const Json products = Json::array({product("p1", "Sugar", Json::parse(productExtra.toStdString()))});
+        const CompactList products = catalogue(Json::array({product("p1", "Sugar", Json::parse(productExtra.toStdString()))}));
         const Cart cart = cartOf(Json::parse(line.toStdString()));
         QCOMPARE(failureOf([&] {
-                     offlineSale::check(cart, products, Json::parse(stock.toStdString()), QStringLiteral("b1"),
+                     offlineSale::check(cart, products,
+                                        CompactList::fromJson(Json::parse(stock.toStdString()), Session::stockColumns()),
+                                        QStringLiteral("b1"),
                                         Json::parse(sale.toStdString()));
                  }),
                  failure);
@@ -392,8 +421,9 @@ private Q_SLOTS:
             {"product": "p2", "branch": "b1", "quantity": "1.5"}])");
         Cart cart = cartOf({{"quantity", "2.25"}, {"price", "1"}});
         cart.put(QStringLiteral("p2"), cartOf({{"quantity", "1.5"}, {"price", "1"}}).entries()[0].line);
-        const Json reduced = offlineSale::reducedStock(stock, cart, QStringLiteral("b1"));
-        QCOMPARE(json::toText(reduced),
+        const CompactList reduced
+            = offlineSale::reducedStock(CompactList::fromJson(stock, Session::stockColumns()), cart, QStringLiteral("b1"));
+        QCOMPARE(json::toText(reduced.toJson()),
                  json::toText(Json::parse(R"([
             {"product": "p1", "branch": "b2", "quantity": "9"},
             {"product": "p1", "branch": "b1", "quantity": "39.75"},

@@ -27,6 +27,15 @@ QCoro::Task<std::shared_ptr<NativeBridge>> startEngine()
     return createNativeBridge(BusinessId, JournalKey, CloudUrl, DeviceToken, 7);
 }
 
+// Starts the engine from a plain coroutine, as a model would, and sets done once the start ended.
+QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> watchedStart(bool &done)
+{
+    QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> starting = captureOutcome(startEngine());
+    auto outcome = co_await std::move(starting);
+    done = true;
+    co_return outcome;
+}
+
 // Whether the engine still answers on its port.
 bool engineAnswers(const QString &engineUrl, const QString &secret)
 {
@@ -107,12 +116,7 @@ private Q_SLOTS:
         const ManualClock::Installed installed(clock);
 
         bool finished = false;
-        auto watched = [](bool &done) -> QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> {
-            auto outcome = co_await captureOutcome(startEngine());
-            done = true;
-            co_return outcome;
-        };
-        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watched(finished);
+        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watchedStart(finished);
         QTRY_COMPARE(clock.activeTimers(), 1);
         clock.advance(44s);
         QCOMPARE(clock.activeTimers(), 1);  // the 45-second deadline has not fired
@@ -123,6 +127,31 @@ private Q_SLOTS:
         const auto outcome = QCoro::waitFor(std::move(running));
         QCOMPARE(describe(outcome.failure),
                  QStringLiteral("The local business engine did not answer within 45 seconds."));
+    }
+
+    // An engine that exits without answering can never answer: the start fails at once with the
+    // start-failure text, without waiting for the time-out (the manual clock never moves here),
+    // also when it is awaited from a plain coroutine.
+    void startWithoutAnswerFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("exits") << "EXIT_WITH_STDERR=0";
+        QTest::newRow("exits with error lines") << "EXIT_WITH_STDERR=3";
+    }
+    void startWithoutAnswerFailsAtOnce()
+    {
+        QFETCH(QString, setting);
+        StandinEngineSettings engine;
+        engine.setSwitch(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        ManualClock clock;
+        const ManualClock::Installed installed(clock);
+
+        bool finished = false;
+        QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> running = watchedStart(finished);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        const auto outcome = QCoro::waitFor(std::move(running));
+        QVERIFY(!outcome.succeeded());
+        QVERIFY2(describe(outcome.failure).startsWith(StartFailed), qPrintable(describe(outcome.failure)));
     }
 
     void handshakeLineHasItsKeysInOrder()

@@ -145,6 +145,10 @@ private Q_SLOTS:
         QTest::newRow("no connection") << "drop" << 0 << "No connection; operation retained." << false;
         QTest::newRow("access denied") << "403" << 403 << "{\"detail\":\"Gone.\"}" << true;
         QTest::newRow("server error page") << "html500" << 500 << "" << false;
+        // A success status that does not name the operation (a captive portal's page) is no
+        // acknowledgement: the row stays, with why.
+        QTest::newRow("captive portal page") << "portal" << 0 << "The server's reply did not confirm this operation."
+                                             << false;
     }
     void failedReplayRecordsWhyAgainstTheRow()
     {

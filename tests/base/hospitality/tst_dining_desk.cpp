@@ -136,9 +136,9 @@ private Q_SLOTS:
         QVERIFY(!outcomeOf(form.save()).value.value_or(true));
         QCOMPARE(form.error(), QStringLiteral("Choose every menu item."));
         QString chapati;
-        for (const Json &product : *form.products()) {
-            if (json::textAt(product, "name") == QLatin1String("Chapati"))
-                chapati = json::textAt(product, "id");
+        for (const CompactRecord product : form.products()) {
+            if (product.text("name") == QLatin1String("Chapati"))
+                chapati = product.id();
         }
         form.chooseProduct(0, chapati);
         QCOMPARE(form.lines().at(0).unitPrice, QStringLiteral("50.00"));

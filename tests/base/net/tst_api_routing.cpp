@@ -165,6 +165,8 @@ private Q_SLOTS:
         QTest::newRow("502") << "502" << true;
         QTest::newRow("409 refusal") << "409" << false;
         QTest::newRow("400 refusal") << "400" << false;
+        // A page from a proxy or a portal in front of the engine is not the engine's refusal.
+        QTest::newRow("404 HTML page") << "html404" << true;
         QTest::newRow("201 success") << "201" << false;
     }
     void engineWriteIdFollowsTheOutcome()
@@ -184,6 +186,10 @@ private Q_SLOTS:
                 fixture.engine.enqueue("POST", path, ScriptedReply::drop());
         else if (first == QLatin1String("timeout"))
             fixture.engine.enqueue("POST", path, ScriptedReply::json({{"late", true}}, 201).after(2s));
+        else if (first == QLatin1String("html404"))
+            fixture.engine.enqueue("POST", path,
+                                   ScriptedReply::text(QStringLiteral("<html><body>Not here</body></html>"), 404,
+                                                       "text/html"));
         else
             fixture.engine.enqueue("POST", path, ScriptedReply::json({{"detail", "x"}}, first.toInt()));
         fixture.engine.on("POST", path, ScriptedReply::json({{"id", "sale-1"}}, 201));
@@ -197,6 +203,125 @@ private Q_SLOTS:
         QCOMPARE(attempts.size(), first == QLatin1String("drop") ? 3 : 2);
         QVERIFY(!requestIdOf(attempts.first()).isEmpty());
         QCOMPARE(requestIdOf(attempts.first()) == requestIdOf(attempts.last()), sameIdNext);
+        QVERIFY(fixture.api.requestIds().isEmpty());
+    }
+
+    // A new record counts as written only when the reply names it. Any other success reply is
+    // an uncertain outcome: it fails with the caller's text and keeps the engine's request id,
+    // so that the identical resend is recognised.
+    void recordIsWrittenOnlyWhenTheReplyNamesIt_data()
+    {
+        QTest::addColumn<bool>("toEngine");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("namesRecord");  // the body carries the record's "id"
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("confirmed");
+        const QByteArray json("application/json");
+        const QByteArray html("text/html");
+        QTest::newRow("the record, from the cloud")
+            << false << QByteArray("POST") << true << QByteArray(R"({"id":"sale-1","total":"1.00"})") << json << true;
+        QTest::newRow("the record, from the engine")
+            << true << QByteArray("POST") << true << QByteArray(R"({"id":"sale-1"})") << json << true;
+        QTest::newRow("a captive portal's page")
+            << false << QByteArray("POST") << true
+            << QByteArray("<!DOCTYPE html><html><body>Guest Wi-Fi</body></html>") << html << false;
+        QTest::newRow("a portal's page for the engine")
+            << true << QByteArray("POST") << true << QByteArray("<html><body>Sign in</body></html>") << html << false;
+        QTest::newRow("a JSON array") << true << QByteArray("POST") << true << QByteArray("[]") << json << false;
+        QTest::newRow("another record")
+            << true << QByteArray("POST") << true << QByteArray(R"({"id":"sale-2"})") << json << false;
+        QTest::newRow("the id as a number")
+            << false << QByteArray("POST") << true << QByteArray(R"({"id":1})") << json << false;
+        QTest::newRow("no body") << false << QByteArray("POST") << true << QByteArray() << QByteArray() << false;
+        // Changes and actions are checked the same way; a body without an id (an action on a
+        // record named in the path) is answered by any object.
+        QTest::newRow("a change, the record")
+            << true << QByteArray("PUT") << true << QByteArray(R"({"id":"sale-1"})") << json << true;
+        QTest::newRow("a change, a portal's page")
+            << true << QByteArray("PATCH") << true << QByteArray("<html><body>Sign in</body></html>") << html << false;
+        QTest::newRow("an action, an object")
+            << true << QByteArray("POST") << false << QByteArray(R"({"id":"job-4","status":"done"})") << json << true;
+        QTest::newRow("an action, an array") << true << QByteArray("POST") << false << QByteArray("[]") << json << false;
+        QTest::newRow("an action, a text")
+            << false << QByteArray("POST") << false << QByteArray("OK") << QByteArray("text/plain") << false;
+    }
+    // An action whose body names its own new record (a freeze) is answered by the record in
+    // the path (the membership): any object confirms it, nothing else does.
+    void actionIsConfirmedByTheRecordItActsOn_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("the membership") << QByteArray(R"({"id":"term-1","status":"frozen"})")
+                                        << QByteArray("application/json") << true;
+        QTest::newRow("a portal's page") << QByteArray("<html><body>Sign in</body></html>") << QByteArray("text/html")
+                                         << false;
+        QTest::newRow("an array") << QByteArray("[]") << QByteArray("application/json") << false;
+    }
+    void actionIsConfirmedByTheRecordItActsOn()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, confirmed);
+        ApiFixture fixture;
+        fixture.attachEngine();
+        ScriptedReply reply;
+        reply.status = 201;
+        reply.body = body;
+        reply.contentType = contentType;
+        const QString path = QStringLiteral("/api/memberships/term-1/freezes/");
+        fixture.engine.enqueue("POST", path, reply);
+        const Json freeze = {{"id", "freeze-1"}, {"days", 3}};
+        const auto outcome = outcomeOf(
+            fixture.api.writeRecord("POST", path, freeze, QString(), Api::Confirmation::AnyObject));
+        QCOMPARE(outcome.succeeded(), confirmed);
+        QCOMPARE(fixture.api.requestIds().size(), confirmed ? 0 : 1);
+        if (!confirmed)
+            QCOMPARE(describe(outcome.failure), QString::fromLatin1(Api::UnconfirmedWriteText));
+    }
+    void recordIsWrittenOnlyWhenTheReplyNamesIt()
+    {
+        QFETCH(bool, toEngine);
+        QFETCH(QByteArray, method);
+        QFETCH(bool, namesRecord);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, confirmed);
+        ApiFixture fixture;
+        if (toEngine)
+            fixture.attachEngine();
+        TestHttpServer &server = toEngine ? fixture.engine : fixture.cloud;
+        ScriptedReply reply;
+        reply.status = 201;
+        reply.body = body;
+        reply.contentType = contentType;
+        const QString path = QStringLiteral("/api/sales/");
+        server.enqueue(method, path, reply);
+        server.on(method, path, ScriptedReply::json({{"id", "sale-1"}}, 201));
+        Json sale = {{"total", "1.00"}};
+        if (namesRecord)
+            sale["id"] = "sale-1";
+        const QString unconfirmed = QStringLiteral("The server's reply did not confirm this sale.");
+
+        const auto first = outcomeOf(fixture.api.writeRecord(method, path, sale, unconfirmed));
+        QCOMPARE(first.succeeded(), confirmed);
+        if (confirmed) {
+            QVERIFY(first.value->is_object());
+            QVERIFY(fixture.api.requestIds().isEmpty());
+            return;
+        }
+        const std::optional<HttpFailure> failure = first.httpFailure();
+        QVERIFY(failure && !failure->hasReply() && failure->isUnusableReply());
+        QCOMPARE(describe(first.failure), unconfirmed);
+        QCOMPARE(fixture.api.requestIds().size(), toEngine ? 1 : 0);
+
+        QVERIFY(outcomeOf(fixture.api.writeRecord(method, path, sale, unconfirmed)).succeeded());
+        const QList<RecordedRequest> attempts = server.requestsTo(path);
+        QCOMPARE(attempts.size(), 2);
+        QCOMPARE(attempts.first().body, attempts.last().body);
+        if (toEngine)
+            QCOMPARE(requestIdOf(attempts.first()), requestIdOf(attempts.last()));
         QVERIFY(fixture.api.requestIds().isEmpty());
     }
 

@@ -225,6 +225,46 @@ private Q_SLOTS:
         QCOMPARE(outcome.value->status, 200);
     }
 
+    // A reply that came but cannot be used fails the request as one without a reply, so the
+    // outcome of a write stays uncertain, with a text saying what was wrong with it.
+    void unusableReplyFailsWithAClearText_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("text");
+        const QString tooDeep = QStringLiteral(
+            "The reply could not be read: it is not a valid reply (nested more than 512 levels deep).");
+        QTest::newRow("nested 100,000 levels") << QByteArray(100000, '[') + QByteArray(100000, ']') << tooDeep;
+        QTest::newRow("deep and large, decoded on a worker")
+            << QByteArray(HttpClient::WorkerDecodeSize, '[') + QByteArray(HttpClient::WorkerDecodeSize, ']')
+            << tooDeep;
+        QTest::newRow("number past a double") << QByteArray(R"({"id":"s-1","total":1e9999})")
+                                              << QStringLiteral(
+            "The reply could not be read: it holds a number too large to use.");
+        QTest::newRow("larger than the client reads")
+            << QByteArray("[") + QByteArray(3 * 1024 * 1024, ' ') + "]"
+            << QStringLiteral("The server's reply is larger than 2 MB, the most this application reads. The "
+                              "request was stopped.");
+    }
+    void unusableReplyFailsWithAClearText()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, text);
+        QCOMPARE(HttpClient::defaultMaxReplySize(), qint64(64) * 1024 * 1024);
+        TestHttpServer server;
+        ScriptedReply reply;
+        reply.body = sent;
+        server.on("POST", "/api/sales/", reply);
+        HttpClient client(server.baseUrl());
+        client.setMaxReplySize(2 * 1024 * 1024);
+
+        const auto outcome = outcomeOf(client.sendJson("POST", "/api/sales/", {{"id", "s-1"}}));
+        const std::optional<HttpFailure> failure = outcome.httpFailure();
+        QVERIFY(failure);
+        QVERIFY(!failure->hasReply());
+        QVERIFY(failure->isUnusableReply());
+        QCOMPARE(describe(outcome.failure), text);
+    }
+
     // Bodies from the worker-decoding size up are decoded away from the caller's thread; they
     // must come out as the same body, and a refusal with the same text, as a small one would.
     void largeBodiesDecodeLikeSmallOnes_data()

@@ -19,11 +19,11 @@ std::shared_ptr<OperationFormState> form(const QString &kind, int branchCount = 
     Json branches = Json::array();
     for (int i = 1; i <= branchCount; ++i)
         branches.push_back(Json{{"id", QStringLiteral("b-%1").arg(i).toStdString()}, {"name", "Branch"}});
-    QHash<QString, SharedList> lookups{
-        {QStringLiteral("branches"), shared_list::make(branches)},
-        {QStringLiteral("products"), shared_list::make(Json::parse(Products))},
-        {QStringLiteral("suppliers"), shared_list::make(Json::parse(R"([{"id": "s-1", "name": "Highland Dairies"}])"))},
-        {QStringLiteral("stock"), shared_list::make(Json::parse(
+    QHash<QString, CompactList> lookups{
+        {QStringLiteral("branches"), CompactList::fromJson(branches)},
+        {QStringLiteral("products"), CompactList::fromJson(Json::parse(Products))},
+        {QStringLiteral("suppliers"), CompactList::fromJson(Json::parse(R"([{"id": "s-1", "name": "Highland Dairies"}])"))},
+        {QStringLiteral("stock"), CompactList::fromJson(Json::parse(
                                       R"([{"id": "st-1", "product_name": "Sugar", "branch_name": "Main", "quantity": "1500.000"}])"))},
     };
     return std::make_shared<OperationFormState>(kind, lookups, std::move(record));
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(form("restock", 1)->chosenBranch, std::optional<QString>(QStringLiteral("b-1")));
         QVERIFY(!form("restock", 2)->chosenBranch);
         // Services and archived products cannot be received.
-        QCOMPARE(form("restock")->receivableProducts()->size(), std::size_t(4));
+        QCOMPARE(form("restock")->receivableProducts().size(), std::size_t(4));
     }
 
     void receivingBodies()
@@ -218,7 +218,7 @@ private Q_SLOTS:
         state->reason = reason;
         const QString refused = refusal(state);
         QCOMPARE(refused.isEmpty() ? bodyText(state, state->operationId()) : refused, result);
-        QCOMPARE(OperationFormState::stockText(state->lookup(QStringLiteral("stock"))->at(0)),
+        QCOMPARE(OperationFormState::stockText(state->lookup(QStringLiteral("stock"))[0].json()),
                  QStringLiteral("Sugar · Main · 1,500 in stock"));
     }
 
@@ -315,9 +315,9 @@ private Q_SLOTS:
     {
         // A refund loads only the sales: no list of products stands behind it.
         const auto state = std::make_shared<OperationFormState>(
-            QStringLiteral("refunds"), QHash<QString, SharedList>{{QStringLiteral("sales"), shared_list::empty()}},
+            QStringLiteral("refunds"), QHash<QString, CompactList>{{QStringLiteral("sales"), CompactList()}},
             std::nullopt);
-        QVERIFY(state->receivableProducts()->empty());
+        QVERIFY(state->receivableProducts().empty());
         QVERIFY(!state->chosenBranch);
     }
 

@@ -5,16 +5,16 @@
 namespace
 {
 
-SharedList list(const char *text)
+CompactList list(const char *text)
 {
-    return shared_list::make(Json::parse(text));
+    return CompactList::fromJson(Json::parse(text));
 }
 
 QStringList names(const RecordSelection &selection)
 {
     QStringList out;
     for (qsizetype i = 0; i < selection.size(); ++i)
-        out.append(json::textAt(selection.at(i), "name"));
+        out.append(selection.at(i).text("name"));
     return out;
 }
 
@@ -62,16 +62,16 @@ private Q_SLOTS:
     void blankQueryGivesTheListItself()
     {
         RecordSearchIndex index;
-        const SharedList records = list(Catalogue);
+        const CompactList records = list(Catalogue);
         const RecordSelection &result = index.filter(records, QStringLiteral("   "));
         QVERIFY(result.isWholeList());
-        QCOMPARE(result.list().get(), records.get());
+        QVERIFY(result.list().isSameAs(records));
     }
 
     void sameNormalisedQueryReturnsStoredResult()
     {
         RecordSearchIndex index;
-        const SharedList records = list(Catalogue);
+        const CompactList records = list(Catalogue);
         const RecordSelection first = index.filter(records, QStringLiteral("COLA"));
         const RecordSelection second = index.filter(records, QStringLiteral("cola "));
         QVERIFY(second.sameAs(first));
@@ -81,7 +81,7 @@ private Q_SLOTS:
     void typingOnNarrowsTheLastResult()
     {
         RecordSearchIndex index;
-        const SharedList records = list(Catalogue);
+        const CompactList records = list(Catalogue);
         QStringList typed;
         for (const char *query :
             { "c", "co", "col", "cola", "cola ", "cola 2", "cola 2l", "cola 2", "c" })
@@ -97,16 +97,16 @@ private Q_SLOTS:
     {
         RecordSearchIndex index;
         QCOMPARE(names(index.filter(list(Catalogue), QStringLiteral("bread"))), QStringList {});
-        const SharedList fresh = list(R"([{"id": "9", "name": "White Bread"}])");
+        const CompactList fresh = list(R"([{"id": "9", "name": "White Bread"}])");
         QCOMPARE(
             names(index.filter(fresh, QStringLiteral("bread"))), QStringList { "White Bread" });
-        QCOMPARE(index.source().get(), fresh.get());
+        QVERIFY(index.source()->isSameAs(fresh));
     }
 
     void recordWithoutSearchFieldsMatchesOnlyTheEmptyQuery()
     {
         RecordSearchIndex index;
-        const SharedList records = list(R"([{"id": "5", "price": "12"}])");
+        const CompactList records = list(R"([{"id": "5", "price": "12"}])");
         QCOMPARE(index.filter(records, QString()).size(), 1);
         QCOMPARE(index.filter(records, QStringLiteral("12")).size(), 0);
         QCOMPARE(index.filter(records, QStringLiteral("5")).size(), 0);

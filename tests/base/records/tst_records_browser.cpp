@@ -45,14 +45,14 @@ private Q_SLOTS:
         QVERIFY(browser->loading());
         QVERIFY(!browser->hasRecords());
         QVERIFY(settled(browser));
-        QCOMPARE(browser->records()->size(), std::size_t(2));
+        QCOMPARE(browser->records().size(), std::size_t(2));
         QCOMPARE(browser->emptyText(), QStringLiteral("No records yet"));
         // A second visit shows the cached list at once.
         auto again = RecordsBrowser::open(&session(), QStringLiteral("suppliers"), {});
         again->load();
         QVERIFY(again->loading());
         QVERIFY(again->hasRecords());
-        QCOMPARE(again->records().get(), browser->records().get());
+        QVERIFY(again->records().isSameAs(browser->records()));
         QVERIFY(settled(again));
     }
 
@@ -77,12 +77,31 @@ private Q_SLOTS:
         session().api()->invalidateLocalReads();
         auto browser = RecordsBrowser::open(&session(), QStringLiteral("products"), {});
         browser->load();
-        // The Session's catalogue stands in while the cache is empty.
-        QCOMPARE(browser->records()->size(), cached);
+        // The Session's catalogue itself stands in while the cache is empty.
+        QVERIFY(browser->records().isSameAs(session().products()));
+        QCOMPARE(browser->records().size(), cached);
         QVERIFY(settled(browser));
         QCOMPARE(browser->errorLine(), error);
-        QCOMPARE(browser->records()->size(), cached);
+        QCOMPARE(browser->records().size(), cached);
         QCOMPARE(browser->emptyText(), QStringLiteral("Refresh to try loading this page again."));
+    }
+
+    void loadedProductsBecomeTheSessionsListWithoutACopy()
+    {
+        session().api()->invalidateLocalReads();
+        auto browser = RecordsBrowser::open(&session(), QStringLiteral("products"), {});
+        browser->load();
+        QVERIFY(settled(browser));
+        QVERIFY(browser->errorLine().isEmpty());
+        // The till reads the very list the browser loaded, with the columns it searches.
+        QVERIFY(browser->records().isSameAs(session().products()));
+        QVERIFY(!session().products().empty());
+        QCOMPARE(QString::fromUtf8(session().products()[0].view("sku")), session().products()[0].text("sku"));
+        // Another visit paints the cached list itself at once.
+        auto again = RecordsBrowser::open(&session(), QStringLiteral("products"), {});
+        again->load();
+        QVERIFY(again->records().isSameAs(browser->records()));
+        QVERIFY(settled(again));
     }
 
     void failedFirstLoadLeavesAnEmptyList()
@@ -94,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(settled(browser));
         QCOMPARE(browser->errorLine(), QStringLiteral("You do not have permission."));
         QVERIFY(browser->hasRecords());
-        QCOMPARE(browser->records()->size(), std::size_t(0));
+        QCOMPARE(browser->records().size(), std::size_t(0));
     }
 
     void loadAskedForDuringALoadFollowsIt()

@@ -18,12 +18,12 @@ class TransferFormStateTest : public QObject {
 private Q_SLOTS:
     void cannotOpen()
     {
-        QCOMPARE(TransferFormState(Json::parse(R"([{"id": "b-1"}])"), Json::parse(Products)).cannotOpen(),
+        QCOMPARE(TransferFormState(Json::parse(R"([{"id": "b-1"}])"), CompactList::fromJson(Json::parse(Products))).cannotOpen(),
                  std::optional<QString>(QStringLiteral("Add at least two branches before transferring stock.")));
-        QCOMPARE(TransferFormState(Json::parse(Branches), Json::parse(R"([{"id": "p-3", "item_kind": "service"}, {"id": "p-4", "archived": true}])"))
+        QCOMPARE(TransferFormState(Json::parse(Branches), CompactList::fromJson(Json::parse(R"([{"id": "p-3", "item_kind": "service"}, {"id": "p-4", "archived": true}])")))
                      .cannotOpen(),
                  std::optional<QString>(QStringLiteral("Add products before creating a stock transfer.")));
-        QCOMPARE(TransferFormState(Json::parse(Branches), Json::parse(Products)).products().size(), std::size_t(2));
+        QCOMPARE(TransferFormState(Json::parse(Branches), CompactList::fromJson(Json::parse(Products))).products().size(), std::size_t(2));
     }
 
     void refusals_data()
@@ -51,7 +51,7 @@ private Q_SLOTS:
         QFETCH(QStringList, products);
         QFETCH(QStringList, quantities);
         QFETCH(QString, message);
-        TransferFormState state(Json::parse(Branches), Json::parse(Products));
+        TransferFormState state(Json::parse(Branches), CompactList::fromJson(Json::parse(Products)));
         if (!source.isEmpty())
             state.source = source;
         if (!destination.isEmpty())
@@ -68,7 +68,7 @@ private Q_SLOTS:
 
     void bodyKeepsTypedQuantitiesAndTrackedSerialsOnly()
     {
-        TransferFormState state(Json::parse(Branches), Json::parse(Products));
+        TransferFormState state(Json::parse(Branches), CompactList::fromJson(Json::parse(Products)));
         state.source = QStringLiteral("b-1");
         state.destination = QStringLiteral("b-2");
         state.lines[0].product = QStringLiteral("p-1");

@@ -12,10 +12,17 @@ namespace
 
 const QString Path = QStringLiteral("/api/purchases/");
 
+// Statuses above 1000 stand for an HTML page of status - 1000, as a proxy or a captive portal
+// in front of the platform sends.
+constexpr int HtmlPage = 1000;
+
 ScriptedReply replyFor(int status)
 {
     if (status == 0)
         return ScriptedReply::drop();
+    if (status > HtmlPage)
+        return ScriptedReply::text(QStringLiteral("<!DOCTYPE html><html><body>Sign in to the network</body></html>"),
+            status - HtmlPage, "text/html");
     return ScriptedReply::json({ { "detail", "Refused" } }, status);
 }
 
@@ -52,6 +59,10 @@ private Q_SLOTS:
             QTest::addRow("operation dialog, %d releases", status) << release << status << false;
         for (int status : { 500, 502, 0 })
             QTest::addRow("operation dialog, %d freezes", status) << release << status << true;
+        // Not the platform's answer: a proxy's page may come after the platform stored the write.
+        QTest::newRow("operation dialog, 403 HTML page freezes") << release << HtmlPage + 403 << true;
+        QTest::newRow("operation dialog, 404 HTML page freezes") << release << HtmlPage + 404 << true;
+        QTest::newRow("operation dialog, unfollowed redirect freezes") << release << 302 << true;
         QTest::newRow("staff, 503 releases") << always << 503 << false;
         QTest::newRow("staff, no reply releases") << always << 0 << false;
         QTest::newRow("action form, 400 keeps") << keep << 400 << true;
@@ -72,8 +83,9 @@ private Q_SLOTS:
         const WriteResult result
             = QCoro::waitFor(request->attempt(counting(builds), posting(fixture.api)));
         QVERIFY(result.failure);
-        QCOMPARE(result.failure->status, status == 0 ? std::nullopt : std::optional<int>(status));
-        QCOMPARE(result.failure->uncertain(), status == 0 || status >= 500);
+        const int code = status % HtmlPage;
+        QCOMPARE(result.failure->status, code == 0 ? std::nullopt : std::optional<int>(code));
+        QCOMPARE(result.failure->uncertain(), code < 400 || code >= 500 || status > HtmlPage);
         QCOMPARE(request->holdsFrozen(), frozen);
         QCOMPARE(request->locked(), frozen);
         QVERIFY(!request->saving());

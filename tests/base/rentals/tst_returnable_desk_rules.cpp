@@ -109,7 +109,7 @@ private Q_SLOTS:
         const Json pool = {{"id", "p1"}, {"deposit_per_unit", "300.00"}, {"revision", 9}};
         returnable_actions::ActionForm action;
         if (form == QLatin1String("reserve"))
-            action = returnable_actions::reserve(Json::array({pool}), Json::array(), QStringLiteral("new"));
+            action = returnable_actions::reserve(Json::array({pool}), CompactList(), QStringLiteral("new"));
         else if (form == QLatin1String("createPool"))
             action = returnable_actions::createPool(Json::array(), QStringLiteral("new"));
         else if (form == QLatin1String("poolAction"))
@@ -130,7 +130,7 @@ private Q_SLOTS:
                                          {"deposit_per_unit", "300.00"}, {"active", true}},
                                         {{"id", "p2"}, {"name", "Old"}, {"active", false}}});
         const returnable_actions::ActionForm reserve =
-            returnable_actions::reserve(pools, Json::array({{{"id", "c1"}, {"name", "Amina"}}}), QStringLiteral("x"));
+            returnable_actions::reserve(pools, CompactList::fromJson(Json::array({{{"id", "c1"}, {"name", "Amina"}}})), QStringLiteral("x"));
         QCOMPARE(reserve.fields.size(), 3);
         QCOMPARE(json::toText(reserve.fields.at(0).options),
                  QStringLiteral(R"([{"id":"p1","name":"Bottle · Main · Available 5 · Security 300.00 each"}])"));

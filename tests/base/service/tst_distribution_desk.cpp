@@ -167,9 +167,9 @@ private Q_SLOTS:
                    ScriptedReply::json(Json::array({{{"id", "s-main"}, {"name", "Moses"}}})));
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/distribution/orders/"), ScriptedReply::drop());
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/distribution/orders/"), ScriptedReply::drop());
-        m_cloud.enqueue("POST", QStringLiteral("/api/industry/distribution/orders/"),
-                        ScriptedReply::json({{"id", "d"}}, 201));
         const auto form = preparation();
+        m_cloud.enqueue("POST", QStringLiteral("/api/industry/distribution/orders/"),
+                        ScriptedReply::json({{"id", json::toStd(form->write()->clientId())}}, 201));
         QVERIFY(!*outcomeOf(form->save()).value);
         QCOMPARE(*form->write()->error(), QString::fromUtf8(DeliveryPreparation::CheckText)
                                               + QLatin1Char('\n')

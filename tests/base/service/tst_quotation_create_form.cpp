@@ -109,8 +109,9 @@ private Q_SLOTS:
         form->chooseDate(QDate(2026, 4, 30));
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/quotations/"),
                         ScriptedReply::json({{"detail", "Service unavailable."}}, 503));
+        // The platform answers with the quotation it stored, under the id the form sent.
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/quotations/"),
-                        ScriptedReply::json({{"id", "q"}}, 201));
+                        ScriptedReply::json({{"id", json::toStd(form->write()->clientId())}}, 201));
         QVERIFY(!*outcomeOf(form->save()).value);
         QVERIFY(form->locked());
         QCOMPARE(form->write()->buttonText(), QStringLiteral("Retry same quotation"));

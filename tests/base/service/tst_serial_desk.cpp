@@ -5,6 +5,7 @@
 #include "base/net/api.h"
 #include "base/service/serial_desk.h"
 #include "base/service/serial_initialize_form.h"
+#include "base/session/session.h"
 #include "base/util/describe.h"
 #include "support/http_test_task.h"
 #include "support/test_http_server.h"
@@ -163,7 +164,7 @@ private Q_SLOTS:
 
     void initialiseFormSendsTrimmedLinesAndRetriesTheSame()
     {
-        const Json candidates = SerialInitializeForm::candidatesOf(
+        const CompactList candidates = SerialInitializeForm::candidatesOf(CompactList::fromJson(
             Json::array({{{"id", "p-1"},
                           {"name", "Kettle"},
                           {"display_name", "Kettle 2L"},
@@ -171,8 +172,8 @@ private Q_SLOTS:
                           {"item_kind", "goods"}},
                          {{"id", "p-2"}, {"name", "Repair"}, {"item_kind", "service"}},
                          {{"id", "p-3"}, {"name", "Phone"}, {"serial_tracking", true}},
-                         {{"id", "p-4"}, {"name", "Old"}, {"archived", true}}}));
-        QCOMPARE(ids(candidates), QStringList{"p-1"});
+                         {{"id", "p-4"}, {"name", "Old"}, {"archived", true}}}), Session::productColumns()));
+        QCOMPARE(ids(candidates.toJson()), QStringList{"p-1"});
         QCOMPARE(SerialInitializeForm::candidateLabel(candidates[0]), QStringLiteral("Kettle 2L (K-2)"));
 
         m_cloud.on(

@@ -227,7 +227,7 @@ private Q_SLOTS:
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/warranties/registrations/"),
                         ScriptedReply::json({{"serial", {"This serial was not sold as this item."}}}, 400));
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/warranties/registrations/"),
-                        ScriptedReply::json({{"id", "w"}}, 201));
+                        ScriptedReply::json({{"id", json::toStd(form->write()->clientId())}}, 201));
         QVERIFY(!*outcomeOf(form->save()).value);
         QVERIFY(form->error()->endsWith(QStringLiteral("\n")
                                         + QString::fromUtf8(WarrantyRegistrationForm::RetryLine)));

@@ -236,7 +236,7 @@ private Q_SLOTS:
                         ScriptedReply::json(
                             {{"lines", {"Line 1: the agreed price is below the minimum of 200.00."}}}, 400));
         m_cloud.enqueue("POST", QStringLiteral("/api/industry/jobs/"),
-                        ScriptedReply::json({{"id", "x"}}, 201));
+                        ScriptedReply::json({{"id", json::toStd(form->clientId())}}, 201));
         form->setItemPrice(QStringLiteral("p-cable"), QStringLiteral("150"));
         QVERIFY(!*outcomeOf(form->save()).value);
         QVERIFY(form->error()->contains(QStringLiteral("below the minimum")));

@@ -1,4 +1,6 @@
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "base/net/api.h"
@@ -89,6 +91,38 @@ private Q_SLOTS:
         QVERIFY(restored.localEngineActive());
         QVERIFY(!restored.offlineMode());
         QVERIFY(!restored.products().empty());
+        QVERIFY(outcomeOf(restored.logout()).succeeded());
+    }
+
+    // A saved list that can no longer be read does not stop the business from opening from its
+    // saved profile: the list is fetched from the platform again, and saved again.
+    void damagedSavedListIsFetchedFromThePlatform()
+    {
+        QVERIFY(m_fixture->signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
+        QVERIFY2(m_fixture->openBusiness(QStringLiteral("Sample Shop")), qPrintable(m_fixture->failure()));
+        const std::size_t products = session().products().size();
+        const QString scope = session().scope();
+        // Read back behind the writes that saved the lists.
+        QVERIFY(outcomeOf(session().local().readList(scope, QStringLiteral("products"), {})).value.value());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            db.setDatabaseName(session().local().filePath());
+            QVERIFY(db.open());
+            QSqlQuery damage(db);
+            QVERIFY(damage.exec(QStringLiteral("UPDATE cache SET value = '[{\"id\": \"p1\",' WHERE key = 'products'")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+
+        Session restored;
+        QVERIFY(outcomeOf(restored.restoreNativeSession()).succeeded());
+        QVERIFY2(!restored.attention(), qPrintable(restored.attention().value_or(QString())));
+        QCOMPARE(restored.scope(), scope);
+        // Opened from the saved profile (the engine was never activated), then refreshed.
+        QVERIFY(!restored.localEngineActive());
+        QCOMPARE(restored.products().size(), products);
+        QVERIFY(restored.online());
+        QTRY_COMPARE(outcomeOf(restored.local().readList(scope, QStringLiteral("products"), {})).value.value()->size(),
+                     products);
         QVERIFY(outcomeOf(restored.logout()).succeeded());
     }
 

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -36,14 +37,6 @@ class SessionRefreshTest : public QObject {
         return outcomeOf(session().local().enqueue(session().scope(), sale)).succeeded();
     }
 
-    static const Json *rowWithId(const Json &rows, const QString &id)
-    {
-        for (const Json &row : rows) {
-            if (json::textAt(row, "id") == id)
-                return &row;
-        }
-        return nullptr;
-    }
 
 private Q_SLOTS:
     void init()
@@ -59,38 +52,64 @@ private Q_SLOTS:
     void refreshCachesTheListsItShows_data()
     {
         QTest::addColumn<bool>("afterSale");
-        QTest::newRow("refresh: queued sales stay deducted") << false;
-        QTest::newRow("refresh after a sale: the platform's stock") << true;
+        // Both refreshes show what is left once the queued sales reach the platform.
+        QTest::newRow("full refresh") << false;
+        QTest::newRow("refresh after a sale") << true;
     }
     void refreshCachesTheListsItShows()
     {
         QFETCH(bool, afterSale);
         QVERIFY(!session().stock().empty());
-        const Json row = session().stock().front();
+        const Json row = session().stock()[0].json();
         QVERIFY(queueSale(row, "2"));
 
         auto refreshed = outcomeOf(afterSale ? session().refreshAfterSale() : session().refresh());
         QVERIFY2(refreshed.succeeded(), qPrintable(describe(refreshed.failure)));
 
-        const Json *shown = rowWithId(session().stock(), json::textAt(row, "id"));
+        const std::optional<CompactRecord> shown = session().stock().find(json::textAt(row, "id"));
         QVERIFY(shown);
         const Decimal platform = Decimal::fromJson(json::at(row, "quantity"));
-        const Decimal expected = afterSale ? platform : platform - Decimal::parse("2");
-        QCOMPARE(Decimal::fromJson(json::at(*shown, "quantity")).toString(), expected.toString());
-        QCOMPARE(cached("stock"), json::toText(session().stock()));
-        QCOMPARE(cached("customers"), json::toText(session().customers()));
+        // Sales still queued on this device stay deducted after either refresh.
+        const Decimal expected = platform - Decimal::parse("2");
+        QCOMPARE(Decimal::fromJson(shown->value("quantity")).toString(), expected.toString());
+        // Saved after the lists are on show, behind the statements already issued.
+        QCOMPARE(cached("stock"), json::toText(session().stock().toJson()));
+        QCOMPARE(cached("customers"), json::toText(session().customers().toJson()));
         if (!afterSale)
-            QCOMPARE(cached("products"), json::toText(session().products()));
+            QCOMPARE(cached("products"), json::toText(session().products().toJson()));
     }
 
     void unreadableQueuedQuantityFailsTheRefresh()
     {
-        const Json row = session().stock().front();
+        const Json row = session().stock()[0].json();
         QVERIFY(queueSale(row, "two"));
         auto refreshed = outcomeOf(session().refresh());
         QVERIFY(!refreshed.succeeded());
         QCOMPARE(describe(refreshed.failure),
                  QStringLiteral("A queued sale's quantity is not a valid number: \"two\"."));
+    }
+
+    // A screen that holds the product list keeps reading it, on a worker too, while a refresh
+    // gives the Session a new one; the old one goes only with its last holder.
+    void listReadWhileARefreshReplacesItStaysWhole()
+    {
+        const CompactList held = session().products();
+        const QString firstId = held[0].id();
+        const QString firstRecord = json::toText(held[0].json());
+        QFuture<std::size_t> reading = QtConcurrent::run([held] {
+            std::size_t read = 0;
+            for (int round = 0; round < 200; ++round) {
+                for (const CompactRecord product : held)
+                    read += product.view("name").size() + product.text("selling_price").size();
+            }
+            return read;
+        });
+        auto refreshed = outcomeOf(session().refresh());
+        QVERIFY2(refreshed.succeeded(), qPrintable(describe(refreshed.failure)));
+        QVERIFY(!session().products().isSameAs(held));
+        QVERIFY(reading.result() > 0);
+        QCOMPARE(json::toText(held[0].json()), firstRecord);
+        QCOMPARE(json::toText(session().products().find(firstId)->json()), firstRecord);
     }
 
     // The cache keeps what the Session holds when it is written, also when a screen replaced a
@@ -109,7 +128,7 @@ private Q_SLOTS:
         const auto refreshed = QCoro::waitFor(std::move(running));
         QVERIFY2(refreshed.succeeded(), qPrintable(describe(refreshed.failure)));
         QCOMPARE(cached("products"), json::toText(replaced));
-        QCOMPARE(cached("stock"), json::toText(session().stock()));
+        QCOMPARE(cached("stock"), json::toText(session().stock().toJson()));
     }
 };
 

@@ -73,6 +73,11 @@ private Q_SLOTS:
         QTest::newRow("time-out") << "timeout" << QStringList{"s-2", "s-3"} << 2 << noServer << "2 sales pending — review Sync";
         QTest::newRow("500") << "500" << QStringList{"s-2", "s-3"} << 2 << "The platform refused this sale." << "2 sales pending — review Sync";
         QTest::newRow("401 without renewal") << "401" << QStringList{"s-2", "s-3"} << 2 << "The platform refused this sale." << "2 sales pending — review Sync";
+        // A success status whose reply does not name the sale (a captive portal, a proxy) proves
+        // nothing: the sale stays and the replay stops.
+        QTest::newRow("success without the sale") << "unconfirmed" << QStringList{"s-2", "s-3"} << 2
+                                                  << QString::fromLatin1(Session::UnconfirmedSaleText)
+                                                  << "2 sales pending — review Sync";
     }
     void replayKeepsWhatTheCloudRefusedOrNeverAnswered()
     {
@@ -86,14 +91,15 @@ private Q_SLOTS:
         Api::Timeouts timeouts;
         timeouts.receive = 300ms;
         cloud.session->api()->setTimeouts(timeouts);
-        const Json created{{"detail", "Created."}};
         const Json refusal{{"detail", "The platform refused this sale."}};
-        cloud.server.enqueue("POST", "/api/sales/", ScriptedReply::json(created, 201));
+        cloud.server.enqueue("POST", "/api/sales/", ScriptedReply::json(Json{{"id", "s-1"}}, 201));
         cloud.server.enqueue("POST", "/api/sales/",
                              secondReply == QLatin1String("timeout")
-                                 ? ScriptedReply::json(created, 201).after(3s)
+                                 ? ScriptedReply::json(Json{{"id", "s-2"}}, 201).after(3s)
+                             : secondReply == QLatin1String("unconfirmed")
+                                 ? ScriptedReply::json(Json{{"detail", "Created."}}, 201)
                                  : ScriptedReply::json(refusal, secondReply.toInt()));
-        cloud.server.enqueue("POST", "/api/sales/", ScriptedReply::json(created, 201));
+        cloud.server.enqueue("POST", "/api/sales/", ScriptedReply::json(Json{{"id", "s-3"}}, 201));
         QVERIFY(cloud.queue({"s-1", "s-2", "s-3"}));
 
         const auto outcome = outcomeOf(cloud.session->sync(true));
@@ -138,7 +144,7 @@ private Q_SLOTS:
         QVERIFY2(fixture.openBusiness(QStringLiteral("Sample Shop")), qPrintable(fixture.failure()));
         Session &session = fixture.session();
         const QString businessId = json::textAt(*session.selected(), "id");
-        const Json stock = session.stock().front();
+        const Json stock = session.stock()[0].json();
         const auto sale = [&stock](const QString &id, const QString &quantity) {
             return Json{{"id", json::toStd(id)}, {"branch", stock["branch"]},
                         {"lines", Json::array({Json{{"product", stock["product"]}, {"quantity", json::toStd(quantity)}}})}};
@@ -203,7 +209,7 @@ private Q_SLOTS:
         ManualClock clock;
         const ManualClock::Installed installed(clock);
         ScriptedCloud cloud;
-        cloud.server.on("POST", "/api/sales/", ScriptedReply::json(Json{{"detail", "Created."}}, 201));
+        cloud.server.on("POST", "/api/sales/", ScriptedReply::json(Json{{"id", "s-1"}}, 201));
         QVERIFY(cloud.queue(queued));
         cloud.session->setConnection(false, QStringLiteral("Pending synchronisation"));
         cloud.session->startRetry();
@@ -236,7 +242,7 @@ private Q_SLOTS:
 
         ScriptedCloud cloud;
         Session &session = *cloud.session;
-        cloud.server.on("POST", "/api/sales/", ScriptedReply::json(Json{{"detail", "Created."}}, 201).after(300ms));
+        cloud.server.on("POST", "/api/sales/", ScriptedReply::json(Json{{"id", "s-1"}}, 201).after(300ms));
         QVERIFY(cloud.queue({"s-1"}));
         std::optional<QCoro::Task<>> first;
         if (condition == QLatin1String("running")) {
@@ -268,7 +274,7 @@ private Q_SLOTS:
     {
         ScriptedCloud cloud;
         Session &session = *cloud.session;
-        cloud.server.on("POST", "/api/sales/", ScriptedReply::json(Json{{"detail", "Created."}}, 201));
+        cloud.server.on("POST", "/api/sales/", ScriptedReply::json(Json{{"id", "s-1"}}, 201));
         QVERIFY(cloud.queue({"s-1"}));
         session.checkoutOpened();
         QList<bool> foreground;
@@ -369,7 +375,7 @@ private Q_SLOTS:
         QVERIFY2(fixture.start(), qPrintable(fixture.errorText()));
         Session &session = fixture.session();
         QVERIFY(openThroughEngine(fixture, QStringLiteral("admin")));
-        const Json stock = session.stock().front();
+        const Json stock = session.stock()[0].json();
         const Json sale{{"id", "0b7f3c52-1111-4c6e-9a55-2f0e8d1c0001"}, {"branch", stock["branch"]},
                         {"receipt", "R-0001"}, {"total", "100.00"},
                         {"lines", Json::array({Json{{"product", stock["product"]}, {"quantity", "1"}}})}};

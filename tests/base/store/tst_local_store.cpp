@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -8,6 +9,9 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
+#include "base/util/compact_list.h"
 #include "base/util/clock.h"
 #include "base/store/local_store.h"
 #include "base/platform/platform.h"
@@ -108,9 +112,23 @@ Json sale(const char *id, int total = 100)
     return Json {{"id", id}, {"branch", "br1"}, {"lines", Json::array()}, {"total", total}};
 }
 
+CompactList stockList(const char *quantity);
+
 Json stockOf(const char *quantity)
 {
     return Json::array({Json {{"branch", "br1"}, {"product", "p1"}, {"quantity", quantity}}});
+}
+
+CompactList stockList(const char *quantity)
+{
+    return CompactList::fromJson(stockOf(quantity));
+}
+
+// A stock list too big for a database that may not grow.
+CompactList bigStockList()
+{
+    return CompactList::fromJson(
+        Json::array({Json {{"branch", "br1"}, {"product", std::string(64 * 1024, 'x')}, {"quantity", "1"}}}));
 }
 
 QStringList idsOf(const QList<OutboxRow> &rows)
@@ -267,30 +285,47 @@ private Q_SLOTS:
             2);
     }
 
-    // A caller that writes out a large value itself stores exactly what cache() would store.
-    void cacheTextStoresWhatCacheStores_data()
+    // A big list is kept as the text it holds, as a UTF-8 blob, and reads back the same, also
+    // through read(); text an older version stored reads back too, and damaged text is refused.
+    void cachedListReadsBack_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("records in their key order") << R"([{"id":"p2","name":"Sukuma","price":"20.00"},{"id":"p1"}])";
-        QTest::newRow("text beyond ascii") << R"({"name":"Café Ūhuru — 10 %","note":"\u00e9"})";
-        QTest::newRow("empty list") << "[]";
-        QTest::newRow("null") << "null";
+        QTest::addColumn<bool>("asOlderText");
+        QTest::newRow("records in their key order") << R"([{"id":"p2","name":"Sukuma","price":"20.00"},{"id":"p1"}])" << false;
+        QTest::newRow("text beyond ascii") << R"([{"name":"Café Ūhuru — 10 %","note":"\u00e9"}])" << false;
+        QTest::newRow("empty list") << "[]" << false;
+        QTest::newRow("stored as text by an older version") << R"([{"id":"p1","name":"Café"},{"id":"p2"}])" << true;
     }
-    void cacheTextStoresWhatCacheStores()
+    void cachedListReadsBack()
     {
         QFETCH(QString, text);
+        QFETCH(bool, asOlderText);
         const Json value = Json::parse(text.toStdString());
         LocalStore store(m_dir->path());
         const QString key = QStringLiteral("products");
-        QCoro::waitFor(store.cache(ScopeA, key, value));
-        QCoro::waitFor(store.cacheText(ScopeB, key, LocalStore::textOf(value)));
-
-        QCOMPARE(shown(QCoro::waitFor(store.read(ScopeB, key))), shown(value));
+        QCoro::waitFor(store.cache(ScopeA, QStringLiteral("session"), Json::object()));
         RawDatabase raw(store.filePath());
-        const QString sql = QStringLiteral("SELECT value FROM cache WHERE scope = ? AND key = ?");
-        QCOMPARE(raw.value(sql, {ScopeB, key}).toString(), raw.value(sql, {ScopeA, key}).toString());
-        QCOMPARE(raw.value(QStringLiteral("SELECT typeof(value) FROM cache WHERE scope = ?"), {ScopeB}).toString(),
-                 QStringLiteral("text"));
+        if (asOlderText)
+            raw.exec(QStringLiteral("INSERT INTO cache (scope, key, value) VALUES ('%1', '%2', '%3')").arg(ScopeA, key, text));
+        else
+            QCoro::waitFor(store.cacheList(ScopeA, key, CompactList::fromJson(value)));
+
+        const std::optional<CompactList> list = QCoro::waitFor(store.readList(ScopeA, key, {"name"}));
+        QVERIFY(list);
+        QCOMPARE(shown(list->toJson()), shown(value));
+        QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, key))), shown(value));
+        QCOMPARE(raw.value(QStringLiteral("SELECT typeof(value) FROM cache WHERE key = ?"), {key}).toString(),
+                 asOlderText ? QStringLiteral("text") : QStringLiteral("blob"));
+        QVERIFY(!QCoro::waitFor(store.readList(ScopeB, key, {})));
+    }
+
+    void damagedListIsRefused()
+    {
+        LocalStore store(m_dir->path());
+        QCoro::waitFor(store.cacheList(ScopeA, QStringLiteral("stock"), stockList("5")));
+        RawDatabase raw(store.filePath());
+        raw.exec(QStringLiteral("UPDATE cache SET value = substr(value, 1, 20) WHERE key = 'stock'"));
+        QVERIFY(failureOf(store.readList(ScopeA, QStringLiteral("stock"), {})).contains(QStringLiteral("damaged")));
     }
 
     void outboxListsOwnScopeInCreationOrder()
@@ -301,7 +336,7 @@ private Q_SLOTS:
         QCoro::waitFor(store.enqueue(ScopeA, sale("s-3", 30)));
         QCoro::waitFor(store.enqueue(ScopeB, sale("s-9", 90)));
         QCoro::waitFor(store.enqueue(ScopeA, sale("s-1", 10)));
-        QCoro::waitFor(store.commitLocal(ScopeA, sale("s-2", 20), stockOf("1")));
+        QCoro::waitFor(store.commitLocal(ScopeA, sale("s-2", 20), stockList("1")));
 
         const QList<OutboxRow> rows = QCoro::waitFor(store.pending(ScopeA));
         QCOMPARE(idsOf(rows), QStringList({"s-3", "s-1", "s-2"}));
@@ -391,13 +426,18 @@ private Q_SLOTS:
         // The row is gone, not hidden: its id can be queued again and lines up last.
         QCoro::waitFor(store.enqueue(ScopeA, sale("s2")));
         QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1", "s3", "s2"}));
+
+        // Delivered sales also leave a batch at a time.
+        QCoro::waitFor(store.deleteOutboxRows({QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("gone")}));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s3"}));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeB))), QStringList({"s4"}));
     }
 
     void commitLocalStoresSaleAndStockTogether()
     {
         LocalStore store(m_dir->path());
         QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("5")));
-        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), stockOf("3")));
+        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), stockList("3")));
 
         QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
         QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))),
@@ -428,10 +468,10 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         const Json payload = json::parse(payloadText.toUtf8());
         LocalStore store(m_dir->path());
-        QCoro::waitFor(store.commitLocal(queuedScope, sale("s1"), stockOf("4")));
+        QCoro::waitFor(store.commitLocal(queuedScope, sale("s1"), stockList("4")));
         QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("4")));
 
-        QCOMPARE(failureOf(store.commitLocal(ScopeA, payload, stockOf("2"))), failure);
+        QCOMPARE(failureOf(store.commitLocal(ScopeA, payload, stockList("2"))), failure);
         QCOMPARE(failureOf(store.enqueue(ScopeA, payload)), failure);
 
         QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))),
@@ -454,7 +494,7 @@ private Q_SLOTS:
                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")
                          .arg(QLatin1String(event)));
 
-        QVERIFY(failureOf(store.commitLocal(ScopeA, sale("s1"), stockOf("2")))
+        QVERIFY(failureOf(store.commitLocal(ScopeA, sale("s1"), stockList("2")))
                     .contains(QStringLiteral("disk is full")));
         QVERIFY(QCoro::waitFor(store.pending(ScopeA)).isEmpty());
         QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))),
@@ -462,7 +502,114 @@ private Q_SLOTS:
 
         raw.exec(QStringLiteral("DROP TRIGGER stock_INSERT"));
         raw.exec(QStringLiteral("DROP TRIGGER stock_UPDATE"));
-        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), stockOf("2")));
+        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), stockList("2")));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
+    }
+
+    // A damaged file, found when the store opens it or when a statement first reads the damaged
+    // part, is moved aside unchanged under a dated name and a new file is made; the user is told
+    // where the old one is.
+    void damagedFileIsSetAsideAndReplaced_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("a table damaged inside") << "table";
+    }
+    void damagedFileIsSetAsideAndReplaced()
+    {
+        QFETCH(QString, damage);
+        const QString path = m_dir->filePath(QStringLiteral("tavoly_pos.sqlite"));
+        if (damage == QLatin1String("garbage")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("These are the sales of yesterday, not a database.\n").repeated(200));
+        } else {
+            {
+                LocalStore store(m_dir->path());
+                QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("4")));
+            }
+            // Every page after the first (the cache table among them) overwritten with noise.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 4096);
+            file.seek(4096);
+            file.write(QByteArray(size - 4096, '\x5a'));
+        }
+        const QByteArray damaged = fileBytes(path);
+
+        QStringList notices;
+        LocalStore store(m_dir->path());
+        store.setNoticeHandler([&](QString text) { notices.append(text); });
+        const QString first = failureOf(store.read(ScopeA, QStringLiteral("stock")));
+        if (damage == QLatin1String("table"))
+            QVERIFY2(first.contains(QStringLiteral("was set aside")), qPrintable(first));
+        else
+            QCOMPARE(first, QString());  // found at the open: the read goes to the new file
+
+        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), stockList("3")));
+        QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
+        QTRY_COMPARE(notices.size(), 1);
+        const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("tavoly_pos.damaged-*.sqlite")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(notices.first().contains(QDir::toNativeSeparators(m_dir->filePath(aside.first()))),
+                 qPrintable(notices.first()));
+        QVERIFY(notices.first().contains(QStringLiteral("Sales queued in the old file, if any, are kept in it.")));
+        // Kept as it was; opening it may only have counted a change in its 100-byte header.
+        QCOMPARE(fileBytes(m_dir->filePath(aside.first())).mid(100), damaged.mid(100));
+    }
+
+    // A file that cannot be opened or written is left alone: the store keeps this run's cache in
+    // memory, so a business still opens, and refuses to queue a sale it could not keep.
+    void unusableFileKeepsTheCacheInMemoryAndRefusesSales_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("a folder where the file belongs") << "folder";
+        QTest::newRow("a read-only file") << "read-only";
+    }
+    void unusableFileKeepsTheCacheInMemoryAndRefusesSales()
+    {
+        QFETCH(QString, blocker);
+        const QString path = m_dir->filePath(QStringLiteral("tavoly_pos.sqlite"));
+        if (blocker == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("File permissions do not hold for the superuser.");
+            { LocalStore store(m_dir->path()); QCoro::waitFor(store.pending(ScopeA)); }
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+            QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+
+        QStringList notices;
+        {
+            LocalStore store(m_dir->path());
+            store.setNoticeHandler([&](QString text) { notices.append(text); });
+            QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("4")));
+            QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))), shown(stockOf("4")));
+            QVERIFY(QCoro::waitFor(store.pending(ScopeA)).isEmpty());
+            const QString refused = failureOf(store.commitLocal(ScopeA, sale("s1"), stockList("3")));
+            QVERIFY2(refused.contains(QStringLiteral("sales cannot be kept on this device")), qPrintable(refused));
+            QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))), shown(stockOf("4")));
+            QTRY_COMPARE(notices.size(), 1);
+            QCOMPARE(notices.first(), refused);
+        }
+        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.damaged-*")}), QStringList());
+    }
+
+    void fullDiskIsSaidPlainly()
+    {
+        LocalStore store(m_dir->path());
+        QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("4")));
+        QCoro::waitFor(store.limitGrowth(true));
+        const QString refused = failureOf(store.commitLocal(ScopeA, sale("s1"), bigStockList()));
+        QCOMPARE(refused, QStringLiteral("This device's storage is full: the local database could not save the changes."));
+        QVERIFY(QCoro::waitFor(store.pending(ScopeA)).isEmpty());
+        QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))), shown(stockOf("4")));
+
+        QCoro::waitFor(store.limitGrowth(false));
+        QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), bigStockList()));
         QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
     }
 
@@ -498,18 +645,19 @@ private Q_SLOTS:
         LocalStore store(m_dir->path());
         QCoro::waitFor(store.cache(ScopeA, QStringLiteral("stock"), stockOf("5")));
 
-        // Another program holds the file, so the store's next statement has to wait for it.
+        // Another program is writing to the file, so the store's next write has to wait for it.
         RawDatabase raw(store.filePath());
         raw.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        auto read = store.read(ScopeA, QStringLiteral("stock"));
+        auto write = store.cache(ScopeA, QStringLiteral("stock"), stockOf("6"));
         bool timerFired = false;
         QTimer::singleShot(0, [&timerFired] { timerFired = true; });
         QTRY_VERIFY(timerFired);
         QTest::qWait(200);
-        QVERIFY(!read.isReady());
+        QVERIFY(!write.isReady());
 
         raw.exec(QStringLiteral("COMMIT"));
-        QCOMPARE(shown(QCoro::waitFor(read)), shown(stockOf("5")));
+        QCoro::waitFor(write);
+        QCOMPARE(shown(QCoro::waitFor(store.read(ScopeA, QStringLiteral("stock")))), shown(stockOf("6")));
     }
 
     void closingStoreAnswersIssuedStatements()

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "base/util/decimal.h"
@@ -44,6 +45,45 @@ private Q_SLOTS:
         } catch (const DecimalError &error) {
             QVERIFY(error.text().contains(QStringLiteral("is not a valid number")));
         }
+    }
+
+    void longestTextIsReadAndLongerIsRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        const int limit = Decimal::maxTextLength();
+        QCOMPARE(limit, 1000);
+        QTest::newRow("tiny fraction at the limit") << QStringLiteral("0.") + QString(limit - 3, u'0') + u'1' << true;
+        QTest::newRow("integer at the limit") << QString(limit, u'9') << true;
+        QTest::newRow("one character more") << QStringLiteral("0.") + QString(limit - 2, u'0') + u'1' << false;
+        // Once took over a minute: every comparison multiplied by ten a million times.
+        QTest::newRow("a million zeros") << QStringLiteral("0.") + QString(1000000, u'0') + u'1' << false;
+    }
+    void longestTextIsReadAndLongerIsRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(Decimal::tryParse(text).has_value(), read);
+        if (read) {
+            const Decimal value = Decimal::parse(text);
+            // The arithmetic a till does with a value stays quick at the limit.
+            QVERIFY(value > Decimal(0) || text.startsWith(u'9'));
+            QCOMPARE(value.rounded(2).toFixed(2), text.startsWith(u'9') ? text + QStringLiteral(".00")
+                                                                         : QStringLiteral("0.00"));
+            QCOMPARE((value + Decimal::parse("0.5")).toString().size(), text.size() + (text.startsWith(u'9') ? 2 : 0));
+        } else {
+            try {
+                Decimal::parse(text);
+                QFAIL("a text past the limit was read");
+            } catch (const DecimalError &error) {
+                QCOMPARE(error.text(), QStringLiteral("A number has %1 characters, more than the 1000 a number may "
+                                                      "have.").arg(text.size()));
+            }
+            QVERIFY_THROWS_EXCEPTION(DecimalError, Decimal::fromJson(Json(text.toStdString())));
+        }
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void arithmeticIsExact()

@@ -128,6 +128,25 @@ private Q_SLOTS:
         QCOMPARE(describe(std::make_exception_ptr(failure)), expected);
     }
 
+    // A reply that came but was refused by the client is not a server out of reach, from the
+    // cloud or from the engine.
+    void wordsRefusedReplies_data()
+    {
+        QTest::addColumn<bool>("engine");
+        QTest::newRow("cloud") << false;
+        QTest::newRow("engine") << true;
+    }
+    void wordsRefusedReplies()
+    {
+        QFETCH(bool, engine);
+        const QString text = QStringLiteral("The server's reply is larger than 64 MB, the most this application reads. "
+                                            "The request was stopped.");
+        const HttpFailure failure = HttpFailure::unusableReply(requestTo(engine), text);
+        QVERIFY(!failure.hasReply());
+        QCOMPARE(failure.kindName(), QStringLiteral("unknown"));
+        QCOMPARE(describe(failure), text);
+    }
+
     void wordsOtherFailures_data()
     {
         QTest::addColumn<int>("which");

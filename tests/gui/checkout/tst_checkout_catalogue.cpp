@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -5,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "base/session/session.h"
 #include "gui/checkout/checkout_catalogue.h"
 #include "gui/kit/virtual_card_list.h"
 
@@ -19,7 +21,7 @@ Json product(const char *id, const char *category, const char *kind)
     return made;
 }
 
-std::vector<qsizetype> all(const Json &products)
+std::vector<qsizetype> all(const CompactList &products)
 {
     std::vector<qsizetype> indexes;
     for (qsizetype i = 0; i < qsizetype(products.size()); ++i)
@@ -73,10 +75,21 @@ private Q_SLOTS:
         QCOMPARE(catalogueItemPrices(Json::parse(record.toStdString()), QStringLiteral("KES")), lines);
     }
 
+    // The Session's products keep category and item kind as columns; any other list is read
+    // from the records' text. Both must filter alike.
+    void filtersByKindAndCategory_data()
+    {
+        QTest::addColumn<bool>("sessionColumns");
+        QTest::newRow("the Session's columns") << true;
+        QTest::newRow("no columns") << false;
+    }
     void filtersByKindAndCategory()
     {
-        const Json products = Json::array({product("a", "Drinks", "goods"), product("b", "Bakery", "goods"),
-                                           product("c", "Drinks", "service"), product("d", nullptr, "goods")});
+        QFETCH(bool, sessionColumns);
+        const Json records = Json::array({product("a", "Drinks", "goods"), product("b", "Bakery", "goods"),
+                                          product("c", "Drinks", "service"), product("d", nullptr, "goods")});
+        const CompactList products = CompactList::fromJson(records, sessionColumns ? Session::productColumns()
+                                                                                   : CompactList::Columns{});
         CheckoutCatalogue picker;
         picker.resize(900, 600);
         picker.show();
@@ -110,7 +123,8 @@ private Q_SLOTS:
     // A tap adds the item, unless the till is locked; the view button flips grid and list.
     void tapsAddUnlessLocked()
     {
-        const Json products = Json::array({product("a", "Drinks", "goods")});
+        const CompactList products = CompactList::fromJson(Json::array({product("a", "Drinks", "goods")}),
+                                                           Session::productColumns());
         CheckoutCatalogue picker;
         picker.resize(900, 600);
         picker.show();
@@ -129,6 +143,61 @@ private Q_SLOTS:
         picker.viewButton()->click();
         QVERIFY(!picker.showsImages());
         QCOMPARE(picker.viewButton()->toolTip(), QStringLiteral("Show product images"));
+    }
+
+    // The keyboard walks the items in order, also to items far below whose cards were not built
+    // until they came into view; Enter adds the one in focus; Escape, or Up on the first, hands
+    // the focus back.
+    void keyboardWalksTheItems_data()
+    {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("grid") << true;
+        QTest::newRow("list") << false;
+    }
+    void keyboardWalksTheItems()
+    {
+        QFETCH(bool, grid);
+        Json records = Json::array();
+        for (int i = 0; i < 300; ++i)
+            records.push_back(product(QByteArray::number(i).constData(), "Drinks", "goods"));
+        const CompactList products = CompactList::fromJson(records, Session::productColumns());
+        CheckoutCatalogue picker;
+        picker.resize(900, 500);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        picker.setProducts(products, all(products), QStringLiteral("KES"), {});
+        if (!grid)
+            picker.viewButton()->click();
+        QStringList chosen;
+        connect(&picker, &CheckoutCatalogue::productChosen, this,
+                [&chosen](const Json &product) { chosen.append(json::textAt(product, "id")); });
+        QSignalSpy left(&picker, &CheckoutCatalogue::leaveRequested);
+
+        picker.focusItem(0);
+        QTRY_COMPARE(picker.focusedPosition(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(left.count(), 1);
+
+        picker.focusItem(250);
+        QTRY_COMPARE(picker.focusedPosition(), 250);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(picker.focusedPosition(), 251);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(picker.focusedPosition(), 249);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(chosen, QStringList{QStringLiteral("249")});
+
+        picker.focusItem(299);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(picker.focusedPosition(), 299);  // the last item stays in focus
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(left.count(), 2);
+
+        picker.setLocked(true);
+        picker.focusItem(3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QCOMPARE(chosen.size(), 1);
     }
 };
 

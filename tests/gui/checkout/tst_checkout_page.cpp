@@ -43,7 +43,7 @@ Json addProduct(Session &session, const Json &fields)
                     {"tax_inclusive", false}, {"sale_units", Json::array()}, {"archived", false}};
     for (const auto &[key, value] : fields.items())
         product[key] = value;
-    Json products = session.products();
+    Json products = session.products().toJson();
     products.push_back(product);
     session.setProducts(std::move(products));
     session.notify();
@@ -367,8 +367,9 @@ private Q_SLOTS:
                 continue;  // a field's own clear and search marks
             // The visible text without the "&&" that shows one ampersand.
             const QString text = QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            // A line's buttons add their product to the name ("Edit price of ...").
             if (!text.isEmpty())
-                QCOMPARE(button->accessibleName(), text);
+                QVERIFY2(button->accessibleName().startsWith(text), qPrintable(button->accessibleName()));
             else
                 QVERIFY2(!button->accessibleName().isEmpty(), button->metaObject()->className());
         }

@@ -16,10 +16,10 @@ class CustomerCreditTest : public QObject {
 
     Json owingCustomer()
     {
-        for (const Json &customer : m_shop->session().customers()) {
-            const std::optional<Decimal> balance = Decimal::tryParse(json::textAt(customer, "balance"));
+        for (const CompactRecord customer : m_shop->session().customers()) {
+            const std::optional<Decimal> balance = Decimal::tryParse(customer.text("balance"));
             if (balance && *balance > Decimal(50))
-                return customer;
+                return customer.json();
         }
         return Json();
     }

@@ -7,6 +7,7 @@
 #include "base/util/decimal.h"
 #include "base/net/http_address.h"
 #include "base/session/session.h"
+#include "base/engine/native_bridge.h"
 #include "support/http_test_task.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
@@ -23,7 +24,7 @@ class EngineSaleTest : public QObject {
 
     QString heldHere(const QString &productId)
     {
-        for (const Json &row : session().stock()) {
+        for (const Json &row : session().stock().toJson()) {
             if (json::textAt(row, "product") == productId && json::textAt(row, "branch") == *session().branch())
                 return json::textAt(row, "quantity");
         }
@@ -70,6 +71,7 @@ private Q_SLOTS:
         QVERIFY(receipt.automatic);
         QVERIFY(receipt.snapshot && receipt.snapshot->is_object());
         QCOMPARE(json::textAt(*receipt.snapshot, "total"), total);
+        QCOMPARE(json::textAt(*receipt.snapshot, "cashier"), QStringLiteral("cashier"));
         QCOMPARE(json::textAt(json::at(*receipt.snapshot, "business"), "id"), session().api()->businessId().value_or(QString()));
         // the receipt answered with the sale is the one the engine gives for it later
         const QString path =
@@ -108,6 +110,39 @@ private Q_SLOTS:
         QTRY_COMPARE(m_till->receipts.size(), 1);
         QCOMPARE(m_till->receipts.first().saleId.value_or(QString()), saleId);
         QTRY_VERIFY(!page->till().retainedSale());
+    }
+
+    // An engine that dies is shown in the status and started again by the next requests, once
+    // however many wait for it; the next sale goes to the new engine.
+    void stoppedEngineIsStartedAgainOnce()
+    {
+        Json goods;
+        CheckoutPage *page = tillWithGoods(goods);
+        QVERIFY(page);
+        NativeBridge *stopped = session().bridge();
+        QStringList statuses;
+        connect(&session(), &Session::changed, this, [&] { statuses.append(session().status()); });
+        QVERIFY(m_till->killEngine());
+        // Read from every status shown: a background synchronisation may start the engine again
+        // and move the status on before a poll sees it.
+        QTRY_VERIFY(statuses.contains(QStringLiteral("The local business engine stopped. It is started again with "
+                                                     "the next sale or synchronisation; the sales it holds are kept.")));
+        QVERIFY(session().localEngineActive());  // the business keeps its road meanwhile
+
+        QCoro::Task<Json> first = session().api()->get(QStringLiteral("/api/branches/"));
+        QCoro::Task<Json> second = session().api()->get(QStringLiteral("/api/devices/"));
+        QVERIFY(outcomeOf(std::move(first)).succeeded());
+        QVERIFY(outcomeOf(std::move(second)).succeeded());
+        disconnect(&session(), &Session::changed, this, nullptr);
+        QVERIFY(session().bridge() != stopped);
+        QVERIFY(session().bridge()->running());
+        QCOMPARE(statuses.count(QStringLiteral("The local business engine was started again.")), 1);
+
+        // The sale goes to the new engine and is recorded once.
+        till_probe::clickComplete(page);
+        QTRY_COMPARE(m_till->receipts.size(), 1);
+        QVERIFY(!page->till().retainedSale());
+        QVERIFY(m_till->postedSales().isEmpty());
     }
 };
 

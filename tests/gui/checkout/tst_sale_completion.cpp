@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(page);
         if (ghostProduct) {
             // a product this till holds that the platform does not know
-            Json products = session().products();
+            Json products = session().products().toJson();
             Json ghost = m_till->stockedGoods();
             ghost["id"] = "ghost-product";
             products.push_back(ghost);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         const QString productId = json::textAt(goods, "id");
         const QString branch = *session().branch();
         const auto heldHere = [&] {
-            for (const Json &row : session().stock()) {
+            for (const Json &row : session().stock().toJson()) {
                 if (json::textAt(row, "product") == productId && json::textAt(row, "branch") == branch)
                     return Decimal::fromJson(json::at(row, "quantity"));
             }
@@ -346,7 +346,7 @@ private Q_SLOTS:
         } else if (what == QLatin1String("service")) {
             QVERIFY(page->till().add(m_till->productOfKind(QStringLiteral("service"))));
         } else {
-            Json stock = session().stock();
+            Json stock = session().stock().toJson();
             for (Json &row : stock) {
                 if (json::textAt(row, "product") == json::textAt(goods, "id"))
                     row["quantity"] = "n/a";
@@ -373,7 +373,7 @@ private Q_SLOTS:
         const auto cachedStock = [&] {
             return outcomeOf(session().local().read(oldScope, QStringLiteral("stock"))).value.value_or(std::nullopt);
         };
-        QVERIFY(outcomeOf(session().local().cache(oldScope, QStringLiteral("stock"), session().stock())).succeeded());
+        QVERIFY(outcomeOf(session().local().cache(oldScope, QStringLiteral("stock"), session().stock().toJson())).succeeded());
         const std::optional<Json> cachedBefore = cachedStock();
         QVERIFY(cachedBefore);
         type(page->cartPanel()->payment()->cashReceivedField(), QStringLiteral("20000"));
@@ -382,7 +382,7 @@ private Q_SLOTS:
         // The sale is on its way; the cashier opens another business, whose stock replaces this
         // one (the same products, other quantities).
         QVERIFY(page->till().recording());
-        Json otherStock = session().stock();
+        Json otherStock = session().stock().toJson();
         for (Json &row : otherStock)
             row["quantity"] = "999";
         SessionFixture::selectBusiness(session(), Json{{"id", "b-other"}, {"name", "Other Shop"}, {"role", "employee"}});
@@ -527,7 +527,7 @@ private Q_SLOTS:
         QVERIFY(page);
         int index = -1;
         for (std::size_t i = 0; i < session().customers().size(); ++i) {
-            if (json::at(session().customers()[i], "loyalty_points").get<long long>() >= 5) {
+            if (session().customers()[i].value("loyalty_points").get<long long>() >= 5) {
                 index = int(i) + 1;  // after "Walk-in / general prices"
                 break;
             }
@@ -565,7 +565,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QVERIFY(m_till->openShift());
         Json phone;
-        for (const Json &product : session().products()) {
+        for (const Json &product : session().products().toJson()) {
             if (json::at(product, "serial_tracking") == Json(true) && json::at(product, "archived") != Json(true)) {
                 phone = product;
                 break;

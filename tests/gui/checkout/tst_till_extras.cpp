@@ -177,10 +177,10 @@ private Q_SLOTS:
                  qPrintable(cafe.failure()));
         QVERIFY2(cafe.openShift(), qPrintable(cafe.failure()));
         CheckoutPage *page = cafe.openTill();
-        const Json *lager = nullptr;
-        for (const Json &product : cafe.session().products())
-            if (json::textAt(product, "name") == QLatin1String("Lager 500ml"))
-                lager = &product;
+        std::optional<Json> lager;
+        for (const CompactRecord product : cafe.session().products())
+            if (product.text("name") == QLatin1String("Lager 500ml"))
+                lager = product.json();
         QVERIFY(lager);
         QVERIFY(page->till().add(*lager));
         QVERIFY(page->till().add(*lager));

@@ -299,12 +299,12 @@ private Q_SLOTS:
         HospitalityDeskPage *page = loadedDesk();
         QVERIFY(page);
         QString burger;
-        for (const Json &product : session().products()) {
-            if (json::textAt(product, "name") == QLatin1String("Chicken Burger"))
-                burger = json::textAt(product, "id");
+        for (const CompactRecord product : session().products()) {
+            if (product.text("name") == QLatin1String("Chicken Burger"))
+                burger = product.id();
         }
         QVERIFY(!burger.isEmpty());
-        SearchableRecordPicker::setAnswerer([burger](const QString &label, const SharedList &) {
+        SearchableRecordPicker::setAnswerer([burger](const QString &label, const CompactList &) {
             return label == QLatin1String("Menu item") ? std::optional<QString>(burger) : std::nullopt;
         });
 

@@ -97,9 +97,9 @@ class RoomsAndProductionPagesTest : public QObject {
     }
     QString productId(const QString &name)
     {
-        for (const Json &product : session().products()) {
-            if (json::textAt(product, "name") == name)
-                return json::textAt(product, "id");
+        for (const CompactRecord product : session().products()) {
+            if (product.text("name") == name)
+                return product.id();
         }
         return QString();
     }
@@ -115,9 +115,9 @@ class RoomsAndProductionPagesTest : public QObject {
     QString stockHere(const QString &productName)
     {
         const QString id = productId(productName);
-        for (const Json &row : session().stock()) {
-            if (json::textAt(row, "product") == id && json::textAt(row, "branch") == *session().branch())
-                return json::textAt(row, "quantity");
+        for (const CompactRecord row : session().stock()) {
+            if (row.text("product") == id && row.text("branch") == *session().branch())
+                return row.text("quantity");
         }
         return QString();
     }
@@ -160,8 +160,8 @@ private Q_SLOTS:
             return first == today && last == today.addDays(1096) ? std::optional<DateRange>({today, today.addDays(2)})
                                                                  : std::nullopt;
         });
-        const QString guestId = json::textAt(session().customers().at(0), "id");
-        SearchableRecordPicker::setAnswerer([guestId](const QString &, const SharedList &) { return std::optional<QString>(guestId); });
+        const QString guestId = session().customers()[0].id();
+        SearchableRecordPicker::setAnswerer([guestId](const QString &, const CompactList &) { return std::optional<QString>(guestId); });
         desk->reserveButton()->click();
         DeskWriteDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog(QStringLiteral("Find room & reserve"))));
@@ -324,7 +324,7 @@ private Q_SLOTS:
         const QString mandazi = productId(QStringLiteral("Mandazi"));
         const QString sugar = productId(QStringLiteral("Sugar"));
         QVERIFY(!mandazi.isEmpty() && !sugar.isEmpty());
-        SearchableRecordPicker::setAnswerer([mandazi](const QString &, const SharedList &) { return std::optional<QString>(mandazi); });
+        SearchableRecordPicker::setAnswerer([mandazi](const QString &, const CompactList &) { return std::optional<QString>(mandazi); });
 
         desk->newRecipeButton()->click();
         RecipeDialog *dialog = nullptr;

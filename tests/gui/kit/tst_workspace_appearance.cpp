@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "base/util/api_shared_call.h"
 #include "gui/kit/desktop_color_scheme.h"
 #include "base/session/workspace_appearance.h"
 #include "base/platform/memory_secure_store.h"
@@ -19,16 +20,18 @@ const QString ModeKey = QString::fromLatin1(WorkspaceAppearance::ModeKey);
 // A store whose writes wait for release() and then fail, like a keychain that answers late.
 class LateFailingStore : public MemorySecureStore {
 public:
-    QObject gate;
+    // A signal of our own: Qt's signals that carry QPrivateSignal are delivered to QCoro's
+    // waiter through a null reference, which the sanitizer run reports.
+    ApiSharedCallSignal gate;
     bool writeStarted = false;
 
     QCoro::Task<> write(QString, QString) override
     {
         writeStarted = true;
-        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_await qCoro(&gate, &ApiSharedCallSignal::finished);
         throw SecureStoreError(QStringLiteral("The keychain is locked."));
     }
-    void release() { gate.setObjectName(QStringLiteral("released")); }
+    void release() { Q_EMIT gate.finished(); }
 };
 
 }  // namespace

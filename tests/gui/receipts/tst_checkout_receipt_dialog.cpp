@@ -16,6 +16,7 @@
 #include "print/receipts/receipt_page_format.h"
 #include "support/receipt_samples.h"
 #include "base/receipts/till_receipt_store.h"
+#include "support/gui/accessibility_probe.h"
 #include "support/http_test_task.h"
 #include "support/test_http_server.h"
 
@@ -185,6 +186,8 @@ private Q_SLOTS:
             QTRY_VERIFY(opened.dialog->state().automaticDone());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(opened.dialog->messageText(), message, LayoutWait);
+            // the message is read as it reads, as is every control of the dialog
+            QVERIFY_ACCESSIBLE(opened.dialog);
         }
         QCOMPARE(opened.dialog->contentName(), QStringLiteral("preview"));
         QVERIFY(opened.dialog->isVisible());

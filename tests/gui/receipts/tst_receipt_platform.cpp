@@ -58,8 +58,9 @@ private Q_SLOTS:
         // top, paid in cash that covers the total.
         const QString branch = session.branch().value_or(QString());
         const Json *product = nullptr;
-        for (const Json &row : session.stock()) {
-            const Json *candidate = byId(session.products(), row["product"]);
+        const Json products = session.products().toJson();
+        for (const Json &row : session.stock().toJson()) {
+            const Json *candidate = byId(products, row["product"]);
             if (json::textAt(row, "branch") == branch && candidate
                 && json::textAt(*candidate, "item_kind") == "goods" && json::textAt(*candidate, "tax_rate") == "16.00"
                 && json::at(*candidate, "tax_inclusive") == Json(false)) {
@@ -71,7 +72,7 @@ private Q_SLOTS:
         const auto shift = outcomeOf(api->post(QStringLiteral("/api/shifts/"),
                                                Json{{"branch", json::toStd(branch)}, {"opening_cash", "0"}}));
         QVERIFY(shift.succeeded());
-        const Json customer = session.customers().front();
+        const Json customer = session.customers()[0].json();
         const QString saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const Json sale{{"id", json::toStd(saleId)},
                         {"branch", json::toStd(branch)},

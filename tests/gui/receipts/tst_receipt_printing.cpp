@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include <cmath>
+#include <algorithm>
 
 #include "base/net/api.h"
 #include "base/platform/memory_secure_store.h"
@@ -16,7 +16,7 @@
 
 // Receipts printed for real: the host's print service sends the test receipt of the receipt
 // settings and a sale's receipt straight to a CUPS queue, and the PDF that cups-pdf writes is
-// read back with the paper width asked for.
+// read back: the receipt at the paper width asked for, on the sheet the queue is set up with.
 class ReceiptPrintingTest : public QObject {
     Q_OBJECT
 private:
@@ -27,24 +27,34 @@ private:
     // No platform answers: the test print falls back to the business "TAVOLY POS".
     std::shared_ptr<Api> m_api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:9"));
 
-    static int widthMm(const QByteArray &pdf)
+    // The sheet's opaque dark pixels (the page renders on a transparent ground): their share of
+    // the sheet, and how wide they spread in millimetres.
+    struct Ink {
+        double share = 0;
+        double widthMm = 0;
+    };
+    static Ink inkOf(const QByteArray &pdf)
     {
+        constexpr double PixelsPerMm = 4.0;
         receipt_samples::PdfReader reader(pdf);
-        return reader.isValid() ? int(std::lround(reader.pageSizeMm(0).width())) : 0;
-    }
-    // The print service draws each page as a picture at the printer's resolution, so the printed
-    // PDF holds no text to read back: what is checked is that the page carries the receipt's ink.
-    static double inkShare(const QByteArray &pdf)
-    {
-        receipt_samples::PdfReader reader(pdf);
-        const QImage page = reader.render(0, 4.0).convertToFormat(QImage::Format_Grayscale8);
+        const QImage page = reader.render(0, PixelsPerMm).convertToFormat(QImage::Format_ARGB32);
+        if (page.isNull())
+            return {};
         qint64 dark = 0;
+        int left = page.width();
+        int right = -1;
         for (int y = 0; y < page.height(); ++y) {
-            const uchar *line = page.constScanLine(y);
-            for (int x = 0; x < page.width(); ++x)
-                dark += line[x] < 128;
+            const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+            for (int x = 0; x < page.width(); ++x) {
+                if (qAlpha(line[x]) < 128 || qGray(line[x]) >= 128)
+                    continue;
+                ++dark;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
         }
-        return page.isNull() ? 0.0 : double(dark) / (double(page.width()) * page.height());
+        return {double(dark) / (double(page.width()) * page.height()),
+                right < left ? 0.0 : (right - left + 1) / PixelsPerMm};
     }
 
 private Q_SLOTS:
@@ -97,8 +107,11 @@ private Q_SLOTS:
 
         const QByteArray pdf = m_cups.waitForPdf();
         QVERIFY2(!pdf.isEmpty(), qPrintable(m_cups.log()));
-        QCOMPARE(widthMm(pdf), width);
-        QVERIFY2(inkShare(pdf) > 0.005, qPrintable(QString::number(inkShare(pdf))));
+        // The receipt is placed at its true size on the queue's own sheet: its ink spans nearly
+        // the paper chosen, never more.
+        const Ink ink = inkOf(pdf);
+        QVERIFY2(ink.share > 0.002 && ink.widthMm <= width && ink.widthMm > width * 0.8,
+                 qPrintable(QStringLiteral("ink %1 of the sheet, %2 mm wide").arg(ink.share).arg(ink.widthMm)));
     }
 
     void saleReceiptPrintsDirectly()
@@ -117,8 +130,9 @@ private Q_SLOTS:
         QVERIFY(*printed.value);
         const QByteArray pdf = m_cups.waitForPdf();
         QVERIFY2(!pdf.isEmpty(), qPrintable(m_cups.log()));
-        QCOMPARE(widthMm(pdf), 58);
-        QVERIFY2(inkShare(pdf) > 0.005, qPrintable(QString::number(inkShare(pdf))));
+        const Ink ink = inkOf(pdf);
+        QVERIFY2(ink.share > 0.002 && ink.widthMm <= 58 && ink.widthMm > 58 * 0.8,
+                 qPrintable(QStringLiteral("ink %1 of the sheet, %2 mm wide").arg(ink.share).arg(ink.widthMm)));
     }
 };
 

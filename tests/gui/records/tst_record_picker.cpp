@@ -12,9 +12,9 @@
 
 namespace {
 
-SharedList products()
+CompactList products()
 {
-    return shared_list::make(Json::parse(R"([
+    return CompactList::fromJson(Json::parse(R"([
         {"id": "p-1", "name": "Cola", "sku": "BE-1", "size": "2L"},
         {"id": "p-2", "name": "Maize Flour", "sku": "GR-2"},
         {"id": "p-3", "name": "Orange Soda", "sku": "BE-3"}

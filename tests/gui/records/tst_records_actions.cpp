@@ -48,8 +48,9 @@ private:
     {
         const RecordSelection &rows = page.browser().visibleRows();
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (keep(rows.at(i))) {
-                page.recordDialog(rows.at(i));
+            const Json record = rows.at(i).json();
+            if (keep(record)) {
+                page.recordDialog(record);
                 return shown<SheetDialog>(&page, QStringLiteral("record-dialog"));
             }
         }

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(!page->refreshButton()->isEnabled());
         settle(*page);
         QVERIFY(page->refreshButton()->isEnabled());
-        QCOMPARE(session().products().size(), page->browser().records()->size());
+        QCOMPARE(session().products().size(), page->browser().records().size());
 
         QTest::keyClicks(page->searchBar()->field(), QStringLiteral("cola 2l"));
         const int rows = page->list()->model()->rowCount();
@@ -105,7 +105,7 @@ private Q_SLOTS:
     {
         auto page = openPage(QStringLiteral("products"));
         settle(*page);
-        const Json product = page->browser().visibleRows().at(0);
+        const Json product = page->browser().visibleRows().at(0).json();
         const QString id = text(product, "id");
         page->list()->clicked(page->list()->model()->index(0, 0));
         SheetDialog *details = shown<SheetDialog>(page.get(), QStringLiteral("record-dialog"));
@@ -336,7 +336,7 @@ private:
     static void answerPicker(QStringList ids)
     {
         auto queue = std::make_shared<QStringList>(std::move(ids));
-        SearchableRecordPicker::setAnswerer([queue](const QString &, const SharedList &) -> std::optional<QString> {
+        SearchableRecordPicker::setAnswerer([queue](const QString &, const CompactList &) -> std::optional<QString> {
             if (queue->isEmpty())
                 return std::nullopt;
             return queue->takeFirst();

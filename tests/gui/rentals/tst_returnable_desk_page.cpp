@@ -116,8 +116,8 @@ private Q_SLOTS:
                                         .json,
                                     "results");
         const QString water = json::textAt(pools.at(0), "id");
-        const QString customer = json::textAt(session().customers().at(12), "id");
-        const QString name = json::textAt(session().customers().at(12), "name");
+        const QString customer = session().customers()[12].id();
+        const QString name = session().customers()[12].text("name");
 
         answer({Json{{"pool", json::toStd(water)}, {"customer", json::toStd(customer)}, {"quantity", "2"}}});
         page->headerButton(QStringLiteral("Reserve containers"))->click();

@@ -85,7 +85,7 @@ private Q_SLOTS:
              {"lines",
               Json::array(
                   {{{"product", goods["id"]}, {"quantity", "1"}, {"unit_price", goods["selling_price"]}}})},
-             {"customer", m_till->session().customers()[0]["id"]},
+             {"customer", json::toStd(m_till->session().customers()[0].id())},
              {"payments", Json::array()}});
         QVERIFY2(recorded.status == 201, recorded.body.constData());
 

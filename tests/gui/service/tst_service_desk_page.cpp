@@ -239,7 +239,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->form()->loading());
         WorkflowCreateForm &form = *dialog->form();
         QCoro::waitFor(form.chooseBranch(*session().branch()));
-        form.chooseCustomer(json::textAt(session().customers()[0], "id"));
+        form.chooseCustomer(session().customers()[0].id());
         form.chooseStaff(json::textAt(form.staffOptions()[0], "id"));
         form.chooseService(json::textAt(form.services()[0], "id"));
         form.chooseTime(QDateTime(QDate::currentDate().addDays(10), QTime(10, 0), Qt::LocalTime));

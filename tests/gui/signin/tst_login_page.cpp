@@ -1,15 +1,22 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+#include "gui/signin/business_card.h"
 #include "gui/signin/executive_login_view.h"
 #include "gui/signin/forgot_password_dialog.h"
 #include "gui/signin/login_page.h"
 #include "gui/kit/password_entry.h"
+#include "gui/app_entry.h"
+#include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
+#include "support/gui/accessibility_probe.h"
 #include "support/http_test_task.h"
 #include "support/session_fixture.h"
 #include "support/standin_engine.h"
@@ -34,6 +41,8 @@ class LoginPageTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { registerApplicationPages(pageRegistry()); }
+
     void init()
     {
         m_engine = std::make_unique<StandinEngineSettings>();
@@ -70,6 +79,92 @@ private Q_SLOTS:
         QCOMPARE(page()->view()->username(), QStringLiteral("admin"));
         QCOMPARE(page()->view()->password(), QStringLiteral("wrong"));
         QCOMPARE(m_shell->view(), Shell::View::SignIn);
+    }
+
+    // Typing starts in the user name; Enter there moves on to the empty password, and Enter in
+    // the password signs in. On the chooser Enter opens the focused card (its subtitle is the
+    // role as the platform wrote it), and the cashier's till takes the next scan.
+    void keyboardAloneReachesTheTill()
+    {
+        page()->view()->setServerAddress(m_fixture->platform().baseUrl());
+        QVERIFY(QTest::qWaitForWindowActive(m_shell.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), page()->view()->usernameField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cashier"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), page()->view()->passwordEntry()->field());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cashier123"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->view(), Shell::View::Chooser, 10000);
+
+        auto *card = m_shell->findChild<BusinessCard *>();
+        QVERIFY(card);
+        QCOMPARE(card->role(), QStringLiteral("employee"));
+        card->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->view(), Shell::View::Workspace, 10000);
+        QCOMPARE(m_shell->currentPageKey(), QStringLiteral("Checkout"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scan-field"));
+        // Signing out closes the business's engine before the fixture goes.
+        QVERIFY(outcomeOf(session().logout()).succeeded());
+        QTRY_COMPARE(m_shell->view(), Shell::View::SignIn);
+    }
+
+    // A name already there (a saved sign-in) sends the typing to the password.
+    void filledNameStartsInThePassword()
+    {
+        m_shell.reset();
+        m_shell = std::make_unique<Shell>(&session());
+        auto *fresh = qobject_cast<LoginPage *>(m_shell->viewWidget());
+        QVERIFY(fresh);
+        fresh->view()->usernameField()->setText(QStringLiteral("cashier"));
+        m_shell->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_shell.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), fresh->view()->passwordEntry()->field());
+    }
+
+    // Whatever the page shows, a screen reader reads: the error is the label's name, the
+    // password is an editable text named by its label and the eye is a button of its own.
+    void screenReaderMeetsWhatTheEyeReads()
+    {
+        QVERIFY_ACCESSIBLE(page());
+        type(QStringLiteral("admin"), QStringLiteral("wrong"));
+        QTest::keyClick(page()->view()->passwordEntry()->field(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->isBusy(), 10000);
+        auto *error = page()->findChild<QLabel *>(QStringLiteral("login-error"));
+        QVERIFY(error && error->isVisible());
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(error);
+        QCOMPARE(read->text(QAccessible::Name), page()->error());
+        QVERIFY_ACCESSIBLE(page());
+        QAccessibleInterface *password = QAccessible::queryAccessibleInterface(page()->view()->passwordEntry()->field());
+        QCOMPARE(password->role(), QAccessible::EditableText);
+        QVERIFY(password->state().passwordEdit);
+        QCOMPARE(QAccessible::queryAccessibleInterface(page()->view()->passwordEntry()->visibilityButton())
+                     ->text(QAccessible::Name),
+                 QStringLiteral("Show password"));
+        // the retry starts in the password, with the wrong one ready to be typed over
+        QCOMPARE(QApplication::focusWidget(), page()->view()->passwordEntry()->field());
+    }
+
+    // "Access check failed" with a long reason (an engine that could not start) shows it whole
+    // at 1280 × 720: the text wraps at its full height, inside the window.
+    void accessCheckFailureShowsItsWholeText()
+    {
+        m_engine->setSwitch(QStringLiteral("EXIT_WITH_STDERR"), QStringLiteral("20"));
+        m_engine->setSwitch(QStringLiteral("STDERR_WIDTH"), QStringLiteral("200"));
+        QVERIFY(m_fixture->signIn(QStringLiteral("cashier"), QStringLiteral("cashier123")));
+        outcomeOf(session().choose(m_fixture->business(QStringLiteral("Sample Shop"))));
+        QTRY_COMPARE(m_shell->view(), Shell::View::Status);
+        // The shell draws the screen anew on each change of the Session: find the text each time.
+        const auto attention = [this] { return m_shell->findChild<QLabel *>(QStringLiteral("status-attention")); };
+        const auto shownWhole = [&] {
+            const QLabel *text = attention();
+            return text && text->isVisible() && text->height() >= text->heightForWidth(text->width());
+        };
+        QTRY_VERIFY(shownWhole());
+        const QLabel *text = attention();
+        QVERIFY(text->text().size() > 500);
+        const QRect inWindow(text->mapTo(m_shell.get(), QPoint(0, 0)), text->size());
+        QVERIFY2(m_shell->rect().contains(inWindow), "the text lies inside the window");
     }
 
     void secondPressWhileBusyStartsNothing()

@@ -1,8 +1,11 @@
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,12 +214,18 @@ private Q_SLOTS:
 
     void failedReadShowsWhyAndNoCard()
     {
-        // A data folder below a plain file can never be made, so every read of the store fails.
+        // A store file of a later version is left as it is, and every read of it fails.
         QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("blocker")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        ScriptedCloud cloud(dir.filePath(QStringLiteral("blocker/data")));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("data/TAVOLY_POS"))));
+        {
+            QSqlDatabase later = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
+            later.setDatabaseName(dir.filePath(QStringLiteral("data/TAVOLY_POS/tavoly_pos.sqlite")));
+            QVERIFY(later.open());
+            QVERIFY(QSqlQuery(later).exec(QStringLiteral("PRAGMA user_version = 7")));
+            later.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("later"));
+        ScriptedCloud cloud(dir.filePath(QStringLiteral("data")));
         const auto expected = outcomeOf(cloud.session->queuedOperations());
         QVERIFY(!expected.succeeded());
 

@@ -68,9 +68,11 @@ bool TillFixture::startWithEngine(bool control, const QString &username, const Q
 
 bool TillFixture::signInToPlatform(const QString &username, const QString &password, const QString &business)
 {
-    const Json tokens = platform().signIn(username, password);
-    m_access = json::textAt(tokens, "access");
-    m_businessId = platform().businessId(m_access, business);
+    m_username = username;
+    m_password = password;
+    m_business = business;
+    if (!renewPlatformSignIn())
+        return false;
     m_startBusiness = session().selected().value_or(Json());
     m_startBranch = session().branch();
     m_startDevice = session().device();
@@ -78,6 +80,14 @@ bool TillFixture::signInToPlatform(const QString &username, const QString &passw
     m_earlierSales.clear();
     for (const Json &sale : cloudList(QStringLiteral("/api/sales/")))
         m_earlierSales.insert(json::textAt(sale, "id"));
+    return true;
+}
+
+bool TillFixture::renewPlatformSignIn()
+{
+    const Json tokens = platform().signIn(m_username, m_password);
+    m_access = json::textAt(tokens, "access");
+    m_businessId = platform().businessId(m_access, m_business);
     return !m_businessId.isEmpty();
 }
 
@@ -143,6 +153,15 @@ bool TillFixture::clearEngineFaults()
     return reply.status >= 200 && reply.status < 300;
 }
 
+bool TillFixture::killEngine()
+{
+    NativeBridge *bridge = session().bridge();
+    if (!bridge)
+        return false;
+    platform().request("POST", bridge->engineUrl() + QStringLiteral("/__control/exit"), Json::object(), {}, 2000);
+    return QTest::qWaitFor([bridge] { return !bridge->running(); }, 5000);
+}
+
 QList<Json> TillFixture::postedSales()
 {
     QList<Json> bodies;
@@ -164,7 +183,11 @@ QList<Json> TillFixture::outbox()
 
 StandinPlatform::Reply TillFixture::cloud(const QByteArray &method, const QString &path, const Json &body)
 {
-    return platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
+    StandinPlatform::Reply reply = platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
+    // A test that moved the platform's clock on has outlived the fixture's own sign-in.
+    if (reply.status == 401 && renewPlatformSignIn())
+        reply = platform().request(method, path, body, StandinPlatform::authHeaders(m_access, m_businessId));
+    return reply;
 }
 
 Json TillFixture::cloudList(const QString &path)
@@ -276,7 +299,7 @@ void TillFixture::closeTill()
 Json TillFixture::stockedGoods(int minimum, std::optional<bool> bargainable, int skip)
 {
     const QString branch = session().branch().value_or(QString());
-    for (const Json &product : session().products()) {
+    for (const Json &product : session().products().toJson()) {
         if (json::textAt(product, "item_kind") != QLatin1String("goods") || json::at(product, "archived") == Json(true)
             || json::at(product, "serial_tracking") == Json(true) || !json::at(product, "sale_units").empty())
             continue;
@@ -284,7 +307,7 @@ Json TillFixture::stockedGoods(int minimum, std::optional<bool> bargainable, int
             continue;
         const QString id = json::textAt(product, "id");
         bool stocked = false;
-        for (const Json &row : session().stock()) {
+        for (const Json &row : session().stock().toJson()) {
             if (json::textAt(row, "product") == id && json::textAt(row, "branch") == branch) {
                 stocked = Decimal::fromJson(json::at(row, "quantity")) >= Decimal(minimum);
                 break;
@@ -298,7 +321,7 @@ Json TillFixture::stockedGoods(int minimum, std::optional<bool> bargainable, int
 
 Json TillFixture::productOfKind(const QString &kind, int skip)
 {
-    for (const Json &product : session().products()) {
+    for (const Json &product : session().products().toJson()) {
         if (json::textAt(product, "item_kind") == kind && json::at(product, "archived") != Json(true) && skip-- == 0)
             return product;
     }

@@ -44,6 +44,9 @@ public:
     // only those recorded since. False with failure() when a step fails.
     bool reset();
     bool clearEngineFaults();
+    // Ends the engine's process at once, as the system killing it would (the engine's control
+    // switch), and waits until the application has seen it go.
+    bool killEngine();
     const QString &failure() const { return m_failure; }
 
     SessionFixture &sessionFixture() { return *m_session; }
@@ -90,10 +93,14 @@ public:
 
 private:
     bool signInToPlatform(const QString &username, const QString &password, const QString &business);
+    bool renewPlatformSignIn();
 
     std::unique_ptr<StandinEngineSettings> m_engine;
     std::unique_ptr<SessionFixture> m_session;
     QString m_failure;
+    QString m_username;
+    QString m_password;
+    QString m_business;
     QString m_access;
     QString m_businessId;
     Json m_startBusiness;

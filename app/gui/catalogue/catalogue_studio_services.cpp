@@ -1,0 +1,7 @@
+#include "gui/catalogue/catalogue_studio_services.h"
+
+CatalogueStudioServices &catalogueStudioServices()
+{
+    static CatalogueStudioServices services;
+    return services;
+}
