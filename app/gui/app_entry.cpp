@@ -9,6 +9,7 @@
 #include "gui/account/account_pages.h"
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
+#include "gui/catalogue/import_pricing_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
@@ -37,6 +38,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerServicePages(registry);
     registerRentalPages(registry);
     registerManagementPages(registry);
+    registerImportPricingPages(registry);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "common/error_texts.h"
 #include "common/http_error.h"
+#include "common/prepared_list.h"
 
 namespace {
 
@@ -229,9 +230,16 @@ HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString
         if (!given)
             throw HttpError::detail(404, QStringLiteral("Invalid cursor."));
         cursor = *given;
-    } else {
+    }
+    // A list read whole for the business as it is now serves the page as a slice of its text.
+    // The first page of a list that has none reads the page alone (a desk often reads only the
+    // first page); the next page reads the list whole when nothing changed since the first.
+    cursor.changeCount = m_records.changeCount(scope.business);
+    const std::shared_ptr<const PreparedList> prepared
+        = cursor.position.backwards ? nullptr : preparedList(scope.business, kind, filters, cursor.changeCount, continued);
+    if (!continued) {
         // Counted once, on the first page; the later pages carry the count in their cursor.
-        cursor.count = m_records.count(scope.business, kind, filters);
+        cursor.count = prepared ? prepared->count() : m_records.count(scope.business, kind, filters);
     }
 
     const auto link = [&](qint64 seq, bool backwards) {
@@ -244,9 +252,15 @@ HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString
     QByteArray previous = "null";
     if (!cursor.position.backwards) {
         // Forward, the way clients read a list: the records' text goes straight into the page.
-        results.reserve(limit * 512);
-        const RecordStore::AppendedRows rows
-            = m_records.appendRows(scope.business, kind, filters, cursor.position.seq, limit, results);
+        RecordStore::AppendedRows rows;
+        if (prepared) {
+            const PreparedList::Slice slice = prepared->after(cursor.position.seq, limit);
+            results.append(slice.text.data(), qsizetype(slice.text.size()));
+            rows = {slice.count, slice.firstSeq, slice.lastSeq, slice.more};
+        } else {
+            results.reserve(limit * 512);
+            rows = m_records.appendRows(scope.business, kind, filters, cursor.position.seq, limit, results);
+        }
         if (rows.count > 0 && rows.more)
             next = link(rows.lastSeq, false);
         if (rows.count > 0 && continued)
@@ -271,6 +285,27 @@ HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString
     body += results;
     body += '}';
     return HttpReply(200, std::move(body), QByteArrayLiteral("application/json"));
+}
+
+std::shared_ptr<const PreparedList> CollectionService::preparedList(const QString &business, const QString &kind,
+                                                                   const QList<RecordFilter> &filters,
+                                                                   qint64 changeCount, bool readIfMissing) const
+{
+    QString key = business + u'\x1f' + kind;
+    for (const RecordFilter &filter : filters)
+        key += u'\x1f' + filter.field + u'=' + filter.value;
+    const auto found = m_prepared.constFind(key);
+    if (found != m_prepared.constEnd() && (*found)->changeCount() == changeCount)
+        return *found;
+    if (!readIfMissing)
+        return nullptr;
+    auto list = std::make_shared<const PreparedList>(PreparedList::read(m_records, business, kind, filters, changeCount));
+    // A few lists are kept (the big lists of the businesses being opened); older ones are read
+    // again when asked for.
+    if (m_prepared.size() >= MaxPreparedLists && !m_prepared.contains(key))
+        m_prepared.clear();
+    m_prepared.insert(key, list);
+    return list;
 }
 
 HttpReply CollectionService::numberedPage(const RequestScope &scope, const QString &kind,
@@ -363,7 +398,21 @@ HttpReply CollectionService::idempotent(const RequestScope &scope, const HttpReq
     return reply;
 }
 
+void CollectionService::setCreator(const QString &kind, Creator creator)
+{
+    m_creators.insert(kind, std::move(creator));
+}
+
 HttpReply CollectionService::create(const RequestScope &scope, const QString &kind, const HttpRequest &request)
+{
+    if (const auto creator = m_creators.constFind(kind); creator != m_creators.constEnd()) {
+        if (std::optional<HttpReply> made = (*creator)(scope, request))
+            return *made;
+    }
+    return createPlain(scope, kind, request);
+}
+
+HttpReply CollectionService::createPlain(const RequestScope &scope, const QString &kind, const HttpRequest &request)
 {
     const Json body = request.jsonObjectBody();
     QString key = json_value::stringAt(body, "id");
@@ -452,7 +501,7 @@ Json CollectionService::updateRecord(const RequestScope &scope, const QString &k
 QString ListCursor::text() const
 {
     return (position.backwards ? QStringLiteral("b") : QStringLiteral("a")) + QString::number(position.seq)
-           + QLatin1Char('.') + QString::number(count);
+           + QLatin1Char('.') + QString::number(count) + QLatin1Char('.') + QString::number(changeCount);
 }
 
 std::optional<ListCursor> ListCursor::fromText(const QString &text)
@@ -460,14 +509,16 @@ std::optional<ListCursor> ListCursor::fromText(const QString &text)
     if (text.size() < 4 || (text.front() != u'a' && text.front() != u'b'))
         return std::nullopt;
     const QStringList parts = text.mid(1).split(QLatin1Char('.'));
-    if (parts.size() != 2)
+    if (parts.size() != 3)
         return std::nullopt;
     bool seqOk = false;
     bool countOk = false;
+    bool changesOk = false;
     ListCursor cursor;
     cursor.position = {parts.at(0).toLongLong(&seqOk), text.front() == u'b'};
     cursor.count = parts.at(1).toLongLong(&countOk);
-    if (!seqOk || !countOk || cursor.position.seq < 0 || cursor.count < 0)
+    cursor.changeCount = parts.at(2).toLongLong(&changesOk);
+    if (!seqOk || !countOk || !changesOk || cursor.position.seq < 0 || cursor.count < 0)
         return std::nullopt;
     return cursor;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "common/collection_schema.h"
@@ -25,11 +27,12 @@ struct ListSettings {
 };
 
 // Where the next or previous page of a list read by cursor starts, and the list's count read
-// with its first page. Written into the page links as "a<seq>.<count>" (after seq) or
-// "b<seq>.<count>" (before seq, going back).
+// with its first page. Written into the page links as "a<seq>.<count>.<changes>" (after seq) or
+// "b<seq>.<count>.<changes>" (before seq, going back).
 struct ListCursor {
     ListPosition position;
     qint64 count = 0;
+    qint64 changeCount = 0;  // the business's change count when the page was served
 
     QString text() const;
     // Nothing for text that is not a cursor this server wrote.
@@ -44,6 +47,8 @@ struct ListCursor {
 // position of its last record, so every page costs the same however deep it is, and a record
 // changed or added between two pages neither repeats nor goes missing. Requests that name a
 // "page" or an "offset"/"limit" get numbered pages as before.
+class PreparedList;
+
 class CollectionService {
 public:
     // Checks the request's credentials and names its business; throws HttpError to refuse.
@@ -63,6 +68,14 @@ public:
     void addCreateStep(const QString &kind, CreateStep step);
     void runCreateSteps(const QString &kind, Json &record, const RequestScope &scope) const;
 
+    // An owner whose endpoint records some writes of a kind by rules of its own (a till's sale
+    // is checked and taken off the stock): create() hands every write of the kind to it first,
+    // so a write replayed through the collections (the local engine's queue) meets the same
+    // rules as one posted to the endpoint. The owner answers none for a write it leaves to the
+    // plain collection.
+    using Creator = std::function<std::optional<HttpReply>(const RequestScope &scope, const HttpRequest &request)>;
+    void setCreator(const QString &kind, Creator creator);
+
     // Adds the two generic routes; paths of unknown kinds do not match them.
     void install(HttpRouter &router, ScopeResolver resolver);
     // Adds "/__control/settings" (GET, POST {"next_links", "next_base", "page_size"}).
@@ -74,6 +87,8 @@ public:
     HttpReply list(const RequestScope &scope, const QString &kind, const HttpRequest &request) const;
     HttpReply get(const RequestScope &scope, const QString &kind, const QString &id) const;
     HttpReply create(const RequestScope &scope, const QString &kind, const HttpRequest &request);
+    // The plain collection's create, without the owner's creator.
+    HttpReply createPlain(const RequestScope &scope, const QString &kind, const HttpRequest &request);
     HttpReply update(const RequestScope &scope, const QString &kind, const QString &id,
                      const HttpRequest &request, bool partial);
 
@@ -96,6 +111,11 @@ private:
     qint64 pageSizeOf(const HttpRequest &request, const char *field) const;
     HttpReply cursorPage(const RequestScope &scope, const QString &kind, const QList<RecordFilter> &filters,
                          const HttpRequest &request) const;
+    // The list as one prepared text for the business's current change count: the one kept, or
+    // when readIfMissing a new one read whole; nothing otherwise.
+    std::shared_ptr<const PreparedList> preparedList(const QString &business, const QString &kind,
+                                                     const QList<RecordFilter> &filters, qint64 changeCount,
+                                                     bool readIfMissing) const;
     HttpReply numberedPage(const RequestScope &scope, const QString &kind, const QList<RecordFilter> &filters,
                            const HttpRequest &request) const;
     QString nextAddress(const HttpRequest &request, const QList<QPair<QString, QString>> &replace) const;
@@ -107,6 +127,9 @@ private:
     const ServerClock &m_clock;
     QMap<QString, CollectionSchema> m_schemas;
     QMultiMap<QString, CreateStep> m_createSteps;
+    QMap<QString, Creator> m_creators;
     ListSettings m_settings;
     QString m_serverBase;
+    static constexpr qsizetype MaxPreparedLists = 16;
+    mutable QHash<QString, std::shared_ptr<const PreparedList>> m_prepared;
 };

@@ -145,30 +145,38 @@ QList<StoredRow> RecordStore::rows(const QString &business, const QString &kind,
     return rows;
 }
 
-RecordStore::AppendedRows RecordStore::appendRows(const QString &business, const QString &kind,
-                                                  const QList<RecordFilter> &filters, qint64 afterSeq, qint64 limit,
-                                                  QByteArray &out) const
+bool RecordStore::visitRows(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
+                            qint64 afterSeq, qint64 limit, const RowVisitor &visit) const
 {
     const QByteArray sql = "SELECT seq, body FROM records WHERE business = ? AND kind = ? AND seq > ?"
                            + filterClause(filters) + " ORDER BY seq LIMIT ?";
     SqliteStatement statement = m_db.prepare(sql.constData());
     statement.bind(1, business).bind(2, kind).bind(3, afterSeq);
     // One row more than asked for tells whether more follow.
-    statement.bind(bindFilters(statement, 4, filters), limit + 1);
-    AppendedRows rows;
+    statement.bind(bindFilters(statement, 4, filters), limit == AllRows ? -1 : limit + 1);
+    qint64 visited = 0;
     while (statement.step()) {
-        if (rows.count == limit) {
-            rows.more = true;
-            break;
-        }
+        if (visited == limit)
+            return true;
+        visit(statement.integer(0), statement.view(1));
+        ++visited;
+    }
+    return false;
+}
+
+RecordStore::AppendedRows RecordStore::appendRows(const QString &business, const QString &kind,
+                                                  const QList<RecordFilter> &filters, qint64 afterSeq, qint64 limit,
+                                                  QByteArray &out) const
+{
+    AppendedRows rows;
+    rows.more = visitRows(business, kind, filters, afterSeq, limit, [&](qint64 seq, std::string_view body) {
         if (rows.count > 0)
             out += ',';
-        const std::string_view body = statement.view(1);
         out.append(body.data(), qsizetype(body.size()));
-        rows.lastSeq = statement.integer(0);
+        rows.lastSeq = seq;
         if (rows.count++ == 0)
-            rows.firstSeq = rows.lastSeq;
-    }
+            rows.firstSeq = seq;
+    });
     return rows;
 }
 
@@ -182,7 +190,7 @@ qint64 RecordStore::changeCount(const QString &business) const
 QByteArray RecordStore::arrayText(const QString &business, const QString &kind) const
 {
     QByteArray text = "[";
-    appendRows(business, kind, {}, 0, std::numeric_limits<qint64>::max() - 1, text);
+    appendRows(business, kind, {}, 0, AllRows, text);
     text += ']';
     return text;
 }

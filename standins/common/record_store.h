@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -59,6 +60,12 @@ public:
         qint64 lastSeq = 0;
         bool more = false;  // further rows follow
     };
+    // Every row after afterSeq, in list order, up to limit (AllRows: no limit), handed to visit as
+    // its seq and its stored text (valid only during the call). True when more rows follow.
+    static constexpr qint64 AllRows = -1;
+    using RowVisitor = std::function<void(qint64 seq, std::string_view body)>;
+    bool visitRows(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
+                   qint64 afterSeq, qint64 limit, const RowVisitor &visit) const;
     AppendedRows appendRows(const QString &business, const QString &kind, const QList<RecordFilter> &filters,
                             qint64 afterSeq, qint64 limit, QByteArray &out) const;
 

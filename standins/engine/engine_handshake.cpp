@@ -77,6 +77,7 @@ EngineTestSwitches EngineTestSwitches::fromEnvironment()
         switches.exitWithStderrLines = qEnvironmentVariableIntValue("TAVOLY_ENGINE_TEST_EXIT_WITH_STDERR");
     switches.stderrWidth = qEnvironmentVariableIntValue("TAVOLY_ENGINE_TEST_STDERR_WIDTH");
     switches.banner = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_BANNER");
+    switches.closeStdout = qgetenv("TAVOLY_ENGINE_TEST_CLOSE_STDOUT");
     switches.ignoreStdinClose = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE");
     switches.keepAcked = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_KEEP_ACKED");
     switches.control = qEnvironmentVariableIsSet("TAVOLY_ENGINE_TEST_CONTROL");

@@ -34,6 +34,10 @@ struct EngineHandshake {
 // TAVOLY_ENGINE_TEST_STDERR_WIDTH       pad each of those lines to this many characters;
 // TAVOLY_ENGINE_TEST_BANNER              print a banner line before the answer and a second
 //                                        JSON object after it;
+// TAVOLY_ENGINE_TEST_CLOSE_STDOUT       "before": write "engine <pid> closed its output" to
+//                                        standard error and close standard output instead of
+//                                        answering; "after": close it after the answer; the
+//                                        engine keeps running in both cases;
 // TAVOLY_ENGINE_TEST_IGNORE_STDIN_CLOSE  keep running when standard input closes;
 // TAVOLY_ENGINE_TEST_KEEP_ACKED          take acknowledgements without dropping the row;
 // TAVOLY_ENGINE_TEST_CONTROL             enable the /__control/ fault interface, and
@@ -49,6 +53,7 @@ struct EngineTestSwitches {
     int exitWithStderrLines = -1;
     int stderrWidth = 0;
     bool banner = false;
+    QByteArray closeStdout;
     bool ignoreStdinClose = false;
     bool keepAcked = false;
     bool control = false;

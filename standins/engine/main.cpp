@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "common/server_clock.h"
 #include "common/standin_server.h"
 
@@ -40,6 +42,12 @@ QByteArray answer(const EngineService &service, quint16 port, const EngineTestSw
     for (const auto &[key, value] : state.items())
         reply[key] = value;
     return json_value::toBytes(reply);
+}
+
+void closeStandardOutput()
+{
+    std::fflush(stdout);
+    ::close(STDOUT_FILENO);
 }
 
 // Standard input closing is the application's way of saying stop.
@@ -78,11 +86,18 @@ int run(const EngineHandshake &handshake, const EngineTestSwitches &switches)
     }
     const quint16 port = static_cast<quint16>(QUrl(server.baseUrl()).port());
     QTimer::singleShot(switches.handshakeDelayMs, [&] {
+        if (switches.closeStdout == "before") {
+            std::fprintf(stderr, "engine %lld closed its output\n", QCoreApplication::applicationPid());
+            closeStandardOutput();
+            return;
+        }
         if (switches.banner)
             printLine("TAVOLY stand-in engine starting");
         printLine(answer(service, port, switches));
         if (switches.banner)
             printLine("{\"port\": 1}");
+        if (switches.closeStdout == "after")
+            closeStandardOutput();
     });
     watchStandardInput(switches.ignoreStdinClose);
     return QCoreApplication::exec();

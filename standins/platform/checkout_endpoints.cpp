@@ -1,4 +1,5 @@
 #include "checkout_endpoints.h"
+#include "pricing/price_rules.h"
 
 #include <QUuid>
 
@@ -60,6 +61,9 @@ CheckoutEndpoints::CheckoutEndpoints(SqliteDatabase &db, RecordStore &records, C
 
 void CheckoutEndpoints::install(HttpRouter &router)
 {
+    m_collections.setCreator(QStringLiteral("sales"), [this](const RequestScope &scope, const HttpRequest &request) {
+        return recordTillSale(scope, request);
+    });
     router.add({"POST"}, QStringLiteral("/api/sales/"),
                [this](const HttpRequest &request) { return recordSale(request); });
     router.add({"POST"}, QStringLiteral("/api/industry/pricing/quote/"),
@@ -74,12 +78,16 @@ void CheckoutEndpoints::install(HttpRouter &router)
 
 HttpReply CheckoutEndpoints::recordSale(const HttpRequest &request)
 {
-    const RequestScope scope = m_resolve(request);
+    return m_collections.create(m_resolve(request), QStringLiteral("sales"), request);
+}
+
+std::optional<HttpReply> CheckoutEndpoints::recordTillSale(const RequestScope &scope, const HttpRequest &request)
+{
     const Json body = request.jsonObjectBody();
     // Only a till's sale carries its payments (an empty list for nothing paid now); any other
     // sale record is stored as the plain collection stores it, as tests that seed records expect.
     if (!body.contains("payments"))
-        return m_collections.create(scope, QStringLiteral("sales"), request);
+        return std::nullopt;
     const QString key = json_value::stringAt(body, "id");
 
     SqliteTransaction transaction(m_db);
@@ -170,6 +178,13 @@ HttpReply CheckoutEndpoints::priceQuote(const HttpRequest &request)
         rule["id"] = "bulk-12";
         rule["name"] = "Bulk price: 12 units or more";
         rule["percent_off"] = "5";
+    }
+    if (const std::optional<price_rules::Applied> approved = price_rules::lowest(
+            m_records, scope.business, referenceText(body, "branch"), json_value::stringAt(product, "id"),
+            referenceText(body, "customer"), *quantity * factor, m_clock.now());
+        approved && (approved->unitPrice * factor).cents() < price) {
+        price = (approved->unitPrice * factor).cents();
+        rule = Json{{"id", approved->rule.value("id", Json())}, {"name", approved->rule.value("name", Json())}};
     }
     Json reply = Json::object();
     reply["product"] = product.value("id", Json());

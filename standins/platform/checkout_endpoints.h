@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "common/collection_service.h"
 #include "common/http_reply.h"
 #include "common/http_request.h"
@@ -16,7 +18,8 @@
 // - POST /api/sales/ (also with "?receipt=inline"): records a till's sale (one that carries its
 //   "payments") once per sale id, checked by the sale rules, takes its lines off the branch's
 //   stock and, inline, answers its receipt data map (the one ReceiptEndpoints answers) under
-//   "checkout_receipt"; other sale records are stored as the plain collection stores them;
+//   "checkout_receipt"; other sale records are stored as the plain collection stores them; a
+//   sale replayed from the local engine (through the collections) meets the same rules;
 // - POST /api/industry/pricing/quote/: the approved price of a goods line (a bulk price from
 //   12 base units);
 // - GET /api/industry/commissions/assignment-options/?branch=&service=: the staff who may be
@@ -41,6 +44,9 @@ public:
 
 private:
     HttpReply recordSale(const HttpRequest &request);
+    // A till's sale (one with payments): checked, stored once per id and taken off the stock;
+    // none for any other sale record.
+    std::optional<HttpReply> recordTillSale(const RequestScope &scope, const HttpRequest &request);
     HttpReply priceQuote(const HttpRequest &request);
     HttpReply staffOptions(const HttpRequest &request);
     HttpReply liquorPolicy(const HttpRequest &request);

@@ -39,6 +39,8 @@
 #include "records/records_endpoints.h"
 #include "documents/document_endpoints.h"
 #include "till/till_endpoints.h"
+#include "document_import/document_import_endpoints.h"
+#include "pricing/pricing_endpoints.h"
 
 namespace {
 
@@ -121,6 +123,10 @@ int run(const PlatformOptions &options)
     documents.install();
     TillEndpoints till(desks, checkout, receipts);
     till.install();
+    DocumentImportEndpoints documentImport(desks);
+    documentImport.install();
+    PricingEndpoints pricing(desks);
+    pricing.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -61,6 +61,23 @@ Json commandErrors(const Json &command, const CollectionService &collections)
     return errors;
 }
 
+// The body a replayed command is applied with. A record the engine made keeps the id the engine
+// gave it (the pk of the command's created entry): later operations of the queue name it, as a
+// sale names the shift opened before it.
+Json replayedBody(const Json &command)
+{
+    Json body = command.at("body");
+    if (json_value::stringAt(command, "method") != QLatin1String("POST") || body.contains("id"))
+        return body;
+    const Json &created = command.value("created", Json());
+    if (!created.is_array() || created.empty() || !created.front().is_object())
+        return body;
+    const Json &pk = created.front().value("pk", Json());
+    if (pk.is_string() && !pk.get_ref<const std::string &>().empty())
+        body["id"] = pk;
+    return body;
+}
+
 }  // namespace
 
 NativeEndpoints::Settings NativeEndpoints::Settings::fromEnvironment()
@@ -272,7 +289,7 @@ HttpReply NativeEndpoints::replay(const HttpRequest &request)
     // The same command sent again (its acknowledgement was lost) gets the first answer.
     return m_collections.idempotent(scope, request, command, QStringLiteral("native-command:") + commandId, [&] {
         const HttpRequest operation = HttpRequest::make(method.toLatin1(), path, {},
-                                                        json_value::toBytes(command.at("body")));
+                                                        json_value::toBytes(replayedBody(command)));
         const QStringList segments = operation.segments();
         const QString kind = segments.value(1);
         const HttpReply applied = method == QLatin1String("POST")

@@ -11,6 +11,7 @@
 #include "memberships/membership_seed.h"
 #include "documents/document_seed.h"
 #include "till/till_seed.h"
+#include "pricing/pricing_seed.h"
 
 namespace {
 
@@ -391,6 +392,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     RecordsSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"), passwords);
     DocumentSeed(m_records).addTo(shop, QStringLiteral("sample"));
     TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToShop(shop, QStringLiteral("sample"));
+    PricingSeed(m_records, QDateTime::currentDateTimeUtc()).addTo(shop, QStringLiteral("sample"));
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "base/net/http_address.h"
+#include "base/util/decimal.h"
 #include "support/standin_platform.h"
 
 // The platform's side of the local engine: grants, snapshots, the revision and the replay of
@@ -127,6 +128,65 @@ private Q_SLOTS:
             "GET", http::apiPath({QStringLiteral("sales"), saleId}), Json(), userHeaders());
         QCOMPARE(sale.status, 200);
         QCOMPARE(json::at(sale.json, "revision").get<int>(), 1);
+    }
+
+    // A till's sale (it carries its payments) replayed from the engine's queue follows the
+    // rules of a posted one: taken off the stock once, listed with the sales, and the same sale
+    // posted directly afterwards (its first answer was lost) changes nothing more. Its shift was
+    // opened through the engine too: the replayed shift keeps the id the engine gave it (its
+    // request named none), so the sale's shift is found.
+    void replayedTillSaleIsRecordedLikeAPostedOne()
+    {
+        const StandinPlatform::Reply stock =
+            m_platform.request("GET", QStringLiteral("/api/stock/?page_size=1"), Json(), userHeaders());
+        QCOMPARE(stock.status, 200);
+        const Json row = stock.json.at("results").at(0);
+        const QString stockPath = http::apiPath({QStringLiteral("stock"), json::textAt(row, "id")});
+        const auto quantity = [&] {
+            return json::textAt(m_platform.request("GET", stockPath, Json(), userHeaders()).json, "quantity");
+        };
+        const QString before = quantity();
+
+        const QString saleId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Json line = Json::object();
+        line["product"] = json::at(row, "product");
+        line["quantity"] = "2";
+        line["unit_price"] = "0";
+        const QString shiftId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Json opening = Json{{"branch", json::at(row, "branch")}, {"opening_cash", "0"}};
+        Json shiftCommand = Json{{"id", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+                                 {"method", "POST"}, {"path", "/api/shifts/"},
+                                 {"occurred_at", "2024-05-01T08:00:00Z"}, {"body", opening},
+                                 {"created", Json::array({Json{{"model", "pos.shift"}, {"pk", json::toStd(shiftId)},
+                                                               {"fields", opening}}})}};
+        const StandinPlatform::Reply opened = replay(shiftCommand, grantHeaders(m_grant));
+        QCOMPARE(opened.status, 200);
+        QCOMPARE(json::textAt(json::at(opened.json, "result"), "id"), shiftId);
+
+        Json sale = Json::object();
+        sale["id"] = json::toStd(saleId);
+        sale["shift"] = json::toStd(shiftId);
+        sale["branch"] = json::at(row, "branch");
+        sale["lines"] = Json::array({line});
+        sale["payments"] = Json::array();
+        Json command = saleCommand(QUuid::createUuid().toString(QUuid::WithoutBraces), saleId);
+        command["body"] = sale;
+
+        const StandinPlatform::Reply replayed = replay(command, grantHeaders(m_grant));
+        QCOMPARE(replayed.status, 200);
+        QCOMPARE(json::at(replayed.json, "result_status").get<int>(), 201);
+        const StandinPlatform::Reply posted = m_platform.request("POST", QStringLiteral("/api/sales/"), sale, userHeaders());
+        QCOMPARE(posted.status, 201);
+        QCOMPARE(posted.header("X-Idempotent-Replay"), QByteArray("true"));
+
+        const Decimal left = Decimal::parse(before) - Decimal(2);
+        QCOMPARE(Decimal::parse(quantity()).toString(), left.toString());
+        const StandinPlatform::Reply listed =
+            m_platform.request("GET", QStringLiteral("/api/sales/?page_size=1000"), Json(), userHeaders());
+        bool found = false;
+        for (const Json &record : listed.json.at("results"))
+            found = found || json::textAt(record, "id") == saleId;
+        QVERIFY(found);
     }
 
     void invalidCommandIsRefusedWithFieldErrors_data()

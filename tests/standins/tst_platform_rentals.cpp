@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "base/net/http_address.h"
+#include "base/util/decimal.h"
 #include "support/standin_platform.h"
 
 // The stand-in platform's hire desk: the sample fleet and agreements, reservations made once per
@@ -286,8 +287,14 @@ private Q_SLOTS:
         const QString id = returnedHire(0, {QStringLiteral("DV-01")}, "2000");
         QVERIFY(!id.isEmpty());
         const Json hire = contract(id);
-        QCOMPARE(replay(saleFor(hire, QStringLiteral("5000"), QString())).status, 400);
-        const Reply applied = replay(saleFor(hire, QStringLiteral("2000"), QString()));
+        // A replayed sale meets the till's rules as a posted one does: what the deposit does not
+        // pay is paid in cash here (this customer's credit could not carry it).
+        const Decimal total = Decimal::parse(text(hire.at("quote"), "total"));
+        const auto cashBeside = [&](int deposit) { return (total - Decimal(deposit)).toString(); };
+        const Reply refused = replay(saleFor(hire, QStringLiteral("5000"), cashBeside(5000)));
+        QCOMPARE(refused.status, 400);
+        QVERIFY(text(refused.json, "payments").contains(QStringLiteral("security held")));
+        const Reply applied = replay(saleFor(hire, QStringLiteral("2000"), cashBeside(2000)));
         QCOMPARE(applied.status, 200);
         QCOMPARE(applied.json.value("result_status", 0), 201);
         const Json closed = contract(id);

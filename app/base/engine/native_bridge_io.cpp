@@ -23,14 +23,15 @@ QByteArray withoutLineEnd(QByteArray line)
 NativeBridgeIo::NativeBridgeIo(QObject *parent) : QObject(parent)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &NativeBridgeIo::readOutput);
+    connect(&m_outputPipe, &ProcessOutputPipe::received, this, &NativeBridgeIo::takeOutput);
+    connect(&m_outputPipe, &ProcessOutputPipe::outputEnded, this, &NativeBridgeIo::outputEnded);
     connect(&m_process, &QProcess::readyReadStandardError, this, &NativeBridgeIo::readErrors);
     connect(&m_process, &QProcess::finished, this, &NativeBridgeIo::processEnded);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             m_failedToStart = true;
             m_ended = true;
-            Q_EMIT progressed();
+            notifyProgress();
         }
     });
 }
@@ -50,9 +51,9 @@ void NativeBridgeIo::kill()
     m_process.waitForFinished(1000);
 }
 
-void NativeBridgeIo::readOutput()
+void NativeBridgeIo::takeOutput(const QByteArray &bytes)
 {
-    m_output += m_process.readAllStandardOutput();
+    m_output += bytes;
     qsizetype end = 0;
     while ((end = m_output.indexOf('\n')) >= 0) {
         const QByteArray line = withoutLineEnd(m_output.left(end + 1));
@@ -63,7 +64,7 @@ void NativeBridgeIo::readOutput()
         Json value = json::parseOrDiscarded(line);
         if (value.is_object()) {
             m_answer = std::move(value);
-            Q_EMIT progressed();
+            notifyProgress();
         }
     }
     if (m_answer)
@@ -87,22 +88,40 @@ void NativeBridgeIo::takeErrorLine(QByteArray line)
         m_errorTail.removeFirst();
 }
 
+void NativeBridgeIo::outputEnded()
+{
+    // The last line may lack its line break.
+    if (!m_answer && !m_output.isEmpty())
+        takeOutput(QByteArrayLiteral("\n"));
+    m_outputEnded = true;
+    notifyProgress();
+}
+
 void NativeBridgeIo::processEnded()
 {
-    readOutput();
+    m_outputPipe.drain();
     readErrors();
-    // The last line may lack its line break.
-    if (!m_answer && !m_output.isEmpty()) {
-        m_output += '\n';
-        readOutput();
-    }
     if (!m_errors.isEmpty()) {
         takeErrorLine(withoutLineEnd(m_errors));
         m_errors.clear();
     }
     m_ended = true;
-    Q_EMIT progressed();
+    notifyProgress();
     Q_EMIT ended();
+}
+
+void NativeBridgeIo::notifyProgress()
+{
+    // The waiting coroutine hears progressed through a queued connection that it drops once
+    // woken: a second emission queued before it woke would reach an awaiter that is gone. So
+    // changes that come together (the output's end and the process's end) wake it once.
+    if (m_progressQueued)
+        return;
+    m_progressQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_progressQueued = false;
+        Q_EMIT progressed();
+    }, Qt::QueuedConnection);
 }
 
 QString NativeBridgeIo::startFailureText() const
@@ -118,7 +137,9 @@ QCoro::Task<Json> NativeBridgeIo::start(QString program, QProcessEnvironment env
     m_process.setProgram(program);
     m_process.setArguments({});
     m_process.setProcessEnvironment(environment);
+    m_outputPipe.prepare();
     m_process.start(QIODevice::ReadWrite);
+    m_outputPipe.started();
     // Written once the process runs; a process that is already gone takes nothing.
     m_process.write(handshakeLine);
 
@@ -126,11 +147,11 @@ QCoro::Task<Json> NativeBridgeIo::start(QString program, QProcessEnvironment env
     std::unique_ptr<ClockTimer> timer = Clock::instance().createTimer();
     connect(timer.get(), &ClockTimer::timeout, this, [this, &timedOut] {
         timedOut = true;
-        Q_EMIT progressed();
+        notifyProgress();
     });
     timer->start(timeout, false);
 
-    while (!m_answer && !m_ended && !timedOut) {
+    while (!m_answer && !m_ended && !m_outputEnded && !timedOut) {
         co_await qCoro(this, &NativeBridgeIo::progressed);
         if (!self)
             throw AppError(QStringLiteral("The local business engine was closed while it started."));
@@ -141,11 +162,13 @@ QCoro::Task<Json> NativeBridgeIo::start(QString program, QProcessEnvironment env
         co_return Json(*m_answer);
     if (m_failedToStart)
         throw AppError(m_process.errorString());
-    const QString failure = m_ended ? startFailureText()
-                                    : QStringLiteral("The local business engine did not answer within %1 seconds.")
-                                          .arg(timeout.count() / 1000);
+    const bool noAnswerInTime = !m_ended && !m_outputEnded;
+    // Killing reaps the process, which reads the error lines it wrote before its output ended.
     kill();
-    throw AppError(failure);
+    if (noAnswerInTime)
+        throw AppError(QStringLiteral("The local business engine did not answer within %1 seconds.")
+                           .arg(timeout.count() / 1000));
+    throw AppError(startFailureText());
 }
 
 QCoro::Task<> NativeBridgeIo::stop(std::chrono::milliseconds exitTimeout)
@@ -159,7 +182,7 @@ QCoro::Task<> NativeBridgeIo::stop(std::chrono::milliseconds exitTimeout)
     std::unique_ptr<ClockTimer> timer = Clock::instance().createTimer();
     connect(timer.get(), &ClockTimer::timeout, this, [this, &timedOut] {
         timedOut = true;
-        Q_EMIT progressed();
+        notifyProgress();
     });
     timer->start(exitTimeout, false);
     while (!m_ended && !timedOut) {

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "base/desk_kit/confirmed_sender.h"
 #include "base/util/app_error.h"
@@ -37,7 +40,7 @@ Json wholeNumber(const QString &typed, const QString &field)
 
 ChoiceGroupEditor::ChoiceGroupEditor(std::shared_ptr<Api> api, CompactList products, std::optional<Json> group)
     : m_api(std::move(api)), m_products(std::move(products)), m_existing(group.has_value()),
-      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts()))
+      m_write(DeskWrite::create(WritePolicy::KeepUntilClosed, texts())), m_extras(m_products)
 {
     if (!group) {
         minimum = QStringLiteral("0");
@@ -86,7 +89,10 @@ void ChoiceGroupEditor::chooseMainProduct(const QString &product)
 
 void ChoiceGroupEditor::setOptionExtra(int index, std::optional<QString> product)
 {
-    m_options[index]["extra_product"] = product && !product->isEmpty() ? Json(json::toStd(*product)) : Json();
+    // The main menu item is no extra of itself (the choices offered may still hold it for the
+    // moment they are being made again).
+    const bool extra = product && !product->isEmpty() && product != m_mainProduct;
+    m_options[index]["extra_product"] = extra ? Json(json::toStd(*product)) : Json();
 }
 
 bool ChoiceGroupEditor::canAddOption() const
@@ -112,16 +118,22 @@ QString ChoiceGroupEditor::productLabel(const Json &product)
     return display.isEmpty() ? json::textAt(product, "name") : display;
 }
 
-CompactList ChoiceGroupEditor::extraChoices() const
+QCoro::Task<bool> ChoiceGroupEditor::prepareExtraChoices(std::shared_ptr<ChoiceGroupEditor> editor)
 {
-    if (m_extras && m_extrasWithout == m_mainProduct)
-        return *m_extras;
-    const std::optional<std::string> main = m_mainProduct ? std::optional(m_mainProduct->toStdString()) : std::nullopt;
-    m_extras = CompactListBuilder::kept(m_products, [&main](const CompactRecord &product) {
-        return !main || product.view("id") != *main;
+    const std::optional<QString> main = editor->m_mainProduct;
+    if (main == editor->m_extrasWithout)
+        co_return false;
+    QFuture<CompactList> making = QtConcurrent::run([products = editor->m_products, main] {
+        const std::string without = main ? main->toStdString() : std::string();
+        return CompactListBuilder::kept(
+            products, [&](const CompactRecord &product) { return !main || product.view("id") != without; });
     });
-    m_extrasWithout = m_mainProduct;
-    return *m_extras;
+    co_await QFuture<void>(making);
+    if (editor->m_mainProduct != main)
+        co_return false;
+    editor->m_extras = making.takeResult();
+    editor->m_extrasWithout = main;
+    co_return true;
 }
 
 Json ChoiceGroupEditor::body() const

@@ -40,9 +40,13 @@ public:
     bool canAddOption() const;
     void addOption();
     void removeOption(int index);
-    // The products an option may add: every editor product except the main menu item (made
-    // again only when the main menu item changes).
-    CompactList extraChoices() const;
+    // The products an option may add: every editor product except the main menu item, as last
+    // made by prepareExtraChoices (all products before).
+    const CompactList &extraChoices() const { return m_extras; }
+    // Makes the extra choices for the current main menu item on a worker (a copy of a catalogue of
+    // a hundred thousand products takes longer than a frame). True when they were made again; false
+    // when they were already made for it, or the main menu item changed meanwhile.
+    static QCoro::Task<bool> prepareExtraChoices(std::shared_ptr<ChoiceGroupEditor> editor);
 
     const std::shared_ptr<DeskWrite> &write() const { return m_write; }
     bool locked() const { return m_write->locked(); }
@@ -63,6 +67,6 @@ private:
     std::optional<QString> m_mainProduct;
     Json m_options = Json::array();
     std::shared_ptr<DeskWrite> m_write;
-    mutable std::optional<CompactList> m_extras;
-    mutable std::optional<QString> m_extrasWithout;
+    CompactList m_extras;
+    std::optional<QString> m_extrasWithout;
 };

@@ -39,9 +39,14 @@ CompactList SerialInitializeForm::candidatesOf(const CompactList &products)
 
 QString SerialInitializeForm::candidateLabel(const CompactRecord &product)
 {
-    const QString display = product.text("display_name");
-    return (display.isEmpty() ? product.text("name") : display) + QStringLiteral(" (") + product.text("sku")
-           + QLatin1Char(')');
+    return candidateLabel(product.json());
+}
+
+QString SerialInitializeForm::candidateLabel(const Json &product)
+{
+    const QString display = json::textAt(product, "display_name");
+    return (display.isEmpty() ? json::textAt(product, "name") : display) + QStringLiteral(" (")
+           + json::textAt(product, "sku") + QLatin1Char(')');
 }
 
 QCoro::Task<> SerialInitializeForm::choose(QString product)

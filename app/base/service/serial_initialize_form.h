@@ -40,6 +40,7 @@ public:
     static CompactList candidatesOf(const CompactList &products);
     // "display_name (sku)", or the name when there is no display name.
     static QString candidateLabel(const CompactRecord &product);
+    static QString candidateLabel(const Json &product);
 
     const std::shared_ptr<DeskWrite> &write() const { return m_write; }
     const CompactList &candidates() const { return m_candidates; }

@@ -188,6 +188,9 @@ private:
     // (then damaged is set).
     QCoro::Task<CompactList> cachedList(QString scope, QString key, CompactList::Columns columns, bool &damaged);
     QCoro::Task<> refreshInsteadOfDamagedCache(QString scope);
+    // The bodies of refresh and refreshAfterSale, for the scope they started in.
+    QCoro::Task<> refreshWorkspace(RequestScope started);
+    QCoro::Task<> refreshSaleLists(RequestScope started);
     // Saves lists (and the working context) for offline use without holding up the caller.
     void saveLists(QString scope, QList<QPair<QString, CompactList>> lists, std::optional<Json> workingContext);
     QCoro::Task<> runInstallationCheck();

@@ -210,6 +210,8 @@ QCoro::Task<> Session::openOffline()
     m_online = false;
     m_status = QStringLiteral("Offline — sales are saved on this device");
     co_await persistContext();
+    if (!started.stillSame())
+        co_return;
     if (damaged) {
         QCoro::Task<> refreshing = refreshInsteadOfDamagedCache(scope);
         co_await std::move(refreshing);
@@ -344,28 +346,41 @@ QCoro::Task<> Session::refresh()
 {
     if (!m_selected)
         co_return;
-    startReceiptProfileCaching();
     const RequestScope started(this);
+    try {
+        QCoro::Task<> refreshing = refreshWorkspace(started);
+        co_await std::move(refreshing);
+    } catch (...) {
+        // A failure of a sign-in or business that is no longer open goes with it: whoever asked
+        // for the refresh may be gone too.
+        if (started.stillSame())
+            throw;
+    }
+}
+
+QCoro::Task<> Session::refreshWorkspace(RequestScope started)
+{
+    // Nothing of this Session is read or written after a wait unless started says it is still
+    // the same: the Session may have been destroyed meanwhile.
+    startReceiptProfileCaching();
     const std::shared_ptr<Api> api = started.api();
     const QString scope = started.scope();
 
     // The big lists are taken apart page by page as they arrive, on workers, into compact lists
     // shared with the Api's list cache. The old lists stay on show until the new ones replace
     // them, and are freed on a worker when let go of.
+    // All six are asked for at once: the three big lists' pages come in side by side.
     QCoro::Task<CompactList> productsLoad = api->compactList(QStringLiteral("/api/products/"), productColumns());
     QCoro::Task<CompactList> stockLoad = api->compactList(QStringLiteral("/api/stock/"), stockColumns());
+    QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
     QCoro::Task<Json> branchesLoad = api->list(QStringLiteral("/api/branches/"));
+    QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
+    QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
     CompactList products = co_await std::move(productsLoad);
     CompactList stock = co_await std::move(stockLoad);
-    Json branches = co_await std::move(branchesLoad);
-    if (!started.stillSame())
-        co_return;
-
-    QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
-    QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
-    QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
-    Json devices = co_await std::move(devicesLoad);
     CompactList customers = co_await std::move(customersLoad);
+    Json branches = co_await std::move(branchesLoad);
+    Json devices = co_await std::move(devicesLoad);
     Json shifts = co_await std::move(shiftsLoad);
     if (!started.stillSame())
         co_return;
@@ -501,6 +516,17 @@ CompactList Session::deductPendingSales(const CompactList &stock, const QList<Ou
 QCoro::Task<> Session::refreshAfterSale()
 {
     const RequestScope started(this);
+    try {
+        QCoro::Task<> refreshing = refreshSaleLists(started);
+        co_await std::move(refreshing);
+    } catch (...) {
+        if (started.stillSame())
+            throw;
+    }
+}
+
+QCoro::Task<> Session::refreshSaleLists(RequestScope started)
+{
     const QString scope = started.scope();
     QCoro::Task<CompactList> stockLoad = started.api()->compactList(QStringLiteral("/api/stock/"), stockColumns());
     QCoro::Task<CompactList> customersLoad =

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,6 +35,7 @@ ChoiceGroupDialog::ChoiceGroupDialog(QWidget *context, std::shared_ptr<ChoiceGro
             m_main->setValue(m_editor->mainProduct());
             m_shape.clear();
             rebuildOptions();
+            offerExtras();
         },
         this);
     if (e.existing())
@@ -72,6 +74,18 @@ ChoiceGroupDialog::ChoiceGroupDialog(QWidget *context, std::shared_ptr<ChoiceGro
         rebuildOptions();
     });
     redraw();
+    offerExtras();
+}
+
+QCoro::Task<> ChoiceGroupDialog::offerExtras()
+{
+    const QPointer<ChoiceGroupDialog> self(this);
+    QCoro::Task<bool> preparing = ChoiceGroupEditor::prepareExtraChoices(m_editor);
+    const bool made = co_await std::move(preparing);
+    if (!self || !made)
+        co_return;
+    m_shape.clear();
+    rebuildOptions();
 }
 
 void ChoiceGroupDialog::rebuildOptions()

@@ -36,6 +36,8 @@ public:
 private:
     void rebuildOptions();
     QWidget *optionCard(int index);
+    // Draws the options again once the extras offered for the main menu item are made.
+    QCoro::Task<> offerExtras();
 
     std::shared_ptr<ChoiceGroupEditor> m_editor;
     SearchableRecordPicker *m_main;

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString NothingChosen = QStringLiteral("Search and choose a product");
-
 TestSeam<SearchableRecordPicker::Answerer> &answerer()
 {
     static TestSeam<SearchableRecordPicker::Answerer> seam;
@@ -77,8 +75,21 @@ private:
 
 }  // namespace
 
+RecordPickerTexts RecordPickerTexts::products()
+{
+    return {QStringLiteral("Search and choose a product"), QStringLiteral("Search by name, SKU, barcode or branch"),
+            QStringLiteral("No matching products"), QString()};
+}
+
+RecordPickerTexts RecordPickerTexts::customers()
+{
+    return {QStringLiteral("Search and choose a customer"), QStringLiteral("Search by name"),
+            QStringLiteral("No matching customers"), QString()};
+}
+
 QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label, std::optional<QString> value,
-                                                 CompactList records, SearchableRecordPicker::ItemLabel itemLabel)
+                                                 CompactList records, SearchableRecordPicker::ItemLabel itemLabel,
+                                                 RecordPickerTexts texts)
 {
     if (answerer())
         co_return answerer()(label, records);
@@ -103,7 +114,7 @@ QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label
     list->setUniformItemSizes(true);
     list->setModel(model);
     list->setItemDelegate(new ChosenRowDelegate(theme.scheme.primary, list));
-    auto *empty = new QLabel(QStringLiteral("No matching products"), stack);
+    auto *empty = new QLabel(texts.noMatches, stack);
     empty->setAlignment(Qt::AlignCenter);
     stack->addWidget(list);
     stack->addWidget(empty);
@@ -112,7 +123,7 @@ QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label
         model->setSelection(index->filter(records, query));
         stack->setCurrentWidget(model->rowCount() > 0 ? static_cast<QWidget *>(list) : empty);
     };
-    auto *search = new RecordSearchBar(QStringLiteral("Search by name, SKU, barcode or branch"), show, dialog);
+    auto *search = new RecordSearchBar(texts.searchHint, show, dialog);
     search->field()->installEventFilter(new SearchFieldToList(list, search));
     column->addWidget(search);
     column->addWidget(stack, 1);
@@ -129,6 +140,16 @@ QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label
     QObject::connect(list, &QListView::activated, dialog, pick);
 
     auto *buttons = new QDialogButtonBox(dialog);
+    if (!texts.noRecord.isEmpty()) {
+        auto *none = buttons->addButton(texts.noRecord, QDialogButtonBox::ResetRole);
+        none->setAccessibleName(texts.noRecord);
+        none->setAutoDefault(false);
+        none->setProperty(ThemeRole::ButtonVariant, "text");
+        QObject::connect(none, &QPushButton::clicked, dialog, [dialog, chosen] {
+            *chosen = QString();
+            dialog->finish(QDialog::Accepted);
+        });
+    }
     auto *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setAccessibleName(QStringLiteral("Cancel"));
     cancel->setAutoDefault(false);
@@ -202,9 +223,15 @@ void SearchableRecordPicker::setOnChanged(std::function<void(const QString &)> o
     m_button->setEnabled(bool(m_onChanged));
 }
 
+void SearchableRecordPicker::setTexts(RecordPickerTexts texts)
+{
+    m_texts = std::move(texts);
+    refresh();
+}
+
 void SearchableRecordPicker::refresh()
 {
-    m_text = NothingChosen;
+    m_text = m_texts.noRecord.isEmpty() ? m_texts.nothingChosen : m_texts.noRecord;
     if (m_value) {
         if (const std::optional<CompactRecord> record = m_records.find(*m_value))
             m_text = m_itemLabel ? m_itemLabel(record->json()) : record->id();
@@ -233,7 +260,8 @@ QCoro::Task<> SearchableRecordPicker::choose()
         co_return;
     m_choosing = true;
     const QPointer<SearchableRecordPicker> self(this);
-    QCoro::Task<std::optional<QString>> choosing = chooseRecord(this, m_labelText, m_value, m_records, m_itemLabel);
+    QCoro::Task<std::optional<QString>> choosing
+        = chooseRecord(this, m_labelText, m_value, m_records, m_itemLabel, m_texts);
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!self)
         co_return;

@@ -13,10 +13,24 @@
 class QLabel;
 class QPushButton;
 
+// What a picker says about the kind of record it offers.
+struct RecordPickerTexts {
+    QString nothingChosen;  // on the field while no record is chosen
+    QString searchHint;     // in the dialog's empty search field
+    QString noMatches;      // in the dialog when no record matches the search
+    // When set, choosing no record is a choice of its own: the field shows this text while none
+    // is chosen, and the dialog offers it as a button that hands "" to onChanged.
+    QString noRecord;
+
+    static RecordPickerTexts products();
+    static RecordPickerTexts customers();
+};
+
 // A form field that picks one record out of a long list through a searchable dialog. It shows
 // its label and the chosen record's text ("Search and choose a product" while none is chosen);
-// a press opens "Choose <label>" with a search bar over the records. It keeps no choice of its
-// own: the chosen id goes to onChanged, and the caller shows it with setValue.
+// a press opens "Choose <label>" with a search bar over the records (Down moves from the search
+// into the list, Enter or a click chooses). It keeps no choice of its own: the chosen id goes to
+// onChanged, and the caller shows it with setValue.
 //
 // Without onChanged the field is disabled and cannot be opened.
 class SearchableRecordPicker : public QWidget {
@@ -30,6 +44,11 @@ public:
     void setValue(std::optional<QString> value);
     void setRecords(CompactList records);
     void setOnChanged(std::function<void(const QString &id)> onChanged);
+    // Products' texts unless set.
+    void setTexts(RecordPickerTexts texts);
+
+    const CompactList &records() const { return m_records; }
+    const ItemLabel &itemLabel() const { return m_itemLabel; }
 
     const std::optional<QString> &value() const { return m_value; }
     QString shownText() const { return m_text; }
@@ -55,6 +74,7 @@ private:
     std::optional<QString> m_value;
     CompactList m_records;
     ItemLabel m_itemLabel;
+    RecordPickerTexts m_texts = RecordPickerTexts::products();
     std::function<void(const QString &)> m_onChanged;
     QString m_text;
     QLabel *m_label = nullptr;
@@ -66,4 +86,5 @@ private:
 // The dialog of the picker: "Choose <label>", a search bar and the records that match.
 // Answers the chosen record's id, or nothing after "Cancel", Escape or a click outside.
 QCoro::Task<std::optional<QString>> chooseRecord(QWidget *context, QString label, std::optional<QString> value,
-                                                 CompactList records, SearchableRecordPicker::ItemLabel itemLabel);
+                                                 CompactList records, SearchableRecordPicker::ItemLabel itemLabel,
+                                                 RecordPickerTexts texts = RecordPickerTexts::products());

@@ -24,6 +24,7 @@
 #include "gui/service/stock_serial_picker.h"
 #include "gui/records/records_icons.h"
 #include "gui/records/dialog_parts.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/records/sheet_dialog.h"
 
 namespace {
@@ -129,24 +130,15 @@ void TransferFormDialog::rebuildLines()
         row->setObjectName(QStringLiteral("transfer-line-%1").arg(index));
         auto *cells = new QHBoxLayout(row);
         cells->setContentsMargins(0, 0, 0, 0);
-        auto *productColumn = new QVBoxLayout;
-        auto *productLabel = new QLabel(QStringLiteral("Product"), row);
-        auto *product = new QComboBox(row);
+        auto *product = new SearchableRecordPicker(QStringLiteral("Product"), line.product, m_state->products(),
+                                                   &TransferFormState::productText, {}, row);
         product->setObjectName(QStringLiteral("line-product"));
-        product->setAccessibleName(QStringLiteral("Product"));
-        product->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        product->setMinimumContentsLength(22);
-        productLabel->setBuddy(product);
-        for (const CompactRecord record : m_state->products())
-            product->addItem(TransferFormState::productText(record.json()), record.id());
-        product->setCurrentIndex(line.product ? product->findData(*line.product) : -1);
-        connect(product, &QComboBox::activated, this, [this, product, index](int chosen) {
+        product->setOnChanged([this, product, index](const QString &id) {
             if (index < m_state->lines.size())
-                m_state->lines[index].product = product->itemData(chosen).toString();
+                m_state->lines[index].product = id;
+            product->setValue(id);
         });
-        productColumn->addWidget(productLabel);
-        productColumn->addWidget(product);
-        cells->addLayout(productColumn, 3);
+        cells->addWidget(product, 3, Qt::AlignBottom);
         auto *quantityColumn = new QVBoxLayout;
         auto *quantityLabel = new QLabel(QStringLiteral("Quantity"), row);
         auto *quantity = new QLineEdit(line.quantity, row);

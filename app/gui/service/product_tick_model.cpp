@@ -1,7 +1,5 @@
 #include "gui/service/product_tick_model.h"
 
-#include <QStringList>
-
 ProductTickModel::ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *parent)
     : QAbstractListModel(parent), m_isTicked(std::move(isTicked)), m_onTick(std::move(onTick))
 { }
@@ -9,21 +7,14 @@ ProductTickModel::ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *pa
 void ProductTickModel::setProducts(const CompactList &products)
 {
     m_products = products;
+    m_index.prepare(m_products);
     setFilter(QString());
 }
 
 void ProductTickModel::setFilter(const QString &text)
 {
     beginResetModel();
-    m_rows.clear();
-    const QStringList words = text.toCaseFolded().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i) {
-        const CompactRecord record = m_products[std::size_t(i)];
-        const QString haystack = (record.text("name") + QLatin1Char(' ') + record.text("sku")).toCaseFolded();
-        if (std::all_of(words.begin(), words.end(),
-                        [&](const QString &word) { return haystack.contains(word); }))
-            m_rows.push_back(i);
-    }
+    m_rows = m_index.filter(m_products, text);
     endResetModel();
 }
 
@@ -37,7 +28,7 @@ void ProductTickModel::setEditable(bool editable)
 
 void ProductTickModel::refresh()
 {
-    if (!m_rows.empty())
+    if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 

@@ -4,13 +4,15 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
+#include "base/records/record_search_index.h"
+#include "base/records/record_selection.h"
 #include "base/util/compact_list.h"
 
 // The catalogue as a list of tick boxes, narrowed by a search text: each row is a product's
 // name with "Price <selling_price>" under it. Rows are made only when the view asks for them,
-// so a large catalogue opens at once.
+// so a large catalogue opens at once; the search texts are made on a worker when the products
+// arrive, so a keystroke only scans them.
 class ProductTickModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -21,7 +23,8 @@ public:
     ProductTickModel(IsTicked isTicked, OnTick onTick, QObject *parent = nullptr);
 
     void setProducts(const CompactList &products);
-    // Shows the products whose name or SKU holds every word of the text.
+    // Shows the products whose search text (name, SKU, barcode, category, brand, ...) holds every
+    // word of the text, as the back office's lists filter.
     void setFilter(const QString &text);
     void setEditable(bool editable);
     // Draws the tick boxes again after the form changed them.
@@ -33,11 +36,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    CompactRecord product(int row) const { return m_products[std::size_t(m_rows[std::size_t(row)])]; }
+    CompactRecord product(int row) const { return m_rows.at(row); }
 
     IsTicked m_isTicked;
     OnTick m_onTick;
     CompactList m_products;
-    std::vector<qsizetype> m_rows;
+    RecordSearchIndex m_index;
+    RecordSelection m_rows;
     bool m_editable = true;
 };

@@ -14,6 +14,7 @@
 #include "gui/kit/labelled.h"
 #include "gui/kit/limited_text_edit.h"
 #include "gui/records/date_pickers.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/kit/test_seam.h"
 
 namespace quotation_create_seam {
@@ -28,10 +29,15 @@ void setAnswerer(Answerer answerer)
 
 namespace {
 
-QString productLabel(const CompactRecord &product)
+QString productLabel(const Json &product)
 {
-    const QString display = product.text("display_name");
-    return display.isEmpty() ? product.text("name") : display;
+    const QString display = json::textAt(product, "display_name");
+    return display.isEmpty() ? json::textAt(product, "name") : display;
+}
+
+QString customerLabel(const Json &customer)
+{
+    return json::textAt(customer, "name");
 }
 
 }  // namespace
@@ -54,11 +60,16 @@ QuotationCreateDialog::QuotationCreateDialog(QWidget *context, std::shared_ptr<A
     addLockable(m_branch);
     connect(m_branch, &QComboBox::activated, this,
             [this](int index) { m_form->chooseBranch(m_branch->itemData(index).toString()); });
-    m_customer = new QComboBox(this);
-    addLabelled(fields(), QStringLiteral("Customer"), m_customer);
+    // Filled once the customers have loaded.
+    m_customer = new SearchableRecordPicker(QStringLiteral("Customer"), std::nullopt, CompactList(), &customerLabel,
+                                            [this](const QString &id) {
+                                                m_form->chooseCustomer(id);
+                                                m_customer->setValue(id);
+                                            },
+                                            this);
+    m_customer->setTexts(RecordPickerTexts::customers());
+    fields()->addWidget(m_customer);
     addLockable(m_customer);
-    connect(m_customer, &QComboBox::activated, this,
-            [this](int index) { m_form->chooseCustomer(m_customer->itemData(index).toString()); });
     m_date = new QPushButton(this);
     m_date->setProperty(ThemeRole::ButtonVariant, "text");
     m_date->setAutoDefault(false);
@@ -106,10 +117,8 @@ void QuotationCreateDialog::redrawForm()
         m_filled = true;
         for (const Json &branch : m_form->branches())
             m_branch->addItem(json::textAt(branch, "name"), json::textAt(branch, "id"));
-        for (const CompactRecord customer : m_form->customers())
-            m_customer->addItem(customer.text("name"), customer.id());
+        m_customer->setRecords(m_form->customers());
         m_branch->setCurrentIndex(-1);
-        m_customer->setCurrentIndex(-1);
         rebuildLines();
     }
     const QString date =
@@ -138,18 +147,17 @@ void QuotationCreateDialog::rebuildLines()
         setThemeRole(card, ThemeRole::Card);
         auto *lineColumn = new QVBoxLayout(card);
         LineInputs inputs;
-        inputs.product = new QComboBox(card);
-        for (const CompactRecord product : m_form->products())
-            inputs.product->addItem(productLabel(product), product.id());
-        inputs.product->setCurrentIndex(line.product ? inputs.product->findData(*line.product) : -1);
-        addLabelled(lineColumn, QStringLiteral("Product / service"), inputs.product);
-        connect(inputs.product, &QComboBox::activated, this,
-                [this, index, combo = inputs.product](int chosen) {
-                    m_form->chooseProduct(index, combo->itemData(chosen).toString());
-                    // The price field is made again so that it shows the product's price.
-                    rebuildLines();
-                    redraw();
-                });
+        inputs.product = new SearchableRecordPicker(QStringLiteral("Product / service"), line.product,
+                                                    m_form->products(), &productLabel, {}, card);
+        lineColumn->addWidget(inputs.product);
+        inputs.product->setOnChanged([this, index](const QString &id) {
+            m_form->chooseProduct(index, id);
+            // The line shows the product with its selling price in place of whatever was typed.
+            const LineInputs &shown = m_lines.at(index);
+            shown.product->setValue(id);
+            shown.price->setText(m_form->lines().at(index).unitPrice);
+            redraw();
+        });
         inputs.quantity = new QLineEdit(line.quantity, card);
         inputs.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         addLabelled(lineColumn, QStringLiteral("Base quantity"), inputs.quantity);

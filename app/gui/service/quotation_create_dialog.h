@@ -16,6 +16,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class SearchableRecordPicker;
 class LimitedTextEdit;
 class Session;
 
@@ -30,13 +31,13 @@ public:
 
     const std::shared_ptr<QuotationCreateForm> &form() const { return m_form; }
     QComboBox *branchChoice() const { return m_branch; }
-    QComboBox *customerChoice() const { return m_customer; }
+    SearchableRecordPicker *customerChoice() const { return m_customer; }
     QPushButton *dateButton() const { return m_date; }
     QPushButton *addButton() const { return m_add; }
     LimitedTextEdit *termsInput() const { return m_terms; }
     // The inputs of one line: product, base quantity, quoted unit price and "Remove item".
     struct LineInputs {
-        QComboBox *product = nullptr;
+        SearchableRecordPicker *product = nullptr;
         QLineEdit *quantity = nullptr;
         QLineEdit *price = nullptr;
         QPushButton *remove = nullptr;
@@ -52,7 +53,7 @@ private:
     std::shared_ptr<QuotationCreateForm> m_form;
     QProgressBar *m_progress = nullptr;
     QComboBox *m_branch = nullptr;
-    QComboBox *m_customer = nullptr;
+    SearchableRecordPicker *m_customer = nullptr;
     QPushButton *m_date = nullptr;
     QWidget *m_linesBox = nullptr;
     QList<LineInputs> m_lines;

@@ -1,6 +1,5 @@
 #include "gui/service/serial_initialize_dialog.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -8,6 +7,7 @@
 #include "base/net/api.h"
 #include "gui/kit/labelled.h"
 #include "gui/kit/limited_text_edit.h"
+#include "gui/records/searchable_record_picker.h"
 
 namespace {
 
@@ -24,15 +24,15 @@ SerialInitializeDialog::SerialInitializeDialog(QWidget *context, std::shared_ptr
     m_form = SerialInitializeForm::open(
         std::move(api), std::move(candidates), [this] { redraw(); }, session);
     addText(QString::fromUtf8(SerialInitializeForm::ExplanationText));
-    m_product = new QComboBox(this);
-    m_product->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_product->setMinimumContentsLength(30);
-    for (const CompactRecord product : m_form->candidates())
-        m_product->addItem(SerialInitializeForm::candidateLabel(product), product.id());
-    m_product->setCurrentIndex(-1);
-    addLabelled(fields(), QStringLiteral("Product"), m_product);
-    connect(m_product, &QComboBox::activated, this,
-            [this](int index) { m_form->choose(m_product->itemData(index).toString()); });
+    m_product = new SearchableRecordPicker(
+        QStringLiteral("Product"), std::nullopt, m_form->candidates(),
+        [](const Json &product) { return SerialInitializeForm::candidateLabel(product); },
+        [this](const QString &id) {
+            m_product->setValue(id);
+            m_form->choose(id);
+        },
+        this);
+    fields()->addWidget(m_product);
     m_fieldsBox = new QWidget(this);
     auto *column = new QVBoxLayout(m_fieldsBox);
     column->setContentsMargins(0, 0, 0, 0);

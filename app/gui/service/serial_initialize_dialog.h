@@ -11,8 +11,8 @@
 
 class Api;
 class LimitedTextEdit;
-class QComboBox;
 class QLabel;
+class SearchableRecordPicker;
 class Session;
 
 // "Initialize existing stock serials": a product, then one field per branch that holds its
@@ -26,7 +26,7 @@ public:
     ~SerialInitializeDialog() override;
 
     const std::shared_ptr<SerialInitializeForm> &form() const { return m_form; }
-    QComboBox *productChoice() const { return m_product; }
+    SearchableRecordPicker *productChoice() const { return m_product; }
     // The serials field of a branch, once a balance row named it.
     LimitedTextEdit *serialsInput(const QString &branch) const { return m_fields.value(branch); }
 
@@ -34,7 +34,7 @@ private:
     void redrawForm();
 
     std::shared_ptr<SerialInitializeForm> m_form;
-    QComboBox *m_product = nullptr;
+    SearchableRecordPicker *m_product = nullptr;
     QWidget *m_fieldsBox = nullptr;
     QLabel *m_noStock = nullptr;
     QHash<QString, LimitedTextEdit *> m_fields;

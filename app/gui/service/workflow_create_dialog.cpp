@@ -16,6 +16,7 @@
 #include "gui/kit/labelled.h"
 #include "gui/kit/limited_text_edit.h"
 #include "gui/records/date_pickers.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/service/product_tick_model.h"
 #include "gui/kit/test_seam.h"
 
@@ -39,14 +40,6 @@ void fill(QComboBox *choice, const Json &options, const char *nameKey = "name")
     choice->clear();
     for (const Json &option : options)
         choice->addItem(json::textAt(option, nameKey), json::textAt(option, "id"));
-}
-
-void fill(QComboBox *choice, const CompactList &options)
-{
-    const QSignalBlocker blocker(choice);
-    choice->clear();
-    for (const CompactRecord option : options)
-        choice->addItem(option.text("name"), option.id());
 }
 
 void select(QComboBox *choice, const std::optional<QString> &id)
@@ -114,12 +107,21 @@ void WorkflowCreateDialog::buildForm()
         return combo;
     };
     m_branch = choice(QStringLiteral("Branch"));
-    m_customer = choice(QStringLiteral("Customer"));
+    // Filled once the customers have loaded.
+    m_customer = new SearchableRecordPicker(
+        QStringLiteral("Customer"), std::nullopt, CompactList(),
+        [](const Json &customer) { return json::textAt(customer, "name"); },
+        [this](const QString &id) {
+            m_form->chooseCustomer(id);
+            m_customer->setValue(id);
+        },
+        m_body);
+    m_customer->setTexts(RecordPickerTexts::customers());
+    body->addWidget(m_customer);
+    addLockable(m_customer);
     m_staff = choice(QStringLiteral("Assigned staff"));
     connect(m_branch, &QComboBox::activated, this,
             [this](int index) { m_form->chooseBranch(chosen(m_branch, index)); });
-    connect(m_customer, &QComboBox::activated, this,
-            [this](int index) { m_form->chooseCustomer(chosen(m_customer, index)); });
     connect(m_staff, &QComboBox::activated, this,
             [this](int index) { m_form->chooseStaff(chosen(m_staff, index)); });
 
@@ -205,7 +207,7 @@ void WorkflowCreateDialog::fillChoices()
     // The lists arrive once, when loading ends; the staff with every branch chosen.
     if (m_filledFor.isEmpty() && !m_form->loading()) {
         fill(m_branch, m_form->branches());
-        fill(m_customer, m_form->customers());
+        m_customer->setRecords(m_form->customers());
         if (m_service)
             fill(m_service, m_form->services(), "name");
         if (m_productModel)
@@ -229,7 +231,7 @@ void WorkflowCreateDialog::redrawForm()
     m_noBranch->setVisible(!loading && m_form->branches().empty());
     fillChoices();
     select(m_branch, m_form->branch());
-    select(m_customer, m_form->customer());
+    m_customer->setValue(m_form->customer());
     select(m_staff, m_form->staff());
     if (m_service)
         select(m_service, m_form->service());

@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class LimitedTextEdit;
 class ProductTickModel;
+class SearchableRecordPicker;
 
 // How the create dialog ended: whether the platform accepted the record, and whether any save
 // was sent at all (a save whose answer never came may still have made the record).
@@ -44,7 +45,7 @@ public:
 
     QProgressBar *progress() const { return m_progress; }
     QComboBox *branchChoice() const { return m_branch; }
-    QComboBox *customerChoice() const { return m_customer; }
+    SearchableRecordPicker *customerChoice() const { return m_customer; }
     QComboBox *staffChoice() const { return m_staff; }
     QComboBox *serviceChoice() const { return m_service; }
     QComboBox *workflowChoice() const { return m_workflow; }
@@ -73,7 +74,7 @@ private:
     QProgressBar *m_progress = nullptr;
     QLabel *m_noBranch = nullptr;
     QComboBox *m_branch = nullptr;
-    QComboBox *m_customer = nullptr;
+    SearchableRecordPicker *m_customer = nullptr;
     QComboBox *m_staff = nullptr;
     QComboBox *m_service = nullptr;
     QComboBox *m_workflow = nullptr;

@@ -63,8 +63,9 @@ void BusinessCard::paintEvent(QPaintEvent *)
 
 void BusinessCard::keyPressEvent(QKeyEvent *event)
 {
-    // A button takes Space alone; a card is opened with Enter as well.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    // A button takes Space alone; a card is opened with Enter as well (the keypad's included).
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
         event->accept();
         animateClick();
         return;

@@ -62,7 +62,18 @@ QWidget *BusinessChooser::card(const Json &business)
 {
     auto *card = new BusinessCard(business, this);
     connect(card, &BusinessCard::clicked, this, [this, business] { open(business); });
+    if (!m_firstCard)
+        m_firstCard = card;
     return card;
+}
+
+void BusinessChooser::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The stack hands the focus to the first control of the new view (the top bar's buttons),
+    // or to none when the sign-in form had it disabled; the next key belongs to a card.
+    if (m_firstCard && !qobject_cast<BusinessCard *>(window()->focusWidget()))
+        m_firstCard->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> BusinessChooser::open(Json business)

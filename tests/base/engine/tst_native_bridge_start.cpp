@@ -2,7 +2,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
 
 #include "base/util/describe.h"
 #include "base/net/http_client.h"
@@ -34,6 +38,12 @@ QCoro::Task<TaskOutcome<std::shared_ptr<NativeBridge>>> watchedStart(bool &done)
     auto outcome = co_await std::move(starting);
     done = true;
     co_return outcome;
+}
+
+// Whether a process of that id exists (a reaped process does not).
+bool processRuns(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 // Whether the engine still answers on its port.
@@ -129,14 +139,15 @@ private Q_SLOTS:
                  QStringLiteral("The local business engine did not answer within 45 seconds."));
     }
 
-    // An engine that exits without answering can never answer: the start fails at once with the
-    // start-failure text, without waiting for the time-out (the manual clock never moves here),
-    // also when it is awaited from a plain coroutine.
+    // An engine whose output ends without an answer can never answer: the start fails at once
+    // with the start-failure text, without waiting for the time-out (the manual clock never moves
+    // here), also when it is awaited from a plain coroutine; an engine still running is killed.
     void startWithoutAnswerFailsAtOnce_data()
     {
         QTest::addColumn<QString>("setting");
         QTest::newRow("exits") << "EXIT_WITH_STDERR=0";
         QTest::newRow("exits with error lines") << "EXIT_WITH_STDERR=3";
+        QTest::newRow("closes its output and keeps running") << "CLOSE_STDOUT=before";
     }
     void startWithoutAnswerFailsAtOnce()
     {
@@ -151,7 +162,33 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
         const auto outcome = QCoro::waitFor(std::move(running));
         QVERIFY(!outcome.succeeded());
-        QVERIFY2(describe(outcome.failure).startsWith(StartFailed), qPrintable(describe(outcome.failure)));
+        const QString failure = describe(outcome.failure);
+        QVERIFY2(failure.startsWith(StartFailed), qPrintable(failure));
+        // The engine that kept running named its process on standard error: it is gone.
+        const QRegularExpressionMatch named =
+            QRegularExpression(QStringLiteral("engine (\\d+) closed its output")).match(failure);
+        QCOMPARE(named.hasMatch(), setting.startsWith(QLatin1String("CLOSE_STDOUT")));
+        if (named.hasMatch())
+            QVERIFY2(!processRuns(named.captured(1).toLongLong()), "the engine was killed and reaped");
+    }
+
+    // Lines after the answer are ignored, and so is the output's end: the engine serves on.
+    void outputClosedAfterTheAnswerKeepsTheEngine()
+    {
+        StandinEngineSettings engine;
+        engine.setSwitch(QStringLiteral("CLOSE_STDOUT"), QStringLiteral("after"));
+        const auto outcome = outcomeOf(startEngine());
+        QVERIFY2(outcome.succeeded(), qPrintable(describe(outcome.failure)));
+        const std::shared_ptr<NativeBridge> bridge = *outcome.value;
+        QSignalSpy exited(bridge.get(), &NativeBridge::exited);
+        // The engine closed its output before it could take this request.
+        QVERIFY(engineAnswers(bridge->engineUrl(), bridge->localSecret()));
+        QVERIFY(outcomeOf(bridge->state()).succeeded());
+        QVERIFY(bridge->running());
+        QCOMPARE(exited.count(), 0);
+        QVERIFY(outcomeOf(bridge->close()).succeeded());
+        QVERIFY(!engineAnswers(bridge->engineUrl(), bridge->localSecret()));
+        QCOMPARE(exited.count(), 0);
     }
 
     void handshakeLineHasItsKeysInOrder()

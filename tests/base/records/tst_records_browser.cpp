@@ -45,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(browser->loading());
         QVERIFY(!browser->hasRecords());
         QVERIFY(settled(browser));
-        QCOMPARE(browser->records().size(), std::size_t(2));
+        QCOMPARE(browser->records().size(), std::size_t(3));
         QCOMPARE(browser->emptyText(), QStringLiteral("No records yet"));
         // A second visit shows the cached list at once.
         auto again = RecordsBrowser::open(&session(), QStringLiteral("suppliers"), {});

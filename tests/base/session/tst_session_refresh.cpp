@@ -3,10 +3,12 @@
 
 #include <memory>
 
+#include "base/net/api.h"
 #include "base/util/decimal.h"
 #include "base/util/describe.h"
 #include "base/store/local_store.h"
 #include "support/http_test_task.h"
+#include "support/request_watch.h"
 #include "support/session_fixture.h"
 
 // The Session's refresh from the cloud: the lists it shows, what it leaves in the local cache
@@ -129,6 +131,62 @@ private Q_SLOTS:
         QVERIFY2(refreshed.succeeded(), qPrintable(describe(refreshed.failure)));
         QCOMPARE(cached("products"), json::toText(replaced));
         QCOMPARE(cached("stock"), json::toText(session().stock().toJson()));
+    }
+
+    // The application ends, or a test's Session goes, while a refresh waits for the platform:
+    // the refresh wakes to a Session that no longer exists and must touch nothing of it nor of
+    // the Session that follows on the same data folder.
+    void sessionDestroyedMidRefreshIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("afterSale");
+        QTest::addColumn<QString>("heldPath");
+        QTest::newRow("full, products arriving") << false << QStringLiteral("/api/products/");
+        QTest::newRow("full, customers arriving") << false << QStringLiteral("/api/customers/");
+        QTest::newRow("full, workspace asked") << false << QStringLiteral("/api/industry/workspace/");
+        QTest::newRow("full, lists being saved") << false << QString();
+        QTest::newRow("after a sale, stock arriving") << true << QStringLiteral("/api/stock/");
+        QTest::newRow("after a sale, lists being saved") << true << QString();
+    }
+    void sessionDestroyedMidRefreshIsLeftAlone()
+    {
+        QFETCH(bool, afterSale);
+        QFETCH(QString, heldPath);
+        const QString scope = session().scope();
+        QVERIFY(queueSale(session().stock()[0].json(), "1"));
+        // What stays saved: the stock of the opening, or what the ended refresh showed.
+        QString savedStock = cached("stock");
+        if (!heldPath.isEmpty()) {
+            QVERIFY(m_fixture->platform().setFault(QStringLiteral("GET"), heldPath, QStringLiteral("delay"),
+                                                   Json{{"ms", 300}}));
+        }
+        RequestWatch held(session().api()->client(), "GET", heldPath.isEmpty() ? QStringLiteral("/") : heldPath);
+        auto running = captureOutcome(afterSale ? session().refreshAfterSale() : session().refresh());
+        if (heldPath.isEmpty()) {
+            // Destroyed as soon as the refresh has put its lists on show: their saving is still
+            // on its way to the store's thread.
+            const auto ended = QCoro::waitFor(std::move(running));
+            QVERIFY2(ended.succeeded(), qPrintable(describe(ended.failure)));
+            savedStock = json::toText(session().stock().toJson());
+        } else {
+            QTRY_VERIFY(held.sent() > 0);
+        }
+        m_fixture->restartSession();
+        Session &next = session();
+        if (!heldPath.isEmpty()) {
+            QTRY_VERIFY(held.ended() > 0);
+            const auto ended = QCoro::waitFor(std::move(running));
+            // Dropped with its Session: neither a result nor a failure reaches anyone.
+            QVERIFY2(ended.succeeded(), qPrintable(describe(ended.failure)));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!next.selected());
+        QVERIFY(next.stock().empty());
+        QVERIFY(next.customers().empty());
+        QCOMPARE(next.status(), QStringLiteral("Online"));
+        // Lists put on show before the end were saved: the store finishes its statements first.
+        auto saved = outcomeOf(next.local().read(scope, QStringLiteral("stock")));
+        QVERIFY(saved.succeeded() && *saved.value);
+        QCOMPARE(json::toText(**saved.value), savedStock);
     }
 };
 

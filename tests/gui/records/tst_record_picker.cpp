@@ -134,6 +134,54 @@ private Q_SLOTS:
         }
         QCOMPARE(calls, 0);
     }
+
+    // A customer field of the till: "no customer" is a choice of its own, and the keyboard alone
+    // opens the dialog, searches, moves into the list and chooses.
+    void noRecordIsAChoiceAndTheKeyboardChooses()
+    {
+        QWidget page;
+        page.resize(800, 600);
+        page.show();
+        QStringList chosen;
+        auto *picker = new SearchableRecordPicker(QStringLiteral("Customer"), std::nullopt, products(), productLabel,
+                                                  [&chosen](const QString &id) { chosen.append(id); }, &page);
+        RecordPickerTexts texts = RecordPickerTexts::customers();
+        texts.noRecord = QStringLiteral("Walk-in / general prices");
+        picker->setTexts(texts);
+        QCOMPARE(picker->shownText(), QStringLiteral("Walk-in / general prices"));
+        QCOMPARE(picker->labelWidget()->buddy(), picker->button());
+
+        picker->button()->setFocus();
+        QTest::keyClick(picker->button(), Qt::Key_Space);
+        SheetDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(page)));
+        auto *search = dialog->findChild<RecordSearchBar *>();
+        QTRY_VERIFY(search->field()->hasFocus());
+        QCOMPARE(search->field()->accessibleName(), QStringLiteral("Search by name"));
+        QTest::keyClicks(search->field(), QStringLiteral("soda"));
+        QTest::keyClick(search->field(), Qt::Key_Down);
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("record-picker-list"));
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(chosen, QStringList{"p-3"});
+        QTRY_VERIFY(!openDialog(page) || !openDialog(page)->isVisible());
+        QTest::qWait(1);
+
+        picker->setValue(QStringLiteral("p-3"));
+        picker->button()->click();
+        QTRY_VERIFY((dialog = openDialog(page)) && dialog->isVisible());
+        QPushButton *none = nullptr;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Walk-in / general prices"))
+                none = button;
+        }
+        QVERIFY(none);
+        QCOMPARE(none->accessibleName(), none->text());
+        none->click();
+        QTRY_COMPARE(chosen, (QStringList{"p-3", ""}));
+        picker->setValue(std::nullopt);
+        QCOMPARE(picker->shownText(), QStringLiteral("Walk-in / general prices"));
+    }
 };
 
 QTEST_MAIN(RecordPickerTest)

@@ -14,11 +14,13 @@
 #include "gui/kit/filter_chip.h"
 #include "gui/kit/limited_text_edit.h"
 #include "gui/service/quotation_create_dialog.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/service/quotation_desk_page.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
 #include "support/gui/desk_probe.h"
+#include "support/gui/record_picker_choice.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
 
@@ -91,16 +93,11 @@ private Q_SLOTS:
         // with it), then the typed price, if any.
         const auto fill = [&](QuotationCreateDialog *form, const QString &price) {
             QTRY_VERIFY(!form->form()->loading());
-            QVERIFY(form->branchChoice()->count() > 0 && form->customerChoice()->count() > 0);
-            for (QComboBox *choice : {form->branchChoice(), form->customerChoice()}) {
-                choice->setCurrentIndex(0);
-                emit choice->activated(0);
-            }
-            QComboBox *item = form->lineInputs().value(0).product;
-            const int index = item->findData(json::textAt(product, "id"));
-            QVERIFY(index >= 0);
-            item->setCurrentIndex(index);
-            emit item->activated(index);
+            QVERIFY(form->branchChoice()->count() > 0 && !form->customerChoice()->records().empty());
+            form->branchChoice()->setCurrentIndex(0);
+            emit form->branchChoice()->activated(0);
+            QVERIFY(chooseInPicker(form->customerChoice(), form->customerChoice()->records()[0].id()));
+            QVERIFY(chooseInPicker(form->lineInputs().value(0).product, json::textAt(product, "id")));
             QCOMPARE(form->lineInputs().value(0).price->text(), json::textAt(product, "selling_price"));
             if (!price.isEmpty()) {
                 form->lineInputs().value(0).price->clear();

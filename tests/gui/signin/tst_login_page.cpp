@@ -99,8 +99,9 @@ private Q_SLOTS:
         auto *card = m_shell->findChild<BusinessCard *>();
         QVERIFY(card);
         QCOMPARE(card->role(), QStringLiteral("employee"));
-        card->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(card, Qt::Key_Return);
+        // The first card takes the focus by itself: the next key opens it.
+        QTRY_COMPARE(QApplication::focusWidget(), card);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_shell->view(), Shell::View::Workspace, 10000);
         QCOMPARE(m_shell->currentPageKey(), QStringLiteral("Checkout"));
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scan-field"));

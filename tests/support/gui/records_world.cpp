@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "gui/records/records_page.h"
+#include "gui/records/searchable_record_picker.h"
+#include "support/gui/record_picker_choice.h"
 
 bool RecordsWorld::start()
 {
@@ -45,6 +47,10 @@ std::unique_ptr<RecordsPage> RecordsWorld::openPage(const QString &kind)
 
 bool RecordsWorld::choose(QWidget *dialog, const QString &name, const QString &entry)
 {
+    if (auto *picker = dialog->findChild<SearchableRecordPicker *>(name)) {
+        const std::optional<QString> id = pickerRecordShowing(picker, entry);
+        return id && chooseInPicker(picker, *id);
+    }
     auto *box = dialog->findChild<QComboBox *>(name);
     if (!box)
         return false;

@@ -31,7 +31,8 @@ public:
     // The page of a kind, shown, after its first load.
     std::unique_ptr<RecordsPage> openPage(const QString &kind);
 
-    // Chooses the entry starting with entry in the drop-down of that object name, as a user does.
+    // Chooses the entry starting with entry in the drop-down or record picker of that object name,
+    // as a user does.
     static bool choose(QWidget *dialog, const QString &name, const QString &entry);
 
 private:
