@@ -12,6 +12,7 @@
 
 #include "gui/checkout/camera_scanner.h"
 #include "gui/kit/apply_theme.h"
+#include "gui/kit/spoken_text.h"
 
 namespace {
 
@@ -190,9 +191,7 @@ QCoro::Task<> CameraScanPage::accept(QString code)
 void CameraScanPage::render()
 {
     m_progress->setVisible(m_starting);
-    m_error->setText(startError());
-    m_error->setAccessibleName(startError());
-    m_error->setVisible(m_startError.has_value());
+    showSpokenText(m_error, startError());
     m_retry->setVisible(m_startError.has_value());
     m_retry->setEnabled(!m_starting);
     m_tryAgain->setEnabled(!m_starting);

@@ -14,6 +14,7 @@
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/labelled.h"
 #include "gui/kit/message_bar.h"
+#include "gui/kit/spoken_text.h"
 
 namespace {
 
@@ -217,9 +218,7 @@ void CustomerCreditDialog::render()
     const CustomerCredit &account = *m_account;
     m_progress->setVisible(account.loading());
     renderStatement();
-    m_error->setText(account.error());
-    m_error->setVisible(!account.error().isEmpty());
-    m_error->setAccessibleName(account.error());
+    showSpokenText(m_error, account.error());
     m_close->setEnabled(account.mayClose());
     m_refresh->setEnabled(account.refreshEnabled());
     if (account.manage()) {

@@ -10,6 +10,7 @@
 #include "base/checkout/daraja_attempt.h"
 #include "gui/checkout/daraja_payment_status.h"
 #include "gui/kit/apply_theme.h"
+#include "gui/kit/spoken_text.h"
 
 namespace {
 
@@ -114,9 +115,7 @@ void DarajaPaymentDialog::render()
     const QString amount = attempt ? json::textAt(*attempt, "amount") : QString();
     m_amount->setText(QStringLiteral("KES ") + amount);
     m_amount->setVisible(!amount.isEmpty());
-    m_message->setText(payment.message());
-    m_message->setVisible(!payment.message().isEmpty());
-    m_message->setAccessibleName(payment.message());
+    showSpokenText(m_message, payment.message());
     m_request->setText(QStringLiteral("Request: ") + payment.saleId());
     m_automatic->setVisible(!payment.isFinal());
     m_review->setVisible(state == QLatin1String("paid_review"));

@@ -12,6 +12,7 @@
 #include "gui/kit/apply_theme.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/records/sheet_dialog.h"
+#include "gui/kit/spoken_text.h"
 
 namespace {
 
@@ -143,9 +144,7 @@ void DarajaRequestsPage::render()
     const DarajaRequests &model = *m_model;
     m_refresh->setEnabled(!model.busy());
     m_progress->setVisible(model.busy());
-    m_error->setText(model.error());
-    m_error->setAccessibleName(model.error());
-    m_error->setVisible(!model.error().isEmpty());
+    showSpokenText(m_error, model.error());
     m_empty->setVisible(model.showsEmptyText());
     if (m_drawn != model.requests()) {
         m_drawn = model.requests();

@@ -12,6 +12,7 @@
 
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/labelled.h"
+#include "gui/kit/spoken_text.h"
 
 namespace {
 
@@ -192,12 +193,8 @@ void DarajaSettingsPage::render()
     const DarajaSettings &model = *m_model;
     const bool busy = model.busy();
     m_progress->setVisible(busy);
-    m_error->setText(model.error());
-    m_error->setAccessibleName(model.error());
-    m_error->setVisible(!model.error().isEmpty());
-    m_message->setText(model.message());
-    m_message->setAccessibleName(model.message());
-    m_message->setVisible(!model.message().isEmpty());
+    showSpokenText(m_error, model.error());
+    showSpokenText(m_message, model.message());
     m_form->setVisible(model.configuration().has_value());
     m_retry->setVisible(!model.configuration() && !busy);
     select(m_environment, model.environment());
