@@ -125,6 +125,14 @@ QString DocumentImport::draftKey() const
     return QStringLiteral("document-import:") + (m_inputs.api ? m_inputs.api->baseUrl() : QString());
 }
 
+QString DocumentImport::withDraftNotice(QString text) const
+{
+    // While an unreadable draft is kept nothing is saved: every message says so.
+    if (!m_draftUnreadable)
+        return text;
+    return text.isEmpty() ? m_unreadableNotice : text + u'\n' + m_unreadableNotice;
+}
+
 QString DocumentImport::describe(const std::exception_ptr &failure) const
 {
     return m_inputs.describe(failure);
@@ -132,7 +140,7 @@ QString DocumentImport::describe(const std::exception_ptr &failure) const
 
 void DocumentImport::setWarning(QString warning)
 {
-    m_warning = std::move(warning);
+    m_warning = withDraftNotice(std::move(warning));
     Q_EMIT changed();
 }
 
@@ -348,7 +356,8 @@ QCoro::Task<> DocumentImport::restore()
                 if (!self)
                     co_return;
                 m_draftUnreadable = true;
-                m_warning = QString::fromLatin1(UnreadableDraftText).arg(describe(std::current_exception()));
+                m_unreadableNotice = QString::fromLatin1(UnreadableDraftText).arg(describe(std::current_exception()));
+                m_warning = m_unreadableNotice;
             }
             if (!self)
                 co_return;
@@ -357,8 +366,9 @@ QCoro::Task<> DocumentImport::restore()
                 stored.reset();
             if (stored && !readableDraft(*stored)) {
                 m_draftUnreadable = true;
-                m_warning = QString::fromLatin1(UnreadableDraftText)
-                                .arg(QStringLiteral("it is not a draft this version of TAVOLY POS wrote."));
+                m_unreadableNotice = QString::fromLatin1(UnreadableDraftText)
+                                         .arg(QStringLiteral("it is not a draft this version of TAVOLY POS wrote."));
+                m_warning = m_unreadableNotice;
             } else if (stored) {
                 const Json &draft = *stored;
                 m_mode = json::at(draft, "mode").is_null() ? QStringLiteral("products") : json::textAt(draft, "mode");
@@ -426,7 +436,7 @@ QCoro::Task<> DocumentImport::chooseFile()
                 co_return;
             m_filename = picked->name;
             m_content = std::move(read.content);
-            m_warning = QString::fromLatin1(DocumentHeldText);
+            m_warning = withDraftNotice(QString::fromLatin1(DocumentHeldText));
             m_reviewed = false;
             if (read.text)
                 m_text = *read.text;
@@ -443,7 +453,7 @@ QCoro::Task<> DocumentImport::chooseFile()
     } catch (...) {
         if (!self)
             co_return;
-        m_warning = describe(std::current_exception());
+        m_warning = withDraftNotice(describe(std::current_exception()));
     }
     m_working = false;
     Q_EMIT changed();
@@ -466,7 +476,7 @@ QCoro::Task<> DocumentImport::recognize()
             throw FormatError(QStringLiteral("The recognition service's answer could not be read."));
         m_text = json::textAt(reply, "text");
         replaceRows(json::at(reply, "rows"));
-        m_warning = json::textAt(reply, "warning");
+        m_warning = withDraftNotice(json::textAt(reply, "warning"));
         Q_EMIT changed();
         QCoro::Task<> storing = save();
         co_await std::move(storing);
@@ -475,7 +485,7 @@ QCoro::Task<> DocumentImport::recognize()
     } catch (...) {
         if (!self)
             co_return;
-        m_warning = QString::fromLatin1(RecognitionFailedText) + describe(std::current_exception());
+        m_warning = withDraftNotice(QString::fromLatin1(RecognitionFailedText) + describe(std::current_exception()));
     }
     m_working = false;
     Q_EMIT changed();
@@ -584,8 +594,7 @@ QCoro::Task<> DocumentImport::saveDraft()
         co_await std::move(storing);
         if (!self)
             co_return;
-        if (!m_draftUnreadable)
-            setWarning(QString::fromLatin1(DraftSavedText));
+        setWarning(m_draftUnreadable ? QString() : QString::fromLatin1(DraftSavedText));
     } catch (...) {
         if (self)
             setWarning(describe(std::current_exception()));
@@ -597,6 +606,7 @@ QCoro::Task<> DocumentImport::discardUnreadableDraft()
     if (!m_draftUnreadable || m_working || m_loading)
         co_return;
     m_draftUnreadable = false;
+    m_unreadableNotice.clear();
     m_warning.clear();
     Q_EMIT changed();
     QCoro::Task<> saving = saveDraft();

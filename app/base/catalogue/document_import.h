@@ -158,6 +158,7 @@ private:
     static Json clearedDraft(const QString &mode, const std::optional<QString> &branch,
                              const std::optional<QString> &supplier);
     void setWarning(QString warning);
+    QString withDraftNotice(QString text) const;
     QString describe(const std::exception_ptr &failure) const;
 
     Inputs m_inputs;
@@ -176,6 +177,7 @@ private:
     bool m_consent = false;
     bool m_loading = true;
     bool m_draftUnreadable = false;
+    QString m_unreadableNotice;
     std::optional<Json> m_pending;
     std::unique_ptr<ClockTimer> m_saveTimer;
     // The product index and the offered products, made on a worker when the page opens.

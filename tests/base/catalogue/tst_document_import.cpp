@@ -387,6 +387,9 @@ void DocumentImportTest::unreadableDraftIsNeverOverwritten()
     clock.advance(600ms);
     QCoro::waitFor(model.saveDraft());
     QVERIFY(storedDraft(model, session.local(), session.scope()) == std::optional<Json>(odd));
+    model.parseTable();
+    QCOMPARE(model.rows().size(), std::size_t(1));
+    QVERIFY(model.warning().contains(QStringLiteral("Discard saved draft")));
 
     QCoro::waitFor(model.discardUnreadableDraft());
     QVERIFY(!model.draftUnreadable());
