@@ -22,6 +22,7 @@
 class Api;
 class ClockTimer;
 class LocalStore;
+class Session;
 
 // The stock sheet and invoice import without widgets: a document or pasted table becomes rows
 // matched to the business's products, reviewed and posted to the platform in one request with one
@@ -63,6 +64,8 @@ public:
         DescribeFunction describe;
         // The system file dialog (one file); nothing when the user cancels.
         std::function<QCoro::Task<std::optional<PickedFile>>()> pickFile;
+        // For the sign-in and business check after each wait; none in some tests.
+        Session *session = nullptr;
     };
 
     explicit DocumentImport(Inputs inputs, QObject *parent = nullptr);
@@ -152,6 +155,9 @@ Q_SIGNALS:
 
 private:
     void edited();
+    // Made when an operation starts, asked after every wait: the page is still there and the
+    // session still works through the same sign-in and business.
+    std::function<bool()> stillSame();
     QCoro::Task<> save();
     Json commitBody() const;
     QString successText(const Json &reply) const;

@@ -94,7 +94,7 @@ void DocumentImportTest::init()
 DocumentImport::Inputs DocumentImportTest::shopInputs()
 {
     Session &session = m_fixture.session();
-    return {session.api(), &session.local(), session.scope(), session.products(), session.branches(), {}, {}};
+    return {session.api(), &session.local(), session.scope(), session.products(), session.branches(), {}, {}, &session};
 }
 
 std::unique_ptr<DocumentImport> DocumentImportTest::offlineModel()
