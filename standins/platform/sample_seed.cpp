@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include "catalogue/catalogue_seed.h"
+#include "catalogue/batch_seed.h"
 #include "hospitality/hospitality_seed.h"
 #include "management/management_seed.h"
 #include "records/records_seed.h"
@@ -397,6 +399,8 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     addCafe(cafe);
     LiquorSeed(m_accounts, m_records).addTo(cafe);
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
+    CatalogueSeed(m_records).addTo(shop);
+    BatchSeed(m_records, QDate::currentDate()).addTo(shop, QStringLiteral("sample"));
     transaction.commit();
 }
 
