@@ -23,6 +23,9 @@
 #include "gui/catalogue/photographs_dialog.h"
 #include "gui/catalogue/selling_units_dialog.h"
 #include "gui/kit/virtual_card_list.h"
+#include "gui/catalogue/catalogue_pages.h"
+#include "gui/shell/page_registry.h"
+#include "base/session/shell_pages.h"
 #include "support/fake_file_picker.h"
 #include "support/gui/records_world.h"
 
@@ -152,6 +155,19 @@ private Q_SLOTS:
         }
         QVERIFY(!page->hintLabel()->isVisible());
         QVERIFY(page->addServiceButton()->isVisible());
+    }
+
+    void navigationBuildsTheStudioForTheAdministrator()
+    {
+        const QSet<QString> modules = session().modules();
+        QVERIFY(shell_pages::pageList(QStringLiteral("administrator"), modules).contains(QStringLiteral("Catalogue studio")));
+        QVERIFY(!shell_pages::pageList(QStringLiteral("employee"), modules).contains(QStringLiteral("Catalogue studio")));
+        PageRegistry registry;
+        registerCataloguePages(registry);
+        const shell_pages::PageClass pageClass
+            = shell_pages::pageClassFor(QStringLiteral("Catalogue studio"), QStringLiteral("administrator"), modules);
+        std::unique_ptr<QWidget> page(registry.build(pageClass, QStringLiteral("Catalogue studio"), context()));
+        QVERIFY(qobject_cast<CatalogueStudioPage *>(page.get()));
     }
 
     void cardsShowTheActionsOfTheirKind()
