@@ -10,7 +10,9 @@
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
 #include "gui/catalogue/catalogue_pages.h"
+#include "gui/catalogue/batch_desk_services.h"
 #include "gui/catalogue/import_pricing_pages.h"
+#include "gui/catalogue/liquor_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
@@ -34,6 +36,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerAccountPages(registry);
     registerAppearancePages(registry);
     registerRecordsPages(registry);
+    connectVariationAndBatchServices();
     registerHospitalityPages(registry);
     registerMembershipsPages(registry);
     registerServicePages(registry);
@@ -41,6 +44,7 @@ void registerApplicationPages(PageRegistry &registry)
     registerManagementPages(registry);
     registerCataloguePages(registry);
     registerImportPricingPages(registry);
+    registerLiquorPages(registry);
 }
 
 namespace {
