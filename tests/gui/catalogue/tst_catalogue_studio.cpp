@@ -18,10 +18,14 @@
 #include "gui/catalogue/catalogue_fields_dialog.h"
 #include "gui/catalogue/catalogue_studio_page.h"
 #include "gui/catalogue/catalogue_thumbnail.h"
+#include "gui/catalogue/consumables_dialog.h"
 #include "gui/catalogue/photo_file.h"
 #include "gui/catalogue/photographs_dialog.h"
 #include "gui/catalogue/selling_units_dialog.h"
 #include "gui/kit/virtual_card_list.h"
+#include "gui/catalogue/catalogue_pages.h"
+#include "gui/shell/page_registry.h"
+#include "base/session/shell_pages.h"
 #include "support/fake_file_picker.h"
 #include "support/gui/records_world.h"
 
@@ -153,6 +157,19 @@ private Q_SLOTS:
         QVERIFY(page->addServiceButton()->isVisible());
     }
 
+    void navigationBuildsTheStudioForTheAdministrator()
+    {
+        const QSet<QString> modules = session().modules();
+        QVERIFY(shell_pages::pageList(QStringLiteral("administrator"), modules).contains(QStringLiteral("Catalogue studio")));
+        QVERIFY(!shell_pages::pageList(QStringLiteral("employee"), modules).contains(QStringLiteral("Catalogue studio")));
+        PageRegistry registry;
+        registerCataloguePages(registry);
+        const shell_pages::PageClass pageClass
+            = shell_pages::pageClassFor(QStringLiteral("Catalogue studio"), QStringLiteral("administrator"), modules);
+        std::unique_ptr<QWidget> page(registry.build(pageClass, QStringLiteral("Catalogue studio"), context()));
+        QVERIFY(qobject_cast<CatalogueStudioPage *>(page.get()));
+    }
+
     void cardsShowTheActionsOfTheirKind()
     {
         auto page = openStudio();
@@ -225,6 +242,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->studio()->busy(), 15000);
         QCOMPARE(pathsSince(cancelled).count(QStringLiteral("GET /api/industry/workspace/")), 2);
         QVERIFY(page->errorLabel()->text().isEmpty());
+    }
+
+    void consumedMaterialsAreASearchableList()
+    {
+        auto page = openStudio();
+        const Json binding = product(QStringLiteral("Binding"));
+        const QString paper = json::textAt(product(QStringLiteral("A4 Paper Ream")), "id");
+        const QString envelopes = json::textAt(product(QStringLiteral("Envelopes")), "id");
+        page->startAction(CatalogueStudio::ItemAction::Consumables, binding);
+        ConsumablesDialog *dialog = waitForDialog<ConsumablesDialog>(page.get());
+        QVERIFY(dialog);
+        ConsumablesModel *model = dialog->model();
+        // Stock products in use only: no service, nothing archived.
+        const qsizetype materials = model->rowCount();
+        for (int row = 0; row < materials; ++row)
+            QVERIFY(session().products().find(model->materialId(row))->text("item_kind") != QLatin1String("service"));
+        QCOMPARE(model->quantities().value(paper), QStringLiteral("0.01"));
+        // The view makes rows on demand: a search narrows them, typed quantities stay.
+        model->setSearchText(QStringLiteral("envelopes"));
+        QVERIFY(model->rowCount() > 0 && model->rowCount() < materials);
+        int row = 0;
+        while (row < model->rowCount() && model->materialId(row) != envelopes)
+            ++row;
+        QVERIFY(row < model->rowCount());
+        QVERIFY(model->setData(model->index(row, ConsumablesModel::QuantityColumn), QStringLiteral(" 3 "), Qt::EditRole));
+        model->setSearchText(QString());
+        QCOMPARE(model->rowCount(), materials);
+        const QString path = QStringLiteral("/api/industry/services/%1/consumables/").arg(json::textAt(binding, "id"));
+        dialog->finish(QDialog::Accepted);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->studio()->busy(), 15000);
+        QCOMPARE(page->errorLabel()->text(), QString());
+        Json put;
+        for (const Json &entry : platform().requests(path)) {
+            if (json::textAt(entry, "method") == QLatin1String("PUT"))
+                put = entry.at("body");
+        }
+        // Paper first: the materials' order, not the order of typing.
+        QCOMPARE_JSON(put, Json::array({Json{{"material", json::toStd(paper)}, {"quantity", "0.01"}},
+                                        Json{{"material", json::toStd(envelopes)}, {"quantity", "3"}}}));
     }
 
     void photographUploadReplaceAndRetry()
