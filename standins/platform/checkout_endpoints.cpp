@@ -6,6 +6,7 @@
 #include "checkout_sale.h"
 #include "common/error_texts.h"
 #include "common/http_error.h"
+#include "liquor/liquor_endpoints.h"
 #include "receipt_data_builder.h"
 #include "sale_amount.h"
 
@@ -14,7 +15,6 @@ namespace {
 // How many base units make a line a bulk purchase, and what the bulk price takes off.
 constexpr int BulkQuantity = 12;
 constexpr const char *BulkShare = "0.95";
-constexpr int MinimumDrinkingAge = 18;
 
 std::string s(const QString &text)
 {
@@ -222,17 +222,7 @@ HttpReply CheckoutEndpoints::liquorPolicy(const HttpRequest &request)
     const QString branch = request.queryValue(QStringLiteral("branch"));
     if (branch.isEmpty() || !m_records.find(scope.business, QStringLiteral("branches"), branch))
         throw HttpError::fieldErrors(fieldError("branch", QStringLiteral("Choose a branch of this business.")));
-    Json products = Json::array();
-    for (const Json &product : m_records.list(scope.business, QStringLiteral("products"), {}, 0, -1)) {
-        if (product.value("age_restricted", Json()) == Json(true) && product.value("archived", Json()) != Json(true))
-            products.push_back(product.value("id", Json()));
-    }
-    Json reply = Json::object();
-    reply["branch"] = s(branch);
-    reply["age_check"] = !products.empty();
-    reply["minimum_age"] = MinimumDrinkingAge;
-    reply["products"] = std::move(products);
-    return HttpReply::json(200, reply);
+    return HttpReply::json(200, LiquorEndpoints::checkoutPolicy(m_records, scope.business, branch));
 }
 
 HttpReply CheckoutEndpoints::loyaltyQuote(const HttpRequest &request)

@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include "catalogue/catalogue_seed.h"
+#include "catalogue/batch_seed.h"
 #include "hospitality/hospitality_seed.h"
 #include "management/management_seed.h"
 #include "records/records_seed.h"
@@ -10,6 +12,7 @@
 #include "service/service_seed.h"
 #include "memberships/membership_seed.h"
 #include "pricing/pricing_seed.h"
+#include "liquor/liquor_seed.h"
 
 namespace {
 
@@ -394,7 +397,10 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
+    LiquorSeed(m_accounts, m_records).addTo(cafe);
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
+    CatalogueSeed(m_records).addTo(shop);
+    BatchSeed(m_records, QDate::currentDate()).addTo(shop, QStringLiteral("sample"));
     transaction.commit();
 }
 

@@ -67,6 +67,18 @@ QCoro::Task<CompactList> deducted(CompactList stock, QList<OutboxRow> pending)
     co_return deducting.takeResult();
 }
 
+// Waits for work done for started. A failure of a sign-in or business that is no longer open
+// goes with it: whoever asked for the work may be gone too.
+QCoro::Task<> droppedOnceGone(RequestScope started, QCoro::Task<> work)
+{
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        if (started.stillSame())
+            throw;
+    }
+}
+
 bool isNotFound(const std::exception_ptr &failure)
 {
     try {
@@ -363,15 +375,8 @@ QCoro::Task<> Session::refresh()
     if (!m_selected)
         co_return;
     const RequestScope started(this);
-    try {
-        QCoro::Task<> refreshing = refreshWorkspace(started);
-        co_await std::move(refreshing);
-    } catch (...) {
-        // A failure of a sign-in or business that is no longer open goes with it: whoever asked
-        // for the refresh may be gone too.
-        if (started.stillSame())
-            throw;
-    }
+    QCoro::Task<> refreshing = droppedOnceGone(started, refreshWorkspace(started));
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<> Session::refreshWorkspace(RequestScope started)
@@ -535,13 +540,8 @@ CompactList Session::deductPendingSales(const CompactList &stock, const QList<Ou
 QCoro::Task<> Session::refreshAfterSale()
 {
     const RequestScope started(this);
-    try {
-        QCoro::Task<> refreshing = refreshSaleLists(started);
-        co_await std::move(refreshing);
-    } catch (...) {
-        if (started.stillSame())
-            throw;
-    }
+    QCoro::Task<> refreshing = droppedOnceGone(started, refreshSaleLists(started));
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<> Session::refreshSaleLists(RequestScope started)
