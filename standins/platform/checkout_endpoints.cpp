@@ -91,30 +91,35 @@ std::optional<HttpReply> CheckoutEndpoints::recordTillSale(const RequestScope &s
     const QString key = json_value::stringAt(body, "id");
 
     SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
-        const Json errors = checkout_sale::refusal(body, m_records, scope.business);
-        if (!errors.empty())
-            throw HttpError::fieldErrors(errors);
-        const QString id = key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key;
-        if (m_records.find(scope.business, QStringLiteral("sales"), id))
-            throw HttpError::fieldErrors(fieldError("id", QStringLiteral("A sale with this id was already recorded differently.")));
-        Json sale = Json::object();
-        sale["id"] = s(id);
-        for (const auto &[field, value] : body.items()) {
-            if (!isRequestField(field))
-                sale[field] = value;
-        }
-        sale["user"] = scope.actor.value("id", Json());
-        sale["recorded_at"] = s(m_clock.nowText());
-        sale["revision"] = 1;
-        m_collections.runCreateSteps(QStringLiteral("sales"), sale, scope);
-        m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
-        checkout_sale::applyToStock(sale, m_records, scope.business);
-        return HttpReply::json(201, sale);
-    });
+    const HttpReply reply = m_collections.idempotent(scope, request, body, key,
+                                                     [&] { return HttpReply::json(201, storeTillSale(scope, body)); });
     transaction.commit();
     return withInlineReceipt(request, reply,
                              [this, &scope](const QString &saleId) { return m_receipts.receiptOf(scope, saleId); });
+}
+
+Json CheckoutEndpoints::storeTillSale(const RequestScope &scope, const Json &body)
+{
+    const QString key = json_value::stringAt(body, "id");
+    const Json errors = checkout_sale::refusal(body, m_records, scope.business);
+    if (!errors.empty())
+        throw HttpError::fieldErrors(errors);
+    const QString id = key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key;
+    if (m_records.find(scope.business, QStringLiteral("sales"), id))
+        throw HttpError::fieldErrors(fieldError("id", QStringLiteral("A sale with this id was already recorded differently.")));
+    Json sale = Json::object();
+    sale["id"] = s(id);
+    for (const auto &[field, value] : body.items()) {
+        if (!isRequestField(field))
+            sale[field] = value;
+    }
+    sale["user"] = scope.actor.value("id", Json());
+    sale["recorded_at"] = s(m_clock.nowText());
+    sale["revision"] = 1;
+    m_collections.runCreateSteps(QStringLiteral("sales"), sale, scope);
+    m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
+    checkout_sale::applyToStock(sale, m_records, scope.business);
+    return sale;
 }
 
 Json CheckoutEndpoints::requireRecord(const QString &business, const QString &kind, const Json &body,

@@ -40,6 +40,8 @@
 #include "memberships/membership_desks.h"
 #include "management/management_endpoints.h"
 #include "records/records_endpoints.h"
+#include "documents/document_endpoints.h"
+#include "till/till_endpoints.h"
 #include "document_import/document_import_endpoints.h"
 #include "pricing/pricing_endpoints.h"
 #include "liquor/liquor_endpoints.h"
@@ -127,6 +129,10 @@ int run(const PlatformOptions &options)
     batches.install();
     VariantEndpoints variants(desks);
     variants.install();
+    DocumentEndpoints documents(desks);
+    documents.install();
+    TillEndpoints till(desks, checkout, receipts);
+    till.install();
     DocumentImportEndpoints documentImport(desks);
     documentImport.install();
     PricingEndpoints pricing(desks);

@@ -11,6 +11,8 @@
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
 #include "memberships/membership_seed.h"
+#include "documents/document_seed.h"
+#include "till/till_seed.h"
 #include "pricing/pricing_seed.h"
 #include "liquor/liquor_seed.h"
 
@@ -391,6 +393,8 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
     MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
     RecordsSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"), passwords);
+    DocumentSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToShop(shop, QStringLiteral("sample"));
     PricingSeed(m_records, QDateTime::currentDateTimeUtc()).addTo(shop, QStringLiteral("sample"));
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
@@ -401,6 +405,7 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
     CatalogueSeed(m_records).addTo(shop);
     BatchSeed(m_records, QDate::currentDate()).addTo(shop, QStringLiteral("sample"));
+    TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToCafe(cafe, QStringLiteral("cafe"));
     transaction.commit();
 }
 

@@ -571,8 +571,10 @@ QCoro::Task<> Session::refreshSaleLists(RequestScope started)
 
 const CompactList::Columns &Session::productColumns()
 {
-    // What the till's search, its catalogue rows and the pickers read for every product.
-    static const CompactList::Columns columns = {"id", "name", "display_name", "sku", "barcode", "style_code", "archived"};
+    // What the till's search, its catalogue rows and the pickers read for every product (the
+    // till's picker narrows by category and item kind on each search).
+    static const CompactList::Columns columns = {"id",         "name",    "display_name", "sku",      "barcode",
+                                                 "style_code", "archived", "category",    "item_kind"};
     return columns;
 }
 

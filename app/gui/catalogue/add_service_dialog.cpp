@@ -14,11 +14,8 @@
 AddServiceDialog::AddServiceDialog(QWidget *context)
     : SheetDialog(context), m_name(new QLineEdit(this)), m_sku(new QLineEdit(this)), m_price(new QLineEdit(this))
 {
-    setWindowTitle(QStringLiteral("Add a service"));
     setClosesOnOutsideTap(true);
-    setMinimumWidth(380);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(catalogue_parts::title(QStringLiteral("Add a service"), this));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(this, QStringLiteral("Add a service"), QSize(400, 320));
     addLabelled(layout, QStringLiteral("Service name"), m_name);
     addLabelled(layout, QStringLiteral("Unique service code"), m_sku);
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

@@ -20,11 +20,8 @@ CatalogueDetailsDialog::CatalogueDetailsDialog(QWidget *context, std::shared_ptr
     : SheetDialog(context), m_details(new CatalogueDetails(std::move(api), item, std::move(describe), this))
 {
     const QString heading = json::textAt(item, "name") + QStringLiteral(" specifications");
-    setWindowTitle(heading);
     setDismissGuard([this] { return !m_details->busy(); });
-    resize(480, 560);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(catalogue_parts::title(heading, this));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(this, heading, QSize(480, 560));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     auto *holder = new QWidget(scroll);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,14 +45,55 @@ QLabel *title(const QString &text, QWidget *parent)
     return label;
 }
 
+QVBoxLayout *sheetColumn(SheetDialog *dialog, const QString &heading, QSize size)
+{
+    dialog->setWindowTitle(heading);
+    dialog->resize(size);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(title(heading, dialog));
+    return layout;
+}
+
+QVBoxLayout *scrollingRows(QWidget *owner, QVBoxLayout *layout)
+{
+    auto *scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    auto *holder = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(holder);
+    rows->addStretch(1);
+    scroll->setWidget(holder);
+    layout->addWidget(scroll, 1);
+    return rows;
+}
+
+void clearRows(QVBoxLayout *rows)
+{
+    while (rows->count() > 1) {
+        QLayoutItem *entry = rows->takeAt(0);
+        if (QWidget *row = entry->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete entry;
+    }
+}
+
+void addCancelSave(SheetDialog *dialog, QVBoxLayout *layout)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    QObject::connect(dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text"),
+                     &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Rejected); });
+    QObject::connect(dialog_parts::addButton(buttons, QStringLiteral("Save"), QDialogButtonBox::AcceptRole),
+                     &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
+    layout->addWidget(buttons);
+}
+
 QCoro::Task<bool> confirm(QWidget *context, QString question, QString detail, QString yes)
 {
     auto *dialog = new SheetDialog(context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setClosesOnOutsideTap(true);
-    dialog->setWindowTitle(question);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(title(question, dialog));
+    QVBoxLayout *layout = sheetColumn(dialog, question, QSize(380, 200));
     if (!detail.isEmpty())
         layout->addWidget(note(detail, dialog));
     auto *buttons = new QDialogButtonBox(dialog);

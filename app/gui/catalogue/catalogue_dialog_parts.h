@@ -6,6 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
+class QVBoxLayout;
+class SheetDialog;
+
 // The pieces the catalogue studio's dialogs share.
 namespace catalogue_parts {
 
@@ -32,6 +35,15 @@ QToolButton *iconButton(char32_t glyph, const QString &tooltip, const QString &i
 QLabel *note(const QString &text, QWidget *parent);
 // The dialog's title line.
 QLabel *title(const QString &text, QWidget *parent);
+// A sheet's window title, size and column, the heading first.
+QVBoxLayout *sheetColumn(SheetDialog *dialog, const QString &heading, QSize size);
+// A scrolling column of rows added to layout; rows go before its closing stretch.
+QVBoxLayout *scrollingRows(QWidget *owner, QVBoxLayout *layout);
+// Takes every row out of such a column; a row leaves once its events are over (the pressed
+// button may be in it).
+void clearRows(QVBoxLayout *rows);
+// "Cancel" and "Save" closing the dialog without and with a result.
+void addCancelSave(SheetDialog *dialog, QVBoxLayout *layout);
 // Asks a yes/no question over the context (a tap outside answers no).
 QCoro::Task<bool> confirm(QWidget *context, QString question, QString detail, QString yes);
 

@@ -26,11 +26,8 @@ CatalogueFieldDialog::CatalogueFieldDialog(QWidget *context, std::shared_ptr<Api
 {
     const QString heading = m_form.editing() ? QStringLiteral("Edit specification field")
                                              : QStringLiteral("Add specification field");
-    setWindowTitle(heading);
     setDismissGuard([this] { return !m_saving; });
-    setMinimumWidth(420);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(catalogue_parts::title(heading, this));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(this, heading, QSize(440, 420));
     m_label = new QLineEdit(m_form.label, this);
     m_label->setMaxLength(80);
     addLabelled(layout, QStringLiteral("Label, for example Fabric or Voltage"), m_label);
@@ -117,21 +114,13 @@ CatalogueFieldsDialog::CatalogueFieldsDialog(QWidget *context, std::shared_ptr<A
                                              DescribeFunction describe)
     : SheetDialog(context), m_api(std::move(api)), m_describe(std::move(describe)), m_fields(std::move(fields))
 {
-    setWindowTitle(QStringLiteral("Catalogue specification fields"));
-    resize(480, 520);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(catalogue_parts::title(QStringLiteral("Catalogue specification fields"), this));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(this, QStringLiteral("Catalogue specification fields"),
+                                                       QSize(480, 520));
     layout->addWidget(catalogue_parts::note(
         QStringLiteral("Optional product or service details. They do not change stock, prices or receipts. Use no "
                        "medical, identity or other sensitive personal information here."),
         this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *holder = new QWidget(scroll);
-    m_rows = new QVBoxLayout(holder);
-    m_rows->addStretch(1);
-    scroll->setWidget(holder);
-    layout->addWidget(scroll, 1);
+    m_rows = catalogue_parts::scrollingRows(this, layout);
     auto *buttons = new QDialogButtonBox(this);
     m_done = dialog_parts::addButton(buttons, QStringLiteral("Done"), QDialogButtonBox::RejectRole, "text");
     connect(m_done, &QPushButton::clicked, this, [this] { finish(QDialog::Accepted); });
@@ -144,12 +133,7 @@ CatalogueFieldsDialog::CatalogueFieldsDialog(QWidget *context, std::shared_ptr<A
 
 void CatalogueFieldsDialog::rebuild()
 {
-    while (m_rows->count() > 1) {
-        QLayoutItem *entry = m_rows->takeAt(0);
-        entry->widget()->hide();
-        entry->widget()->deleteLater();
-        delete entry;
-    }
+    catalogue_parts::clearRows(m_rows);
     m_add->setEnabled(!m_busy);
     m_done->setEnabled(!m_busy);
     for (const Json &field : m_fields) {

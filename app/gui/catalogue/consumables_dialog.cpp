@@ -88,12 +88,9 @@ ConsumablesDialog::ConsumablesDialog(QWidget *context, const QString &serviceNam
       m_model(new ConsumablesModel(std::move(materials), std::move(quantities), this)),
       m_view(new QTableView(this))
 {
-    const QString heading = QStringLiteral("Materials used for ") + serviceName;
-    setWindowTitle(heading);
     setClosesOnOutsideTap(true);
-    resize(560, 560);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(catalogue_parts::title(heading, this));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(this, QStringLiteral("Materials used for ") + serviceName,
+                                                       QSize(560, 560));
     layout->addWidget(catalogue_parts::note(
         QStringLiteral("Quantity consumed per service, in the material’s stock unit. Leave unused materials blank."), this));
     layout->addWidget(new RecordSearchBar(QStringLiteral("Search materials by name, SKU or barcode"),
@@ -105,12 +102,7 @@ ConsumablesDialog::ConsumablesDialog(QWidget *context, const QString &serviceNam
     m_view->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
     layout->addWidget(m_view, 1);
-    auto *buttons = new QDialogButtonBox(this);
-    connect(dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text"),
-            &QPushButton::clicked, this, [this] { finish(QDialog::Rejected); });
-    connect(dialog_parts::addButton(buttons, QStringLiteral("Save"), QDialogButtonBox::AcceptRole),
-            &QPushButton::clicked, this, [this] { finish(QDialog::Accepted); });
-    layout->addWidget(buttons);
+    catalogue_parts::addCancelSave(this, layout);
 }
 
 QCoro::Task<std::optional<QHash<QString, QString>>> ConsumablesDialog::ask(QWidget *context, QString serviceName,

@@ -28,9 +28,7 @@ QCoro::Task<bool> confirmReplacement(QWidget *context, QImage preview)
     auto *dialog = new SheetDialog(context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setClosesOnOutsideTap(true);
-    dialog->setWindowTitle(QStringLiteral("Replace this photograph?"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(catalogue_parts::title(QStringLiteral("Replace this photograph?"), dialog));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(dialog, QStringLiteral("Replace this photograph?"), QSize(440, 360));
     auto *picture = new QLabel(dialog);
     picture->setObjectName(QStringLiteral("photoPreview"));
     picture->setAlignment(Qt::AlignCenter);
@@ -101,20 +99,11 @@ PhotographsDialog::PhotographsDialog(QWidget *context, CatalogueStudio *studio, 
     };
     m_photos = new CataloguePhotos(studio, item, std::move(photos), std::move(hooks), this);
     const QString heading = json::textAt(item, "name") + QStringLiteral(" photographs");
-    setWindowTitle(heading);
     setClosesOnOutsideTap(true);
-    resize(460, 480);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(catalogue_parts::title(heading, this));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(this, heading, QSize(460, 480));
     layout->addWidget(catalogue_parts::note(
         QStringLiteral("The first photograph is used at checkout. Changes need an online connection."), this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *holder = new QWidget(scroll);
-    m_cards = new QVBoxLayout(holder);
-    m_cards->addStretch(1);
-    scroll->setWidget(holder);
-    layout->addWidget(scroll, 1);
+    m_cards = catalogue_parts::scrollingRows(this, layout);
     auto *buttons = new QDialogButtonBox(this);
     m_done = dialog_parts::addButton(buttons, QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     connect(m_done, &QPushButton::clicked, this, [this] { finish(QDialog::Accepted); });
@@ -143,13 +132,7 @@ QCoro::Task<std::optional<QString>> PhotographsDialog::chooseReplacement()
 
 void PhotographsDialog::rebuild()
 {
-    while (m_cards->count() > 1) {
-        // The card of the pressed button may be the one going: it leaves once its click is over.
-        QLayoutItem *entry = m_cards->takeAt(0);
-        entry->widget()->hide();
-        entry->widget()->deleteLater();
-        delete entry;
-    }
+    catalogue_parts::clearRows(m_cards);
     const bool busy = m_photos->busy();
     m_done->setEnabled(!busy);
     int index = 0;

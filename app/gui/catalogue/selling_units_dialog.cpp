@@ -17,12 +17,9 @@ SellingUnitsDialog::SellingUnitsDialog(QWidget *context, const QString &itemName
                                        const QList<catalogue_set_up::SellingUnitRow> &rows)
     : SheetDialog(context)
 {
-    const QString heading = QStringLiteral("Selling units for ") + itemName;
-    setWindowTitle(heading);
     setClosesOnOutsideTap(true);
-    resize(520, 480);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(catalogue_parts::title(heading, this));
+    QVBoxLayout *layout = catalogue_parts::sheetColumn(this, QStringLiteral("Selling units for ") + itemName,
+                                                       QSize(520, 480));
     layout->addWidget(catalogue_parts::note(
         QStringLiteral("Stock is held in ") + baseUnit
             + QStringLiteral(". Enter how many base units each selling unit contains. Example: crate = 24 bottles; "
@@ -30,13 +27,7 @@ SellingUnitsDialog::SellingUnitsDialog(QWidget *context, const QString &itemName
         this));
     layout->addWidget(catalogue_parts::note(
         QStringLiteral("Existing conversion factors cannot change. Use a new name for a different pack size."), this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *holder = new QWidget(scroll);
-    m_rows = new QVBoxLayout(holder);
-    m_rows->addStretch(1);
-    scroll->setWidget(holder);
-    layout->addWidget(scroll, 1);
+    m_rows = catalogue_parts::scrollingRows(this, layout);
     for (const catalogue_set_up::SellingUnitRow &row : rows)
         addRow(row);
     auto *add = new QPushButton(IconFont::icon(catalogue_parts::Add, palette().color(QPalette::ButtonText)),
@@ -47,17 +38,12 @@ SellingUnitsDialog::SellingUnitsDialog(QWidget *context, const QString &itemName
         m_names.last()->setFocus();
     });
     layout->addWidget(add, 0, Qt::AlignLeft);
-    auto *buttons = new QDialogButtonBox(this);
-    connect(dialog_parts::addButton(buttons, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole, "text"),
-            &QPushButton::clicked, this, [this] { finish(QDialog::Rejected); });
-    connect(dialog_parts::addButton(buttons, QStringLiteral("Save"), QDialogButtonBox::AcceptRole),
-            &QPushButton::clicked, this, [this] { finish(QDialog::Accepted); });
-    layout->addWidget(buttons);
+    catalogue_parts::addCancelSave(this, layout);
 }
 
 void SellingUnitsDialog::addRow(const catalogue_set_up::SellingUnitRow &row)
 {
-    auto *line = new QWidget(this);
+    auto *line = new QWidget(m_rows->parentWidget());
     auto *columns = new QHBoxLayout(line);
     columns->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLineEdit(row.label, line);

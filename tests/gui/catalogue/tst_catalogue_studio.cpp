@@ -302,6 +302,47 @@ private Q_SLOTS:
         QVERIFY(replaced != uploaded);
     }
 
+    void cancelledPhotographChoicesSendNothing()
+    {
+        auto page = openStudio();
+        const Json item = product(QStringLiteral("Shampoo"));
+        const QString id = json::textAt(item, "id");
+        const qint64 before = lastSeq();
+        m_files.nextPath.reset();
+        page->startAction(CatalogueStudio::ItemAction::UploadPhoto, item);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->studio()->busy(), 15000);
+        QVERIFY(!pathsSince(before).contains(QStringLiteral("POST /api/industry/items/%1/photos/").arg(id)));
+
+        // The item gets a photograph straight from the platform, so there is one to replace.
+        QFile seed(imageFile(QStringLiteral("seed.png"), 6, Qt::gray));
+        QVERIFY(seed.open(QIODevice::ReadOnly));
+        QCOMPARE(m_world.call("POST", QStringLiteral("/api/industry/items/%1/photos/").arg(id),
+                              Json{{"image_base64", seed.readAll().toBase64().toStdString()}})
+                     .status,
+                 201);
+        m_files.nextPath = imageFile(QStringLiteral("other.png"), 6, Qt::yellow);
+        page->startAction(CatalogueStudio::ItemAction::ManagePhotos, item);
+        PhotographsDialog *dialog = waitForDialog<PhotographsDialog>(page.get());
+        QVERIFY(dialog);
+        const Json photo = dialog->photos()->photos().at(0);
+        dialog->photos()->replace(photo);
+        SheetDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = [&]() -> SheetDialog * {
+            for (SheetDialog *open : page->window()->findChildren<SheetDialog *>()) {
+                if (open->isVisible() && open->windowTitle() == QStringLiteral("Replace this photograph?"))
+                    return open;
+            }
+            return nullptr;
+        }()));
+        confirm->tapOutside();
+        QTRY_VERIFY(!dialog->photos()->busy());
+        QVERIFY(!dialog->photos()->hasPending(photo));
+        QCOMPARE(platform().requests(QStringLiteral("/api/industry/photos/%1/").arg(json::textAt(photo, "id"))).size(),
+                 std::size_t(0));
+        dialog->finish(QDialog::Accepted);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->studio()->busy(), 15000);
+    }
+
     void previewDecodesOffTheUserInterfaceThread()
     {
         const QString path = imageFile(QStringLiteral("preview.png"), 800, Qt::darkCyan);
@@ -309,6 +350,13 @@ private Q_SLOTS:
         QVERIFY(file.readOn != QThread::currentThreadId());
         QCOMPARE(file.preview.height(), 200);
         QCOMPARE(file.base64.toLatin1(), file.bytes.toBase64());
+
+        // WebP photographs are read too (Debian's image formats plugins).
+        QImage square(300, 300, QImage::Format_RGB32);
+        square.fill(Qt::magenta);
+        const QString webp = m_folder.filePath(QStringLiteral("photo.webp"));
+        QVERIFY(square.save(webp, "WEBP"));
+        QCOMPARE(QCoro::waitFor(readPhotoFile(webp, 200)).preview.height(), 200);
     }
 
     void fieldEditRetriesTheSameBodyOnTheCollection()

@@ -341,8 +341,9 @@ private Q_SLOTS:
         CheckoutPage *page = tillWithGoods(&goods, 1);
         QVERIFY(page);
         if (what == QLatin1String("card")) {
-            page->cartPanel()->payment()->methodChoice()->setCurrentIndex(3);
-            Q_EMIT page->cartPanel()->payment()->methodChoice()->activated(3);
+            const int card = page->cartPanel()->payment()->methodChoice()->findData(QStringLiteral("card"));
+            page->cartPanel()->payment()->methodChoice()->setCurrentIndex(card);
+            Q_EMIT page->cartPanel()->payment()->methodChoice()->activated(card);
             QCOMPARE(page->till().inputs().method, QStringLiteral("card"));
         } else if (what == QLatin1String("service")) {
             QVERIFY(page->till().add(m_till->productOfKind(QStringLiteral("service"))));
