@@ -125,14 +125,14 @@ int run(const PlatformOptions &options)
     catalogue.install();
     ManagementEndpoints management(desks, accounts);
     management.install();
-    BatchEndpoints batches(desks);
-    batches.install();
-    VariantEndpoints variants(desks);
-    variants.install();
     DocumentEndpoints documents(desks);
     documents.install();
     TillEndpoints till(desks, checkout, receipts);
     till.install();
+    BatchEndpoints batches(desks);
+    batches.install();
+    VariantEndpoints variants(desks);
+    variants.install();
     DocumentImportEndpoints documentImport(desks);
     documentImport.install();
     PricingEndpoints pricing(desks);

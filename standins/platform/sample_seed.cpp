@@ -405,7 +405,6 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
     CatalogueSeed(m_records).addTo(shop);
     BatchSeed(m_records, QDate::currentDate()).addTo(shop, QStringLiteral("sample"));
-    TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToCafe(cafe, QStringLiteral("cafe"));
     transaction.commit();
 }
 

@@ -93,7 +93,7 @@ private Q_SLOTS:
     // Pack barcodes answer their product, factor and label; unknown codes 404 with a detail.
     void packBarcodes()
     {
-        const auto crate = call("GET", QStringLiteral("/api/industry/liquor/resolve/?barcode=6161000024018"),
+        const auto crate = call("GET", QStringLiteral("/api/industry/liquor/resolve/?barcode=7000000240015"),
                                 Json(), &m_cafe);
         QCOMPARE(crate.status, 200);
         QCOMPARE(json::textAt(crate.json, "label"), QStringLiteral("Crate of 24"));

@@ -11,6 +11,7 @@
 
 #include "base/net/api.h"
 #include "base/net/http_failure.h"
+#include "base/session/request_scope.h"
 #include "base/store/local_store.h"
 #include "base/util/clock.h"
 #include "base/util/compact_list_builder.h"
@@ -120,9 +121,27 @@ DocumentImport::~DocumentImport()
     m_preparing.waitForFinished();
 }
 
+std::function<bool()> DocumentImport::stillSame()
+{
+    if (!m_inputs.api) {
+        const QPointer<DocumentImport> self(this);
+        return [self] { return !self.isNull(); };
+    }
+    const RequestScope scope(m_inputs.api, m_inputs.session, this);
+    return [scope] { return scope.stillSame(); };
+}
+
 QString DocumentImport::draftKey() const
 {
     return QStringLiteral("document-import:") + (m_inputs.api ? m_inputs.api->baseUrl() : QString());
+}
+
+QString DocumentImport::withDraftNotice(QString text) const
+{
+    // While an unreadable draft is kept nothing is saved: every message says so.
+    if (!m_draftUnreadable)
+        return text;
+    return text.isEmpty() ? m_unreadableNotice : text + u'\n' + m_unreadableNotice;
 }
 
 QString DocumentImport::describe(const std::exception_ptr &failure) const
@@ -132,7 +151,7 @@ QString DocumentImport::describe(const std::exception_ptr &failure) const
 
 void DocumentImport::setWarning(QString warning)
 {
-    m_warning = std::move(warning);
+    m_warning = withDraftNotice(std::move(warning));
     Q_EMIT changed();
 }
 
@@ -337,7 +356,7 @@ QCoro::Task<> DocumentImport::save()
 
 QCoro::Task<> DocumentImport::restore()
 {
-    const QPointer<DocumentImport> self(this);
+    const std::function<bool()> same = stillSame();
     try {
         if (m_inputs.store) {
             QCoro::Task<std::optional<Json>> reading = m_inputs.store->read(m_inputs.scope, draftKey());
@@ -345,20 +364,22 @@ QCoro::Task<> DocumentImport::restore()
             try {
                 stored = co_await std::move(reading);
             } catch (...) {
-                if (!self)
+                if (!same())
                     co_return;
                 m_draftUnreadable = true;
-                m_warning = QString::fromLatin1(UnreadableDraftText).arg(describe(std::current_exception()));
+                m_unreadableNotice = QString::fromLatin1(UnreadableDraftText).arg(describe(std::current_exception()));
+                m_warning = m_unreadableNotice;
             }
-            if (!self)
+            if (!same())
                 co_return;
             // A null value is what a cleared cache entry holds: no draft.
             if (stored && stored->is_null())
                 stored.reset();
             if (stored && !readableDraft(*stored)) {
                 m_draftUnreadable = true;
-                m_warning = QString::fromLatin1(UnreadableDraftText)
-                                .arg(QStringLiteral("it is not a draft this version of TAVOLY POS wrote."));
+                m_unreadableNotice = QString::fromLatin1(UnreadableDraftText)
+                                         .arg(QStringLiteral("it is not a draft this version of TAVOLY POS wrote."));
+                m_warning = m_unreadableNotice;
             } else if (stored) {
                 const Json &draft = *stored;
                 m_mode = json::at(draft, "mode").is_null() ? QStringLiteral("products") : json::textAt(draft, "mode");
@@ -383,19 +404,19 @@ QCoro::Task<> DocumentImport::restore()
         if (m_inputs.api) {
             QCoro::Task<Json> listing = m_inputs.api->list(QString::fromLatin1(SuppliersPath));
             Json suppliers = co_await std::move(listing);
-            if (!self)
+            if (!same())
                 co_return;
             m_suppliers = suppliers.is_array() ? std::move(suppliers) : Json::array();
         }
     } catch (...) {
-        if (!self)
+        if (!same())
             co_return;
         const QString failure = QString::fromLatin1(SuppliersFailedText) + describe(std::current_exception());
         m_warning = m_warning.isEmpty() ? failure : m_warning + u'\n' + failure;
     }
     QFuture<std::shared_ptr<const Prepared>> preparing = m_preparing;
     std::shared_ptr<const Prepared> prepared = co_await std::move(preparing);
-    if (!self)
+    if (!same())
         co_return;
     m_prepared = std::move(prepared);
     m_offered = m_prepared->offered;
@@ -407,13 +428,13 @@ QCoro::Task<> DocumentImport::chooseFile()
 {
     if (!inputsOpen() || !m_inputs.pickFile)
         co_return;
-    const QPointer<DocumentImport> self(this);
+    const std::function<bool()> same = stillSame();
     m_working = true;
     Q_EMIT changed();
     try {
         QCoro::Task<std::optional<PickedFile>> picking = m_inputs.pickFile();
         const std::optional<PickedFile> picked = co_await std::move(picking);
-        if (!self)
+        if (!same())
             co_return;
         if (picked) {
             if (picked->bytes.size() > MaximumDocumentBytes || picked->size > MaximumDocumentBytes)
@@ -422,11 +443,11 @@ QCoro::Task<> DocumentImport::chooseFile()
             QFuture<ReadDocument> reading =
                 QtConcurrent::run([name = picked->name, bytes = picked->bytes] { return readDocument(name, bytes); });
             ReadDocument read = co_await std::move(reading);
-            if (!self)
+            if (!same())
                 co_return;
             m_filename = picked->name;
             m_content = std::move(read.content);
-            m_warning = QString::fromLatin1(DocumentHeldText);
+            m_warning = withDraftNotice(QString::fromLatin1(DocumentHeldText));
             m_reviewed = false;
             if (read.text)
                 m_text = *read.text;
@@ -435,15 +456,15 @@ QCoro::Task<> DocumentImport::chooseFile()
             Q_EMIT changed();
             QCoro::Task<> storing = save();
             co_await std::move(storing);
-            if (!self)
+            if (!same())
                 co_return;
             if (read.failure)
                 std::rethrow_exception(read.failure);
         }
     } catch (...) {
-        if (!self)
+        if (!same())
             co_return;
-        m_warning = describe(std::current_exception());
+        m_warning = withDraftNotice(describe(std::current_exception()));
     }
     m_working = false;
     Q_EMIT changed();
@@ -453,29 +474,29 @@ QCoro::Task<> DocumentImport::recognize()
 {
     if (!canRecognize() || !m_inputs.api)
         co_return;
-    const QPointer<DocumentImport> self(this);
+    const std::function<bool()> same = stillSame();
     m_working = true;
     Q_EMIT changed();
     try {
         const Json body{{"filename", json::toStd(m_filename)}, {"content", json::toStd(m_content)}, {"consent", true}};
         QCoro::Task<Json> sending = m_inputs.api->remotePost(QString::fromLatin1(ExtractPath), body);
         const Json reply = co_await std::move(sending);
-        if (!self)
+        if (!same())
             co_return;
         if (!reply.is_object())
             throw FormatError(QStringLiteral("The recognition service's answer could not be read."));
         m_text = json::textAt(reply, "text");
         replaceRows(json::at(reply, "rows"));
-        m_warning = json::textAt(reply, "warning");
+        m_warning = withDraftNotice(json::textAt(reply, "warning"));
         Q_EMIT changed();
         QCoro::Task<> storing = save();
         co_await std::move(storing);
-        if (!self)
+        if (!same())
             co_return;
     } catch (...) {
-        if (!self)
+        if (!same())
             co_return;
-        m_warning = QString::fromLatin1(RecognitionFailedText) + describe(std::current_exception());
+        m_warning = withDraftNotice(QString::fromLatin1(RecognitionFailedText) + describe(std::current_exception()));
     }
     m_working = false;
     Q_EMIT changed();
@@ -509,7 +530,7 @@ QCoro::Task<> DocumentImport::commit()
 {
     if (!canCommit() || !m_inputs.api)
         co_return;
-    const QPointer<DocumentImport> self(this);
+    const std::function<bool()> same = stillSame();
     if (!m_pending)
         m_pending = commitBody();
     m_working = true;
@@ -517,7 +538,7 @@ QCoro::Task<> DocumentImport::commit()
     // What a late success needs to clear the stored draft when the page has gone meanwhile.
     const std::shared_ptr<Api> api = m_inputs.api;
     LocalStore *const store = m_inputs.store;
-    const QString scope = m_inputs.scope;
+    const QString draftScope = m_inputs.scope;
     const QString key = draftKey();
     const Json body = *m_pending;
     std::exception_ptr failure;
@@ -525,15 +546,15 @@ QCoro::Task<> DocumentImport::commit()
         // The body is on the device before it leaves: a lost reply can be retried after a restart.
         QCoro::Task<> storing = save();
         co_await std::move(storing);
-        if (!self)
+        if (!same())
             co_return;
         QCoro::Task<Json> sending = api->writeRecord("POST", QString::fromLatin1(CommitPath), body);
         const Json reply = co_await std::move(sending);
-        if (!self) {
+        if (!same()) {
             if (store) {
                 const Json cleared = clearedDraft(json::textAt(body, "mode"), optionalText(json::at(body, "branch")),
                                                   optionalText(json::at(body, "supplier")));
-                QCoro::Task<> clearing = store->cache(scope, key, cleared);
+                QCoro::Task<> clearing = store->cache(draftScope, key, cleared);
                 co_await std::move(clearing);
             }
             co_return;
@@ -548,13 +569,13 @@ QCoro::Task<> DocumentImport::commit()
         const QString saved = successText(reply);
         QCoro::Task<> clearing = save();
         co_await std::move(clearing);
-        if (!self)
+        if (!same())
             co_return;
         m_warning = saved;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!same())
         co_return;
     if (failure) {
         // Only a definite refusal proves nothing was recorded; anything else keeps the body.
@@ -565,7 +586,7 @@ QCoro::Task<> DocumentImport::commit()
                 co_await std::move(storing);
             } catch (...) {
             }
-            if (!self)
+            if (!same())
                 co_return;
         }
         m_warning = describe(failure) + (m_pending ? QString::fromLatin1(UncertainText) : QString());
@@ -578,16 +599,15 @@ QCoro::Task<> DocumentImport::saveDraft()
 {
     if (!canSaveDraft())
         co_return;
-    const QPointer<DocumentImport> self(this);
+    const std::function<bool()> same = stillSame();
     try {
         QCoro::Task<> storing = save();
         co_await std::move(storing);
-        if (!self)
+        if (!same())
             co_return;
-        if (!m_draftUnreadable)
-            setWarning(QString::fromLatin1(DraftSavedText));
+        setWarning(m_draftUnreadable ? QString() : QString::fromLatin1(DraftSavedText));
     } catch (...) {
-        if (self)
+        if (same())
             setWarning(describe(std::current_exception()));
     }
 }
@@ -597,6 +617,7 @@ QCoro::Task<> DocumentImport::discardUnreadableDraft()
     if (!m_draftUnreadable || m_working || m_loading)
         co_return;
     m_draftUnreadable = false;
+    m_unreadableNotice.clear();
     m_warning.clear();
     Q_EMIT changed();
     QCoro::Task<> saving = saveDraft();

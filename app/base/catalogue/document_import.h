@@ -22,6 +22,7 @@
 class Api;
 class ClockTimer;
 class LocalStore;
+class Session;
 
 // The stock sheet and invoice import without widgets: a document or pasted table becomes rows
 // matched to the business's products, reviewed and posted to the platform in one request with one
@@ -63,6 +64,8 @@ public:
         DescribeFunction describe;
         // The system file dialog (one file); nothing when the user cancels.
         std::function<QCoro::Task<std::optional<PickedFile>>()> pickFile;
+        // For the sign-in and business check after each wait; none in some tests.
+        Session *session = nullptr;
     };
 
     explicit DocumentImport(Inputs inputs, QObject *parent = nullptr);
@@ -152,12 +155,16 @@ Q_SIGNALS:
 
 private:
     void edited();
+    // Made when an operation starts, asked after every wait: the page is still there and the
+    // session still works through the same sign-in and business.
+    std::function<bool()> stillSame();
     QCoro::Task<> save();
     Json commitBody() const;
     QString successText(const Json &reply) const;
     static Json clearedDraft(const QString &mode, const std::optional<QString> &branch,
                              const std::optional<QString> &supplier);
     void setWarning(QString warning);
+    QString withDraftNotice(QString text) const;
     QString describe(const std::exception_ptr &failure) const;
 
     Inputs m_inputs;
@@ -176,6 +183,7 @@ private:
     bool m_consent = false;
     bool m_loading = true;
     bool m_draftUnreadable = false;
+    QString m_unreadableNotice;
     std::optional<Json> m_pending;
     std::unique_ptr<ClockTimer> m_saveTimer;
     // The product index and the offered products, made on a worker when the page opens.

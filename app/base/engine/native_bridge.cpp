@@ -11,6 +11,7 @@
 #include "base/util/app_error.h"
 #include "base/util/format_error.h"
 #include "base/net/http_failure.h"
+#include "base/net/reply_size_option.h"
 #include "base/engine/native_bridge_io.h"
 #include "base/engine/native_grant_transport.h"
 #include "base/store/sync_diagnostics.h"
@@ -24,6 +25,10 @@ const QString InvalidHandshake = QStringLiteral("Invalid local engine handshake.
 const QString NotActivated = QStringLiteral("Activate this business online before synchronising.");
 const QString NoConnectionRetained = QStringLiteral("No connection; operation retained.");
 const QString DeniedReason = QStringLiteral("Server denied business access. Local records are retained.");
+
+// The snapshot is the whole business (a hundred thousand products come to about 80 MB where it
+// is sent uncompressed): read up to this size, not only up to the cap of an ordinary reply.
+constexpr qint64 SnapshotMaxBytes = qint64(1024) * 1024 * 1024;
 
 // Two random UUIDs in their 36-character form, joined: 72 characters.
 QString newLocalSecret()
@@ -296,6 +301,7 @@ QCoro::Task<> NativeBridge::activate(HttpClient &cloudClient)
         HttpRequest request = HttpRequest::get(QStringLiteral("/api/native/snapshot/"));
         request.replyType = HttpReplyType::Bytes;
         request.receiveTimeout = m_settings.snapshotTimeout;
+        request.setOption(http::MaxReplySizeOption, SnapshotMaxBytes);
         QCoro::Task<HttpReply> downloading = cloudClient.send(std::move(request));
         const QByteArray snapshot = bytesOf(co_await std::move(downloading));
         if (snapshot.isEmpty())
@@ -489,6 +495,7 @@ QCoro::Task<Json> NativeBridge::refreshWorkspace(NativeGrantTransport &transport
             HttpRequest request = HttpRequest::get(QStringLiteral("/api/native/snapshot/"));
             request.replyType = HttpReplyType::Bytes;
             request.receiveTimeout = m_settings.snapshotTimeout;
+            request.setOption(http::MaxReplySizeOption, SnapshotMaxBytes);
             QCoro::Task<HttpReply> downloading = transport.run(std::move(request));
             const QByteArray snapshot = bytesOf(co_await std::move(downloading));
             if (snapshot.isEmpty())

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/net/reply_size_option.h"
 #include "base/util/app_error.h"
 #include "base/util/json.h"
 
@@ -235,6 +236,16 @@ QByteArray quoted(const QString &text)
 
 }  // namespace
 
+namespace {
+
+qint64 maxReplySizeOf(const HttpRequest &request, qint64 clientCap)
+{
+    const Json &size = request.option(http::MaxReplySizeOption);
+    return size.is_number_integer() && size.get<qint64>() > 0 ? size.get<qint64>() : clientCap;
+}
+
+}  // namespace
+
 qint64 HttpClient::defaultMaxReplySize()
 {
     static const qint64 size = [] {
@@ -387,7 +398,7 @@ QCoro::Task<HttpReply> HttpClient::transport(HttpRequest request)
         reply.get(), hasBody(request.body),
         effective(request.connectTimeout, m_connectTimeout),
         effective(request.sendTimeout, m_sendTimeout),
-        effective(request.receiveTimeout, m_receiveTimeout), m_maxReplySize));
+        effective(request.receiveTimeout, m_receiveTimeout), maxReplySizeOf(request, m_maxReplySize)));
     m_running.insert(reply.get(), deadline.get());
 
     co_await reply.get();

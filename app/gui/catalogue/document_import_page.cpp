@@ -381,7 +381,7 @@ QCoro::Task<> openDocumentImport(QWidget *context)
     auto *close = button(QStringLiteral("Close import"), dialog);
     layout->addWidget(close, 0, Qt::AlignLeft);
     auto *page = new DocumentImportPage({session.api(), &session.local(), session.scope(), session.products(),
-                                         session.branches(), describeFunction(), {}},
+                                         session.branches(), describeFunction(), {}, &session},
                                         dialog);
     layout->addWidget(page, 1);
     // The page cannot be left while a file, recognition or commit is working.

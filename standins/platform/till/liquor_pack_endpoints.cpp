@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "common/http_error.h"
+#include "platform/liquor/liquor_books.h"
 #include "platform/rentals/desk_rules.h"
 
 namespace {
@@ -30,11 +31,12 @@ HttpReply LiquorPackEndpoints::resolve(const HttpRequest &request) const
     const QString branch = request.queryValue(QStringLiteral("branch"));
     if (!branch.isEmpty() && !m_desks.records.find(scope.business, QStringLiteral("branches"), branch))
         desk_rules::refuse("branch", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(branch));
-    for (const Json &pack : m_desks.records.list(scope.business, QStringLiteral("liquor_packs"), {}, 0, -1)) {
+    // The packs are the wines and spirits desk's; the till names a pack by its name.
+    for (const Json &pack : m_desks.records.list(scope.business, QString::fromLatin1(LiquorBooks::Packs), {}, 0, -1)) {
         if (desk_rules::textAt(pack, "barcode") == barcode && !barcode.isEmpty())
             return HttpReply::json(200, Json{{"product", pack.value("product", Json())},
                                              {"factor", pack.value("factor", Json("1"))},
-                                             {"label", pack.value("label", Json(""))}});
+                                             {"label", pack.value("name", Json(""))}});
     }
     throw HttpError::detail(404, QStringLiteral("No pack uses this barcode."));
 }

@@ -94,7 +94,7 @@ void DocumentImportTest::init()
 DocumentImport::Inputs DocumentImportTest::shopInputs()
 {
     Session &session = m_fixture.session();
-    return {session.api(), &session.local(), session.scope(), session.products(), session.branches(), {}, {}};
+    return {session.api(), &session.local(), session.scope(), session.products(), session.branches(), {}, {}, &session};
 }
 
 std::unique_ptr<DocumentImport> DocumentImportTest::offlineModel()
@@ -387,6 +387,9 @@ void DocumentImportTest::unreadableDraftIsNeverOverwritten()
     clock.advance(600ms);
     QCoro::waitFor(model.saveDraft());
     QVERIFY(storedDraft(model, session.local(), session.scope()) == std::optional<Json>(odd));
+    model.parseTable();
+    QCOMPARE(model.rows().size(), std::size_t(1));
+    QVERIFY(model.warning().contains(QStringLiteral("Discard saved draft")));
 
     QCoro::waitFor(model.discardUnreadableDraft());
     QVERIFY(!model.draftUnreadable());

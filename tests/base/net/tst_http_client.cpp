@@ -13,6 +13,7 @@
 #include "base/util/describe.h"
 #include "base/net/http_address.h"
 #include "base/net/http_client.h"
+#include "base/net/reply_size_option.h"
 #include "support/http_test_task.h"
 #include "support/test_http_server.h"
 
@@ -263,6 +264,29 @@ private Q_SLOTS:
         QVERIFY(!failure->hasReply());
         QVERIFY(failure->isUnusableReply());
         QCOMPARE(describe(outcome.failure), text);
+    }
+
+    // A request that expects a large reply (the business snapshot) raises the cap for itself only.
+    void requestRaisesTheCapForItselfOnly()
+    {
+        TestHttpServer server;
+        ScriptedReply reply;
+        reply.body = QByteArray("[") + QByteArray(3 * 1024 * 1024, ' ') + "]";
+        server.on("GET", "/api/native/snapshot/", reply);
+        HttpClient client(server.baseUrl());
+        client.setMaxReplySize(2 * 1024 * 1024);
+
+        HttpRequest large = HttpRequest::get(QStringLiteral("/api/native/snapshot/"));
+        large.replyType = HttpReplyType::Bytes;
+        large.setOption(http::MaxReplySizeOption, 4 * 1024 * 1024);
+        const auto read = outcomeOf(client.send(large));
+        QVERIFY2(read.succeeded(), qPrintable(describe(read.failure)));
+        QCOMPARE(read.value->bytes().size(), reply.body.size());
+
+        HttpRequest ordinary = HttpRequest::get(QStringLiteral("/api/native/snapshot/"));
+        ordinary.replyType = HttpReplyType::Bytes;
+        const auto refused = outcomeOf(client.send(ordinary));
+        QVERIFY(refused.httpFailure() && refused.httpFailure()->isUnusableReply());
     }
 
     // Bodies from the worker-decoding size up are decoded away from the caller's thread; they

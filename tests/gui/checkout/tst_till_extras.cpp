@@ -179,13 +179,13 @@ private Q_SLOTS:
         CheckoutPage *page = cafe.openTill();
         std::optional<Json> lager;
         for (const CompactRecord product : cafe.session().products())
-            if (product.text("name") == QLatin1String("Lager 500ml"))
+            if (product.text("name") == QLatin1String("Lake Lager 500 ml"))
                 lager = product.json();
         QVERIFY(lager);
         QVERIFY(page->till().add(*lager));
         QVERIFY(page->till().add(*lager));
         QLineEdit *scan = page->catalogue()->scanField();
-        scan->setText(QStringLiteral("6161000024018"));  // the seed's "Crate of 24"
+        scan->setText(QStringLiteral("7000000240015"));  // the bar's "Crate of 24"
         Q_EMIT scan->returnPressed();
         QTRY_COMPARE(page->catalogue()->hintText(), QStringLiteral("Crate of 24 added: 24 bottles/units"));
         QCOMPARE(page->till().cart().find(productLookup::id(*lager))->quantity, Decimal(26));
