@@ -59,6 +59,15 @@ void backToScanning(const QPointer<CheckoutPage> &page)
     page->focusEntry();
 }
 
+// The shift is open and its button, which had the focus, is gone: the next input is the first
+// scan.
+QCoro::Task<> openShiftThenScan(QPointer<CheckoutPage> page, std::shared_ptr<CheckoutTill> till)
+{
+    QCoro::Task<> opening = till->openShift();
+    co_await std::move(opening);
+    backToScanning(page);
+}
+
 QCoro::Task<bool> askAge(QPointer<CheckoutPage> page, QString minimumAge)
 {
     if (!page)
@@ -247,7 +256,8 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     connect(m_catalogue, &TillCatalogueView::productChosen, this, [this](const Json &product) { m_till->add(product); });
     connect(m_cart, &TillCartPanel::returnablesRequested, this, [this] { showReturnables(true); });
     connect(m_returnables, &ReturnablesTillPage::closed, this, [this] { showReturnables(false); });
-    connect(m_cart, &TillCartPanel::openShiftRequested, this, [this] { run(m_till->openShift()); });
+    connect(m_cart, &TillCartPanel::openShiftRequested, this,
+            [this] { run(openShiftThenScan(QPointer<CheckoutPage>(this), m_till)); });
     connect(m_cart, &TillCartPanel::applyPricesRequested, this, [this] { run(m_till->applyApprovedPrices()); });
     connect(m_cart, &TillCartPanel::editLineRequested, this, &CheckoutPage::editLine);
     connect(m_cart, &TillCartPanel::staffRequested, this, &CheckoutPage::assignStaff);

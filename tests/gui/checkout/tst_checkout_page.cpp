@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -401,6 +402,8 @@ private Q_SLOTS:
         QTest::mouseClick(open, Qt::LeftButton);
         QTRY_VERIFY(session().shift().has_value());
         QTRY_VERIFY(!open->isVisible());
+        // The button that had the focus is gone: the next input is the first scan.
+        QTRY_COMPARE(QApplication::focusWidget(), page->catalogue()->scanField());
         const Json posted = m_till->platform().requests(QStringLiteral("/api/shifts/"));
         bool found = false;
         for (const Json &entry : posted) {
