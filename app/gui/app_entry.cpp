@@ -9,8 +9,10 @@
 #include "gui/account/account_pages.h"
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
+#include "gui/catalogue/catalogue_pages.h"
 #include "gui/catalogue/batch_desk_services.h"
 #include "gui/catalogue/import_pricing_pages.h"
+#include "gui/catalogue/liquor_pages.h"
 #include "gui/checkout/checkout_pages.h"
 #include "gui/kit/wheel_guard.h"
 #include "gui/hospitality/hospitality_pages.h"
@@ -40,7 +42,9 @@ void registerApplicationPages(PageRegistry &registry)
     registerServicePages(registry);
     registerRentalPages(registry);
     registerManagementPages(registry);
+    registerCataloguePages(registry);
     registerImportPricingPages(registry);
+    registerLiquorPages(registry);
 }
 
 namespace {

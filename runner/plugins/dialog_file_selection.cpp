@@ -38,8 +38,8 @@ QCoro::Task<QString> runDialog(QFileDialog *dialog)
 
 }  // namespace
 
-QCoro::Task<std::optional<PickedFile>> DialogFileSelection::openFile(QWidget *parent, QString title,
-                                                                    QStringList extensions)
+QCoro::Task<std::optional<QString>> DialogFileSelection::choosePath(QWidget *parent, QString title,
+                                                                   QStringList extensions)
 {
     auto dialog = std::make_unique<QFileDialog>(nullptr, title);
     placeSystemDialog(dialog.get(), parent);
@@ -49,6 +49,17 @@ QCoro::Task<std::optional<PickedFile>> DialogFileSelection::openFile(QWidget *pa
     const QString path = co_await runDialog(dialog.get());
     if (path.isEmpty())
         co_return std::nullopt;
+    co_return path;
+}
+
+QCoro::Task<std::optional<PickedFile>> DialogFileSelection::openFile(QWidget *parent, QString title,
+                                                                    QStringList extensions)
+{
+    QCoro::Task<std::optional<QString>> choosing = choosePath(parent, std::move(title), std::move(extensions));
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!chosen)
+        co_return std::nullopt;
+    const QString path = *chosen;
     auto read = QtConcurrent::run([path]() -> std::optional<QByteArray> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

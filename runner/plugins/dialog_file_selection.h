@@ -7,6 +7,8 @@ class DialogFileSelection : public FileSelection {
 public:
     QCoro::Task<std::optional<PickedFile>> openFile(QWidget *parent, QString title,
                                                    QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> choosePath(QWidget *parent, QString title,
+                                                  QStringList extensions) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *parent, QString title,
                                                 QString suggestedName, QString extension,
                                                 QByteArray bytes) override;

@@ -6,6 +6,7 @@
 #include "checkout_sale.h"
 #include "common/error_texts.h"
 #include "common/http_error.h"
+#include "liquor/liquor_endpoints.h"
 #include "receipt_data_builder.h"
 #include "sale_amount.h"
 
@@ -14,7 +15,6 @@ namespace {
 // How many base units make a line a bulk purchase, and what the bulk price takes off.
 constexpr int BulkQuantity = 12;
 constexpr const char *BulkShare = "0.95";
-constexpr int MinimumDrinkingAge = 18;
 
 std::string s(const QString &text)
 {
@@ -91,30 +91,35 @@ std::optional<HttpReply> CheckoutEndpoints::recordTillSale(const RequestScope &s
     const QString key = json_value::stringAt(body, "id");
 
     SqliteTransaction transaction(m_db);
-    const HttpReply reply = m_collections.idempotent(scope, request, body, key, [&] {
-        const Json errors = checkout_sale::refusal(body, m_records, scope.business);
-        if (!errors.empty())
-            throw HttpError::fieldErrors(errors);
-        const QString id = key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key;
-        if (m_records.find(scope.business, QStringLiteral("sales"), id))
-            throw HttpError::fieldErrors(fieldError("id", QStringLiteral("A sale with this id was already recorded differently.")));
-        Json sale = Json::object();
-        sale["id"] = s(id);
-        for (const auto &[field, value] : body.items()) {
-            if (!isRequestField(field))
-                sale[field] = value;
-        }
-        sale["user"] = scope.actor.value("id", Json());
-        sale["recorded_at"] = s(m_clock.nowText());
-        sale["revision"] = 1;
-        m_collections.runCreateSteps(QStringLiteral("sales"), sale, scope);
-        m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
-        checkout_sale::applyToStock(sale, m_records, scope.business);
-        return HttpReply::json(201, sale);
-    });
+    const HttpReply reply = m_collections.idempotent(scope, request, body, key,
+                                                     [&] { return HttpReply::json(201, storeTillSale(scope, body)); });
     transaction.commit();
     return withInlineReceipt(request, reply,
                              [this, &scope](const QString &saleId) { return m_receipts.receiptOf(scope, saleId); });
+}
+
+Json CheckoutEndpoints::storeTillSale(const RequestScope &scope, const Json &body)
+{
+    const QString key = json_value::stringAt(body, "id");
+    const Json errors = checkout_sale::refusal(body, m_records, scope.business);
+    if (!errors.empty())
+        throw HttpError::fieldErrors(errors);
+    const QString id = key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key;
+    if (m_records.find(scope.business, QStringLiteral("sales"), id))
+        throw HttpError::fieldErrors(fieldError("id", QStringLiteral("A sale with this id was already recorded differently.")));
+    Json sale = Json::object();
+    sale["id"] = s(id);
+    for (const auto &[field, value] : body.items()) {
+        if (!isRequestField(field))
+            sale[field] = value;
+    }
+    sale["user"] = scope.actor.value("id", Json());
+    sale["recorded_at"] = s(m_clock.nowText());
+    sale["revision"] = 1;
+    m_collections.runCreateSteps(QStringLiteral("sales"), sale, scope);
+    m_records.insert(scope.business, QStringLiteral("sales"), id, sale);
+    checkout_sale::applyToStock(sale, m_records, scope.business);
+    return sale;
 }
 
 Json CheckoutEndpoints::requireRecord(const QString &business, const QString &kind, const Json &body,
@@ -222,17 +227,7 @@ HttpReply CheckoutEndpoints::liquorPolicy(const HttpRequest &request)
     const QString branch = request.queryValue(QStringLiteral("branch"));
     if (branch.isEmpty() || !m_records.find(scope.business, QStringLiteral("branches"), branch))
         throw HttpError::fieldErrors(fieldError("branch", QStringLiteral("Choose a branch of this business.")));
-    Json products = Json::array();
-    for (const Json &product : m_records.list(scope.business, QStringLiteral("products"), {}, 0, -1)) {
-        if (product.value("age_restricted", Json()) == Json(true) && product.value("archived", Json()) != Json(true))
-            products.push_back(product.value("id", Json()));
-    }
-    Json reply = Json::object();
-    reply["branch"] = s(branch);
-    reply["age_check"] = !products.empty();
-    reply["minimum_age"] = MinimumDrinkingAge;
-    reply["products"] = std::move(products);
-    return HttpReply::json(200, reply);
+    return HttpReply::json(200, LiquorEndpoints::checkoutPolicy(m_records, scope.business, branch));
 }
 
 HttpReply CheckoutEndpoints::loyaltyQuote(const HttpRequest &request)

@@ -37,6 +37,11 @@ public:
 
     void install(HttpRouter &router);
 
+    // Checks and records a till's sale body inside the caller's transaction (refused with the
+    // sale rules' field texts) and answers the stored sale; also for sales the platform posts
+    // itself, such as a paid M-Pesa prompt.
+    Json storeTillSale(const RequestScope &scope, const Json &body);
+
 private:
     HttpReply recordSale(const HttpRequest &request);
     // A till's sale (one with payments): checked, stored once per id and taken off the stock;

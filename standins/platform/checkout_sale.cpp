@@ -233,6 +233,12 @@ Json unknownProducts(const Json &sale, const RecordStore &records, const QString
     return errors;
 }
 
+SaleAmount unpaidOf(const Json &sale, const RecordStore &records, const QString &business)
+{
+    const Totals totals = totalsOf(sale, records, business);
+    return totals.paid >= totals.total ? SaleAmount() : totals.total - totals.paid;
+}
+
 void applyToStock(const Json &sale, RecordStore &records, const QString &business)
 {
     const std::optional<QString> branch = referenceAt(sale, "branch");

@@ -31,6 +31,9 @@ Json refusal(const Json &sale, const RecordStore &records, const QString &busine
 // leaves the other rules to the cloud when it replays the sale, checks only this.
 Json unknownProducts(const Json &sale, const RecordStore &records, const QString &business);
 
+// What a checked sale leaves unpaid: its total less its payments, zero when paid in full.
+SaleAmount unpaidOf(const Json &sale, const RecordStore &records, const QString &business);
+
 // Takes the sale's lines off the first stock row of each product in the sale's branch, and adds
 // what a credit sale leaves unpaid to the customer's balance. Runs inside the caller's
 // transaction.

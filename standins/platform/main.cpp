@@ -19,6 +19,7 @@
 
 #include "account_store.h"
 #include "branding_endpoints.h"
+#include "catalogue/catalogue_endpoints.h"
 #include "catalogue/batch_endpoints.h"
 #include "catalogue/variant_endpoints.h"
 #include "checkout_endpoints.h"
@@ -39,8 +40,11 @@
 #include "memberships/membership_desks.h"
 #include "management/management_endpoints.h"
 #include "records/records_endpoints.h"
+#include "documents/document_endpoints.h"
+#include "till/till_endpoints.h"
 #include "document_import/document_import_endpoints.h"
 #include "pricing/pricing_endpoints.h"
+#include "liquor/liquor_endpoints.h"
 
 namespace {
 
@@ -117,16 +121,24 @@ int run(const PlatformOptions &options)
     service.install();
     HospitalityEndpoints hospitality(desks);
     hospitality.install();
+    CatalogueEndpoints catalogue(desks);
+    catalogue.install();
     ManagementEndpoints management(desks, accounts);
     management.install();
     BatchEndpoints batches(desks);
     batches.install();
     VariantEndpoints variants(desks);
     variants.install();
+    DocumentEndpoints documents(desks);
+    documents.install();
+    TillEndpoints till(desks, checkout, receipts);
+    till.install();
     DocumentImportEndpoints documentImport(desks);
     documentImport.install();
     PricingEndpoints pricing(desks);
     pricing.install();
+    LiquorEndpoints liquor(desks, accounts);
+    liquor.install();
     BrandingStore branding(db);
     BrandingEndpoints brandingEndpoints(server, accounts, tokens, branding);
     brandingEndpoints.install();

@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "catalogue/catalogue_seed.h"
 #include "catalogue/batch_seed.h"
 #include "hospitality/hospitality_seed.h"
 #include "management/management_seed.h"
@@ -10,7 +11,10 @@
 #include "serial_unit_seed.h"
 #include "service/service_seed.h"
 #include "memberships/membership_seed.h"
+#include "documents/document_seed.h"
+#include "till/till_seed.h"
 #include "pricing/pricing_seed.h"
+#include "liquor/liquor_seed.h"
 
 namespace {
 
@@ -389,14 +393,19 @@ void SampleSeed::seedSample(const QHash<QString, QString> &passwords)
     ServiceSeed(m_records).addTo(shop, QStringLiteral("sample"));
     MembershipSeed(m_accounts, m_records, QDateTime::currentDateTimeUtc()).addTo(shop, passwords);
     RecordsSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"), passwords);
+    DocumentSeed(m_records).addTo(shop, QStringLiteral("sample"));
+    TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToShop(shop, QStringLiteral("sample"));
     PricingSeed(m_records, QDateTime::currentDateTimeUtc()).addTo(shop, QStringLiteral("sample"));
 
     const QString cafe = idFor(QStringLiteral("business/lakeside-cafe"));
     m_accounts.createBusiness(cafe, QString::fromLatin1(cafeName), QStringLiteral("KES"));
     m_accounts.addMember(cafe, admin, QStringLiteral("administrator"));
     addCafe(cafe);
+    LiquorSeed(m_accounts, m_records).addTo(cafe);
     ManagementSeed(m_accounts, m_records).addTo(shop, QStringLiteral("sample"));
+    CatalogueSeed(m_records).addTo(shop);
     BatchSeed(m_records, QDate::currentDate()).addTo(shop, QStringLiteral("sample"));
+    TillSeed(m_records, QDateTime::currentDateTimeUtc()).addToCafe(cafe, QStringLiteral("cafe"));
     transaction.commit();
 }
 

@@ -3,7 +3,8 @@
 namespace {
 
 // The modules that let the shell show the sample desks: the shop sells serial-tracked goods,
-// quotes, approved prices, rewards and returnable containers and hires out equipment; the cafe
+// quotes, approved prices, rewards and returnable containers, hires out equipment and sets up its
+// catalogue (services, selling units, photographs, batches, specification fields); the cafe
 // also sells wines and spirits, serves tables, lets rooms and makes its own baking.
 QStringList sampleModules(const QString &businessName)
 {
@@ -12,7 +13,8 @@ QStringList sampleModules(const QString &businessName)
                 QStringLiteral("returnables"), QStringLiteral("quotations"), QStringLiteral("rentals"),
                 QStringLiteral("appointments"), QStringLiteral("job_cards"), QStringLiteral("warranties"),
                 QStringLiteral("distribution"), QStringLiteral("memberships"), QStringLiteral("prepaid"),
-                QStringLiteral("commissions"), QStringLiteral("catalogue_photos")};
+                QStringLiteral("commissions"), QStringLiteral("catalogue_photos"), QStringLiteral("services"),
+                QStringLiteral("units"), QStringLiteral("batches"), QStringLiteral("catalogue_fields")};
     if (businessName == QLatin1String("Lakeside Cafe"))
         return {QStringLiteral("loyalty"), QStringLiteral("liquor"), QStringLiteral("hospitality"),
                 QStringLiteral("accommodation"), QStringLiteral("production")};

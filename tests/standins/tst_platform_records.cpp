@@ -81,7 +81,8 @@ private Q_SLOTS:
         QTest::newRow("admin, shop") << true << "shop" << 200;
         QTest::newRow("admin, cafe") << true << "cafe" << 200;
         QTest::newRow("cashier, shop") << false << "shop" << 200;
-        QTest::newRow("cashier, not a member of the cafe") << false << "cafe" << 403;
+        QTest::newRow("cashier, cafe") << false << "cafe" << 200;
+        QTest::newRow("cashier, not a member of another business") << false << "0a0a0a0a-0000-0000-0000-000000000001" << 403;
         QTest::newRow("no business header") << true << "" << 403;
         QTest::newRow("unknown business") << true << "0a0a0a0a-0000-0000-0000-000000000000" << 403;
     }

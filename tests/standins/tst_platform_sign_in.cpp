@@ -176,7 +176,8 @@ private Q_SLOTS:
                                << QStringList{StandinPlatform::sampleShopName, StandinPlatform::cafeName}
                                << QStringList{"administrator", "administrator"};
         QTest::newRow("cashier") << StandinPlatform::cashierUsername << StandinPlatform::cashierPassword
-                                 << QStringList{StandinPlatform::sampleShopName} << QStringList{"employee"};
+                                 << QStringList{StandinPlatform::sampleShopName, StandinPlatform::cafeName}
+                                 << QStringList{"employee", "employee"};
     }
     void meListsTheUsersBusinessesWithRoles()
     {

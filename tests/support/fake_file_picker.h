@@ -7,6 +7,7 @@
 class FakeFilePicker : public FileSelection {
 public:
     std::optional<PickedFile> next;
+    std::optional<QString> nextPath;  // what choosePath answers
     int opened = 0;
     QString title;
     QStringList extensions;
@@ -17,6 +18,13 @@ public:
         title = dialogTitle;
         extensions = offered;
         co_return next;
+    }
+    QCoro::Task<std::optional<QString>> choosePath(QWidget *, QString dialogTitle, QStringList offered) override
+    {
+        ++opened;
+        title = dialogTitle;
+        extensions = offered;
+        co_return nextPath;
     }
     QCoro::Task<std::optional<QString>> saveFile(QWidget *, QString, QString, QString, QByteArray) override
     {

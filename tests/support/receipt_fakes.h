@@ -125,6 +125,10 @@ public:
     };
     QList<Save> saves;
 
+    QCoro::Task<std::optional<QString>> choosePath(QWidget *, QString, QStringList) override
+    {
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<PickedFile>> openFile(QWidget *, QString, QStringList) override
     {
         co_return std::nullopt;

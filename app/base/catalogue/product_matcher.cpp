@@ -1,5 +1,33 @@
 #include "base/catalogue/product_matcher.h"
 
+namespace {
+
+// The name key of a product name: trimmed and in lower case. Plain ASCII names (nearly all)
+// are folded in place without a detour through QString; others take the general path, which
+// gives the same key for ASCII text.
+std::string nameKeyOf(std::string_view name)
+{
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return ProductMatcher::nameKey(QString::fromUtf8(name.data(), qsizetype(name.size()))).toStdString();
+    }
+    std::size_t start = 0;
+    std::size_t end = name.size();
+    while (start < end && isSpace(name[start]))
+        ++start;
+    while (end > start && isSpace(name[end - 1]))
+        --end;
+    std::string key(name.substr(start, end - start));
+    for (char &c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
+}  // namespace
+
 ProductMatcher::ProductMatcher(CompactList products) : m_products(std::move(products))
 {
     m_skus.reserve(m_products.size());
@@ -15,7 +43,7 @@ ProductMatcher::ProductMatcher(CompactList products) : m_products(std::move(prod
         const std::string_view barcode = product.view("barcode");
         if (!barcode.empty())
             add(m_barcodes, std::string(barcode), position);
-        add(m_names, nameKey(QString::fromUtf8(product.view("name"))).toStdString(), position);
+        add(m_names, nameKeyOf(product.view("name")), position);
     }
 }
 

@@ -208,26 +208,27 @@ Restocking::Restocking(std::shared_ptr<Api> api, Session *session, DescribeFunct
 void Restocking::setSelectedBranch(const QString &branch)
 {
     m_branch = branch;
+    m_shown.reset();
     Q_EMIT changed();
 }
 
 void Restocking::setMultiplier(int multiplier)
 {
     m_multiplier = multiplier >= 1 && multiplier <= 3 ? multiplier : 2;
+    m_shown.reset();
     Q_EMIT changed();
 }
 
-QList<restocking::Recommendation> Restocking::shown() const
+const QList<restocking::Recommendation> &Restocking::shown() const
 {
+    if (m_shown)
+        return *m_shown;
     QList<restocking::Recommendation> all = restocking::recommend(m_facts, m_multiplier);
-    if (m_branch.isEmpty())
-        return all;
-    QList<restocking::Recommendation> kept;
-    for (restocking::Recommendation &entry : all) {
-        if (entry.branchId == m_branch)
-            kept.append(std::move(entry));
+    if (!m_branch.isEmpty()) {
+        all.removeIf([this](const restocking::Recommendation &entry) { return entry.branchId != m_branch; });
     }
-    return kept;
+    m_shown = std::move(all);
+    return *m_shown;
 }
 
 QCoro::Task<> Restocking::load()
@@ -252,6 +253,7 @@ QCoro::Task<> Restocking::load()
         if (!scope.stillSame())
             co_return;
         m_facts = std::move(facts);
+        m_shown.reset();
         m_refreshed = QDateTime::currentDateTime();
     } catch (...) {
         if (!scope.stillSame())

@@ -112,8 +112,9 @@ public:
     void setSelectedBranch(const QString &branch);
     void setMultiplier(int multiplier);
 
-    // The recommendations for the chosen branch and target.
-    QList<restocking::Recommendation> shown() const;
+    // The recommendations for the chosen branch and target, worked out again only when the
+    // lists or the target changed.
+    const QList<restocking::Recommendation> &shown() const;
 
     QCoro::Task<> load();
 
@@ -130,4 +131,5 @@ private:
     QString m_branch;
     int m_multiplier = 2;
     restocking::Facts m_facts;
+    mutable std::optional<QList<restocking::Recommendation>> m_shown;
 };

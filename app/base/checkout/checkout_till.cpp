@@ -3,6 +3,7 @@
 #include "base/checkout/approved_prices.h"
 #include "base/checkout/product_lookup.h"
 #include "base/checkout/sale_completion.h"
+#include "base/checkout/scan_code.h"
 #include "base/net/api.h"
 #include "base/util/app_error.h"
 #include "base/util/describe.h"
@@ -180,8 +181,10 @@ bool CheckoutTill::replaceLine(const QString &productId, CartLine line)
 
 ScanOutcome CheckoutTill::scan(const QString &text)
 {
-    const QString code = text.trimmed();
-    if (locked() || m_cart.isFixed() || code.isEmpty() || !m_session)
+    if (locked() || m_cart.isFixed() || !m_session)
+        return {};
+    const QString code = productScanCode(text);
+    if (code.isEmpty())
         return {};
     const QByteArray utf8 = code.toUtf8();
     const std::string_view wanted(utf8.constData(), std::size_t(utf8.size()));
@@ -192,6 +195,8 @@ ScanOutcome CheckoutTill::scan(const QString &text)
         if (product.view("barcode") == wanted || product.view("sku") == wanted || product.view("id") == wanted)
             matches.push_back(product.index());
     }
+    if (matches.empty() && m_session->modules().contains(QStringLiteral("liquor")))
+        return ScanOutcome::pack(code);
     if (matches.empty())
         return {QStringLiteral("No active product matches \"%1\". Check its barcode in Products.").arg(code), true};
     if (matches.size() > 1)

@@ -36,8 +36,20 @@ struct OfflineReceiptRequest {
 
 // What the till reports about one scanned or typed code.
 struct ScanOutcome {
+    ScanOutcome() = default;
+    ScanOutcome(QString hintText, bool error) : hint(std::move(hintText)), isError(error) {}
+    static ScanOutcome pack(QString code)
+    {
+        ScanOutcome outcome;
+        outcome.packCode = std::move(code);
+        return outcome;
+    }
+
     QString hint;
     bool isError = false;
+    // Set when no product carries the code and the business sells packs: the code to resolve as
+    // a pack barcode (TillPackScan).
+    std::optional<QString> packCode;
 };
 
 // The till without its widgets: the cart, the customer and payment inputs, the retained sale
@@ -108,7 +120,8 @@ public:
     bool remove(const QString &productId);
     // The line after the line dialog's "Apply"; false when the line may not change now.
     bool replaceLine(const QString &productId, CartLine line);
-    // A scanned or typed code: adds the one product whose barcode, SKU or id it is.
+    // A scanned or typed code (or product label): adds the one active product whose barcode,
+    // SKU or id it is.
     ScanOutcome scan(const QString &text);
     // Whether the line's product earns a service commission (and so offers staff choice).
     bool earnsCommission(const QString &productId) const;
@@ -126,6 +139,8 @@ public:
 
 private:
     friend class SaleCompletion;
+    friend class HeldCartAction;
+    friend class TillPackScan;
 
     CheckoutTill(Session *session, Hooks hooks);
     void loadDocument(const Json &document);

@@ -362,7 +362,12 @@ QCoro::Task<bool> SaleCompletion::sendToPhone(const SalePayload &payload)
     const std::optional<Json> attempt = co_await std::move(prompting);
     const QString state = attempt ? json::textAt(*attempt, "state") : QString();
     if (state == QLatin1String("paid")) {
-        QCoro::Task<> success = succeed(*attempt);
+        // The receipt is the sale's: the attempt's own id names the attempt, not the sale the
+        // platform posted, so the sale's id goes in its place when the platform sent one.
+        Json paid = *attempt;
+        if (const QString saleId = json::textAt(paid, "sale_id"); !saleId.isEmpty())
+            paid["id"] = json::toStd(saleId);
+        QCoro::Task<> success = succeed(std::move(paid));
         co_await std::move(success);
         co_return true;
     }

@@ -152,7 +152,8 @@ QCoro::Task<Json> NativeBridgeIo::start(QString program, QProcessEnvironment env
     timer->start(timeout, false);
 
     while (!m_answer && !m_ended && !m_outputEnded && !timedOut) {
-        co_await qCoro(this, &NativeBridgeIo::progressed);
+        auto signalled = qCoro(this, &NativeBridgeIo::progressed);
+        co_await std::move(signalled);
         if (!self)
             throw AppError(QStringLiteral("The local business engine was closed while it started."));
     }
@@ -186,7 +187,8 @@ QCoro::Task<> NativeBridgeIo::stop(std::chrono::milliseconds exitTimeout)
     });
     timer->start(exitTimeout, false);
     while (!m_ended && !timedOut) {
-        co_await qCoro(this, &NativeBridgeIo::progressed);
+        auto signalled = qCoro(this, &NativeBridgeIo::progressed);
+        co_await std::move(signalled);
         if (!self)
             co_return;
     }

@@ -54,9 +54,12 @@ QCoro::Task<> NativeSessionStore::save(QString key, const Json &profile, bool re
     auto previous = enqueue(mine);
     SecureStore *secure = &store();
     auto step = [secure, key, text, remember]() -> QCoro::Task<> {
-        co_await secure->write(key, text);
-        if (remember)
-            co_await secure->write(QString::fromLatin1(PointerKey), key);
+        auto writeTask = secure->write(key, text);
+        co_await std::move(writeTask);
+        if (remember) {
+            auto writeTask = secure->write(QString::fromLatin1(PointerKey), key);
+            co_await std::move(writeTask);
+        }
     };
     QCoro::Task<> chained = runAfter(previous, mine, step);
     co_await std::move(chained);
@@ -68,7 +71,8 @@ QCoro::Task<> NativeSessionStore::signOut()
     auto previous = enqueue(mine);
     SecureStore *secure = &store();
     auto step = [secure]() -> QCoro::Task<> {
-        co_await secure->remove(QString::fromLatin1(PointerKey));
+        auto removeTask = secure->remove(QString::fromLatin1(PointerKey));
+        co_await std::move(removeTask);
     };
     QCoro::Task<> chained = runAfter(previous, mine, step);
     co_await std::move(chained);
@@ -78,15 +82,18 @@ QCoro::Task<std::optional<NativeSessionStore::Resumed>> NativeSessionStore::resu
 {
     if (auto tail = m_tail) {
         try {
-            co_await Step::wait(tail);
+            auto waitTask = Step::wait(tail);
+            co_await std::move(waitTask);
         } catch (...) {
         }
     }
     SecureStore &secure = store();
-    const std::optional<QString> key = co_await secure.read(QString::fromLatin1(PointerKey));
+    auto pointerRead = secure.read(QString::fromLatin1(PointerKey));
+    const std::optional<QString> key = co_await std::move(pointerRead);
     if (!key)
         co_return std::nullopt;
-    const std::optional<QString> text = co_await secure.read(*key);
+    auto profileRead = secure.read(*key);
+    const std::optional<QString> text = co_await std::move(profileRead);
     if (!text)
         throw FormatError(QStringLiteral("Saved session is unavailable."));
     const Json profile = json::parseOrDiscarded(text->toUtf8());

@@ -19,7 +19,8 @@ WorkspaceBarrier::~WorkspaceBarrier()
 
 QCoro::Task<bool> WorkspaceBarrier::awaitCurrent(std::shared_ptr<WorkspaceBarrierSignal> current)
 {
-    co_await qCoro(current.get(), &WorkspaceBarrierSignal::completed);
+    auto signalled = qCoro(current.get(), &WorkspaceBarrierSignal::completed);
+    co_await std::move(signalled);
     co_return !current->barrierGone;
 }
 
@@ -74,7 +75,8 @@ QCoro::Task<> WorkspaceBarrier::wait(std::optional<std::chrono::milliseconds> li
                 wake->barrierGone = current->barrierGone;
                 Q_EMIT wake->completed();
             });
-        co_await qCoro(wake.get(), &WorkspaceBarrierSignal::completed);
+        auto signalled = qCoro(wake.get(), &WorkspaceBarrierSignal::completed);
+        co_await std::move(signalled);
         QObject::disconnect(relay);
         if (wake->barrierGone)
             co_return;  // the barrier is gone: there is nothing left to wait for

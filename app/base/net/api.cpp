@@ -28,6 +28,18 @@ constexpr const char *UnconfirmedText = "unconfirmedText";
 
 const QString ClosedText = QStringLiteral("The connection was closed.");
 
+// A write answered only by a reply that confirms it (see Api::writeRecord).
+HttpRequest confirmedWrite(const QByteArray &method, QString path, const Json &body, const QString &unconfirmedText,
+                           Api::Confirmation confirmation)
+{
+    HttpRequest request = HttpRequest::withJson(method, std::move(path), body);
+    request.setOption(ConfirmsWrite, true);
+    request.setOption(SentId, confirmation == Api::Confirmation::RecordSent ? json::at(body, "id") : Json());
+    request.setOption(UnconfirmedText, json::fromQString(unconfirmedText.isEmpty() ? QString::fromLatin1(Api::UnconfirmedWriteText)
+                                                                                   : unconfirmedText));
+    return request;
+}
+
 // Paths that always belong to the cloud: payments, sign-in, the engine's own permission and
 // everything about the account.
 bool isEngineRoutable(const QUrl &address)
@@ -630,11 +642,9 @@ QCoro::Task<Json> Api::post(QString path, Json body)
 QCoro::Task<Json> Api::writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
                                    Confirmation confirmation)
 {
-    HttpRequest request = HttpRequest::withJson(method, std::move(path), body);
-    request.setOption(ConfirmsWrite, true);
-    request.setOption(SentId, confirmation == Confirmation::RecordSent ? json::at(body, "id") : Json());
-    request.setOption(UnconfirmedText, json::fromQString(unconfirmedText.isEmpty() ? QString::fromLatin1(UnconfirmedWriteText) : unconfirmedText));
-    co_return co_await sendForBody(std::move(request));
+    HttpRequest request = confirmedWrite(method, std::move(path), body, unconfirmedText, confirmation);
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::post(QString path, HttpMultipartForm form)
@@ -676,4 +686,15 @@ QCoro::Task<Json> Api::remotePut(QString path, Json body)
     HttpRequest request = HttpRequest::withJson("PUT", std::move(path), std::move(body));
     request.setOption(RemoteOnly, true);
     co_return co_await sendForBody(std::move(request));
+}
+
+QCoro::Task<Json> Api::remoteWriteRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
+                                         Confirmation confirmation)
+{
+    HttpRequest request = confirmedWrite(method, std::move(path), body, unconfirmedText, confirmation);
+    request.setOption(RemoteOnly, true);
+    if (method == "POST")
+        request.receiveTimeout = m_timeouts.remoteReceive;
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }

@@ -145,6 +145,10 @@ public:
     QCoro::Task<Json> remoteGet(QString path);
     QCoro::Task<Json> remotePost(QString path, Json body);
     QCoro::Task<Json> remotePut(QString path, Json body);
+    // writeRecord for the cloud only (M-Pesa payment attempts and settings); a POST waits as
+    // long as remotePost does.
+    QCoro::Task<Json> remoteWriteRecord(QByteArray method, QString path, Json body, QString unconfirmedText = QString(),
+                                        Confirmation confirmation = Confirmation::RecordSent);
 
 Q_SIGNALS:
     void writeGenerationChanged(qint64 generation);

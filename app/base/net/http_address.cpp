@@ -6,6 +6,12 @@ namespace http {
 
 QString encodeSegment(const QString &segment)
 {
+    // "." and ".." as a whole segment are steps in the path that every URL parser removes (also
+    // when written %2E, an encoded unreserved character): an id of ".." would name the parent
+    // path. No record can be addressed by such an id, so it is sent as a segment that names
+    // nothing ("%252E%252E" arrives as the text "%2E%2E") and the request stays where it was aimed.
+    if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+        return QString(segment).replace(QLatin1Char('.'), QLatin1String("%252E"));
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 

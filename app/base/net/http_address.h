@@ -15,7 +15,8 @@ namespace http {
 // Query fields in the order they are written.
 using QueryItems = QList<std::pair<QString, QString>>;
 
-// One path segment with everything outside the unreserved characters percent-encoded.
+// One path segment with everything outside the unreserved characters percent-encoded; a segment
+// that is "." or ".." is sent as one that names nothing, so it cannot step out of the path.
 QString encodeSegment(const QString &segment);
 
 // "/api/" + the encoded segments joined with "/" + "/": apiPath({"products", id}).

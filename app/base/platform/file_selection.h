@@ -26,6 +26,10 @@ public:
     // allows any). Nothing when the user cancels. Throws PlatformError when the file cannot be read.
     virtual QCoro::Task<std::optional<PickedFile>> openFile(QWidget *parent, QString title,
                                                            QStringList extensions) = 0;
+    // The same choice, answering only the chosen file's path: for callers that look at the file
+    // (its size) before deciding to read it. Nothing when the user cancels.
+    virtual QCoro::Task<std::optional<QString>> choosePath(QWidget *parent, QString title,
+                                                          QStringList extensions) = 0;
     // Lets the user choose where to save bytes, proposing suggestedName, and writes them there.
     // Answers the path written, or nothing when the user cancels. Throws PlatformError when the file
     // cannot be written.

@@ -30,6 +30,13 @@ ActionField ActionField::select(QString key, QString label, Json options, Json i
     return make(std::move(key), std::move(label), "select", std::move(initial), std::move(options));
 }
 
+ActionField ActionField::recordSelect(QString key, QString label, CompactList records, Json initial)
+{
+    ActionField field = make(std::move(key), std::move(label), "select", std::move(initial));
+    field.records = std::move(records);
+    return field;
+}
+
 ActionField ActionField::boolean(QString key, QString label, Json initial)
 {
     return make(std::move(key), std::move(label), "boolean", std::move(initial));

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 // One field of a business action form (businessActionForm): the key of its value, the label
@@ -22,10 +25,15 @@ struct ActionField {
     Json initial;
     // The choices of a "select": a list of maps with "id" and "name".
     Json options = Json::array();
+    // A "select" over one of the business's big lists (products, customers) takes its choices
+    // from these records instead, through a searchable picker: the option id is the record's
+    // "id", its name the record's "name". Never a drop-down of 100,000 entries.
+    std::optional<CompactList> records;
 
     static ActionField text(QString key, QString label, Json initial = Json());
     static ActionField number(QString key, QString label, Json initial = Json());
     static ActionField select(QString key, QString label, Json options, Json initial = Json());
+    static ActionField recordSelect(QString key, QString label, CompactList records, Json initial = Json());
     static ActionField boolean(QString key, QString label, Json initial = Json());
     static ActionField dateTime(QString key, QString label, Json initial = Json());
 

@@ -15,7 +15,8 @@ class Session;
 // a model, held by QPointer). Made when the operation starts and asked after every co_await:
 //
 //     const RequestScope scope(m_session, this);
-//     Json rows = co_await scope.api()->list(path);
+//     QCoro::Task<Json> listing = scope.api()->list(path);
+//     Json rows = co_await std::move(listing);
 //     if (!scope.stillSame())
 //         co_return;  // the owner is gone, the user signed out or another business is open
 //

@@ -186,7 +186,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
         Json credentials = Json::object();
         credentials["username"] = json::toStd(username);
         credentials["password"] = json::toStd(password);
-        const Json tokens = co_await api->post(QStringLiteral("/api/auth/token/"), std::move(credentials));
+        auto postTask = api->post(QStringLiteral("/api/auth/token/"), std::move(credentials));
+        const Json tokens = co_await std::move(postTask);
         if (!signingIn.sameSignIn())
             co_return;
         const Json &access = json::at(tokens, "access");
@@ -194,7 +195,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
             throw FormatError(QStringLiteral("The server's sign-in reply has no access token."));
         api->authenticate(json::text(access));
         api->setRefreshToken(textOrNone(json::at(tokens, "refresh")));
-        const Json me = co_await api->get(QStringLiteral("/api/me/"));
+        auto getTask = api->get(QStringLiteral("/api/me/"));
+        const Json me = co_await std::move(getTask);
         if (!signingIn.sameSignIn())
             co_return;
         if (!me.is_object())
@@ -205,7 +207,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
         // An unreadable store must not stop an online sign-in: the profile starts afresh and
         // the save below says that it cannot be kept.
         try {
-            if (auto text = co_await platform::secureStore().read(key)) {
+            auto readTask = platform::secureStore().read(key);
+            if (auto text = co_await std::move(readTask)) {
                 Json saved = json::parseOrDiscarded(text->toUtf8());
                 if (saved.is_object())
                     profile = std::move(saved);
@@ -215,7 +218,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
         profile["server"] = json::toStd(server);
         profile["username"] = json::toStd(username);
         profile["salt"] = json::toStd(salt);
-        const QString proof = co_await passwordProofAsync(password, salt);
+        auto proofTask = passwordProofAsync(password, salt);
+        const QString proof = co_await std::move(proofTask);
         if (!signingIn.sameSignIn())
             co_return;
         profile["proof"] = json::toStd(proof);
@@ -233,7 +237,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
         // Only a server that never answered lets the saved profile stand in for it.
         if (!isUnanswered(onlineFailure))
             std::rethrow_exception(onlineFailure);
-        co_await loginOffline(key, server, username, password);
+        auto offlineLoginTask = loginOffline(key, server, username, password);
+        co_await std::move(offlineLoginTask);
         if (!signingIn.sameSignIn())
             co_return;
     }
@@ -246,7 +251,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
 QCoro::Task<> Session::loginOffline(QString key, QString server, QString username, QString password)
 {
     const RequestScope signingIn(this);
-    const std::optional<QString> text = co_await platform::secureStore().read(key);
+    auto readTask = platform::secureStore().read(key);
+    const std::optional<QString> text = co_await std::move(readTask);
     if (!signingIn.sameSignIn())
         co_return;
     if (!text)
@@ -255,7 +261,8 @@ QCoro::Task<> Session::loginOffline(QString key, QString server, QString usernam
     if (!saved.is_object())
         throw FormatError(QStringLiteral("Saved session is invalid."));
     const QString salt = json::textAt(saved, "salt");
-    const QString proof = co_await passwordProofAsync(password, salt);
+    auto proofTask = passwordProofAsync(password, salt);
+    const QString proof = co_await std::move(proofTask);
     if (!signingIn.sameSignIn())
         co_return;
     if (proof != json::textAt(saved, "proof"))
@@ -318,7 +325,8 @@ QCoro::Task<> Session::saveCredential()
     }
     const auto &refresh = m_api->refreshToken();
     profile["refresh"] = refresh ? Json(json::toStd(*refresh)) : Json();
-    co_await nativeSession().save(*m_credentialKey, profile, m_remember);
+    auto saveTask = nativeSession().save(*m_credentialKey, profile, m_remember);
+    co_await std::move(saveTask);
 }
 
 QCoro::Task<> Session::renewPasswordProof(QString newPassword)
@@ -326,7 +334,8 @@ QCoro::Task<> Session::renewPasswordProof(QString newPassword)
     if (!m_profile)
         co_return;
     const QString salt = newSalt();
-    const QString proof = co_await passwordProofAsync(newPassword, salt);
+    auto proofTask = passwordProofAsync(newPassword, salt);
+    const QString proof = co_await std::move(proofTask);
     if (!m_profile)
         co_return;
     (*m_profile)["salt"] = json::toStd(salt);
@@ -380,8 +389,10 @@ QCoro::Task<> Session::restoreNativeSession()
         m_offlineMode = true;
         m_online = false;
         m_status = QStringLiteral("Saved session — reconnect to refresh online access");
-        if (json::at(profile, "selected").is_object() && json::at(profile, "session").is_object())
-            co_await choose(profile["selected"]);
+        if (json::at(profile, "selected").is_object() && json::at(profile, "session").is_object()) {
+            auto chooseTask = choose(profile["selected"]);
+            co_await std::move(chooseTask);
+        }
     } catch (...) {
         const QString description = describe(std::current_exception());
         cancelRetry();

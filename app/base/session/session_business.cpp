@@ -67,6 +67,18 @@ QCoro::Task<CompactList> deducted(CompactList stock, QList<OutboxRow> pending)
     co_return deducting.takeResult();
 }
 
+// Waits for work done for started. A failure of a sign-in or business that is no longer open
+// goes with it: whoever asked for the work may be gone too.
+QCoro::Task<> droppedOnceGone(RequestScope started, QCoro::Task<> work)
+{
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        if (started.stillSame())
+            throw;
+    }
+}
+
 bool isNotFound(const std::exception_ptr &failure)
 {
     try {
@@ -135,7 +147,8 @@ QCoro::Task<> Session::choose(Json business)
 
     bool attached = false;
     try {
-        attached = co_await attachBusinessEngine(false);
+        auto attachTask = attachBusinessEngine(false);
+        attached = co_await std::move(attachTask);
     } catch (...) {
         if (!chosen.stillSame())
             co_return;
@@ -146,7 +159,8 @@ QCoro::Task<> Session::choose(Json business)
     if (!chosen.stillSame())
         co_return;
     if (attached) {
-        co_await prepareInstallation(true);
+        auto prepareTask = prepareInstallation(true);
+        co_await std::move(prepareTask);
     } else if (m_offlineMode && opensFromSavedProfile()) {
         co_await openOffline();
     } else {
@@ -187,7 +201,8 @@ QCoro::Task<> Session::openOffline()
     m_branches = arrayOr(json::at(savedSession, "branches"));
     m_devices = arrayOr(json::at(savedSession, "devices"));
 
-    const std::optional<QString> token = co_await platform::secureStore().read(installKey());
+    auto readTask = platform::secureStore().read(installKey());
+    const std::optional<QString> token = co_await std::move(readTask);
     if (!started.stillSame())
         co_return;
     if (!token)
@@ -250,7 +265,8 @@ QCoro::Task<> Session::refreshInsteadOfDamagedCache(QString scope)
 QCoro::Task<> Session::checkInstallation()
 {
     if (m_installationCheck) {
-        co_await InstallationCheck::wait(m_installationCheck);
+        auto waitTask = InstallationCheck::wait(m_installationCheck);
+        co_await std::move(waitTask);
         co_return;
     }
     auto check = std::make_shared<InstallationCheck>();
@@ -269,11 +285,13 @@ QCoro::Task<> Session::runInstallationCheck()
 {
     const RequestScope started(this);
     try {
-        const bool attached = co_await attachBusinessEngine(false);
+        auto attachTask = attachBusinessEngine(false);
+        const bool attached = co_await std::move(attachTask);
         if (!started.stillSame())
             co_return;
         if (attached) {
-            co_await prepareInstallation(true);
+            auto prepareTask = prepareInstallation(true);
+            co_await std::move(prepareTask);
             if (started.stillSame())
                 startRetry();
             co_return;
@@ -285,7 +303,8 @@ QCoro::Task<> Session::runInstallationCheck()
         notify();
         co_return;
     }
-    co_await prepareInstallation(false);
+    auto prepareTask = prepareInstallation(false);
+    co_await std::move(prepareTask);
     if (m_attention || !started.stillSame())
         co_return;
     m_preparing = true;
@@ -293,14 +312,21 @@ QCoro::Task<> Session::runInstallationCheck()
         "Preparing your offline workspace — first activation downloads your business data");
     notify();
     try {
-        const QList<OutboxRow> queued = co_await local().pending(started.scope());
-        if (!queued.isEmpty() && started.stillSame())
-            co_await sync(false);
+        auto pendingTask = local().pending(started.scope());
+        const QList<OutboxRow> queued = co_await std::move(pendingTask);
+        if (!queued.isEmpty() && started.stillSame()) {
+            auto syncTask = sync(false);
+            co_await std::move(syncTask);
+        }
         bool attached = false;
-        if (started.stillSame())
-            attached = co_await attachBusinessEngine(true);
-        if (attached)
-            co_await prepareInstallation(true);
+        if (started.stillSame()) {
+            auto attachTask = attachBusinessEngine(true);
+            attached = co_await std::move(attachTask);
+        }
+        if (attached) {
+            auto prepareTask = prepareInstallation(true);
+            co_await std::move(prepareTask);
+        }
     } catch (...) {
         if (!started.stillSame())
             co_return;
@@ -321,10 +347,12 @@ QCoro::Task<> Session::prepareInstallation(bool refreshWorkspace)
     m_attention.reset();
     notify();
     try {
-        std::optional<QString> token = co_await platform::secureStore().read(key);
+        auto readTask = platform::secureStore().read(key);
+        std::optional<QString> token = co_await std::move(readTask);
         if (!token && started.stillSame()) {
             token = newInstallationToken();
-            co_await platform::secureStore().write(key, *token);
+            auto writeTask = platform::secureStore().write(key, *token);
+            co_await std::move(writeTask);
         }
         if (!started.stillSame())
             co_return;  // the sign-in or business that is open now prepares itself
@@ -347,15 +375,8 @@ QCoro::Task<> Session::refresh()
     if (!m_selected)
         co_return;
     const RequestScope started(this);
-    try {
-        QCoro::Task<> refreshing = refreshWorkspace(started);
-        co_await std::move(refreshing);
-    } catch (...) {
-        // A failure of a sign-in or business that is no longer open goes with it: whoever asked
-        // for the refresh may be gone too.
-        if (started.stillSame())
-            throw;
-    }
+    QCoro::Task<> refreshing = droppedOnceGone(started, refreshWorkspace(started));
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<> Session::refreshWorkspace(RequestScope started)
@@ -387,7 +408,8 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
 
     m_products = std::move(products);
     try {
-        const Json workspace = co_await api->get(QStringLiteral("/api/industry/workspace/"));
+        auto getTask = api->get(QStringLiteral("/api/industry/workspace/"));
+        const Json workspace = co_await std::move(getTask);
         if (!started.stillSame())
             co_return;
         m_modules.clear();
@@ -407,10 +429,12 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
     }
 
     // Offline sales the platform has not received yet stay deducted from the stock on show.
-    const QList<OutboxRow> pending = co_await local().pending(scope);
+    auto pendingTask = local().pending(scope);
+    const QList<OutboxRow> pending = co_await std::move(pendingTask);
     if (!started.stillSame())
         co_return;
-    CompactList shownStock = co_await deducted(std::move(stock), pending);
+    auto deductTask = deducted(std::move(stock), pending);
+    CompactList shownStock = co_await std::move(deductTask);
     if (!started.stillSame())
         co_return;
     m_stock = std::move(shownStock);
@@ -516,13 +540,8 @@ CompactList Session::deductPendingSales(const CompactList &stock, const QList<Ou
 QCoro::Task<> Session::refreshAfterSale()
 {
     const RequestScope started(this);
-    try {
-        QCoro::Task<> refreshing = refreshSaleLists(started);
-        co_await std::move(refreshing);
-    } catch (...) {
-        if (started.stillSame())
-            throw;
-    }
+    QCoro::Task<> refreshing = droppedOnceGone(started, refreshSaleLists(started));
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<> Session::refreshSaleLists(RequestScope started)
@@ -552,8 +571,10 @@ QCoro::Task<> Session::refreshSaleLists(RequestScope started)
 
 const CompactList::Columns &Session::productColumns()
 {
-    // What the till's search, its catalogue rows and the pickers read for every product.
-    static const CompactList::Columns columns = {"id", "name", "display_name", "sku", "barcode", "style_code", "archived"};
+    // What the till's search, its catalogue rows and the pickers read for every product (the
+    // till's picker narrows by category and item kind on each search).
+    static const CompactList::Columns columns = {"id",         "name",    "display_name", "sku",      "barcode",
+                                                 "style_code", "archived", "category",    "item_kind"};
     return columns;
 }
 

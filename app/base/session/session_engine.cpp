@@ -47,14 +47,17 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
         co_return false;
     const RequestScope started(this);
     const QString journalAt = journalKey();
-    const std::optional<QString> token = co_await platform::secureStore().read(installKey());
+    auto tokenRead = platform::secureStore().read(installKey());
+    const std::optional<QString> token = co_await std::move(tokenRead);
     if (!token || !started.stillSame())
         co_return false;
     m_api->registerToken(*token);
-    std::optional<QString> journal = co_await platform::secureStore().read(journalAt);
+    auto journalRead = platform::secureStore().read(journalAt);
+    std::optional<QString> journal = co_await std::move(journalRead);
     if (!journal && started.stillSame()) {
         journal = newJournalKey();
-        co_await platform::secureStore().write(journalAt, *journal);
+        auto writeTask = platform::secureStore().write(journalAt, *journal);
+        co_await std::move(writeTask);
     }
     if (!started.stillSame())
         co_return false;
@@ -62,8 +65,8 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
     // first start. The stopped one stays in place until then, so its business keeps its road.
     if (!m_bridge || !m_bridge->running()) {
         const qint64 user = m_me ? json::at(*m_me, "id").get<qint64>() : 0;
-        std::shared_ptr<NativeBridge> bridge
-            = co_await createNativeBridge(selectedId(), *journal, m_api->baseUrl(), *token, user);
+        auto startTask = createNativeBridge(selectedId(), *journal, m_api->baseUrl(), *token, user);
+        std::shared_ptr<NativeBridge> bridge = co_await std::move(startTask);
         if (!started.stillSame() || (m_bridge && m_bridge->running())) {
             // Started for a business that is no longer open (or another start won): not kept.
             co_await bridge->close();
@@ -81,7 +84,8 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
         m_renewedScopes.insert(scope);
         std::exception_ptr failure;
         try {
-            co_await bridge->activate(m_api->client());
+            auto activateTask = bridge->activate(m_api->client());
+            co_await std::move(activateTask);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -95,12 +99,14 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
         }
     }
     if (!bridge->ready() && force) {
-        const QList<OutboxRow> queued = co_await local().pending(scope);
+        auto pendingTask = local().pending(scope);
+        const QList<OutboxRow> queued = co_await std::move(pendingTask);
         if (!queued.isEmpty())
             throw AppError(QStringLiteral(
                 "Synchronise the older sales queue before activating the complete local workspace. "
                 "No queued sales have been deleted."));
-        co_await bridge->activate(m_api->client());
+        auto activateTask = bridge->activate(m_api->client());
+        co_await std::move(activateTask);
         m_renewedScopes.insert(scope);
     }
     if (!bridge->ready() || m_bridge != bridge || !started.stillSame())
@@ -147,7 +153,8 @@ QCoro::Task<> Session::reviveEngine()
     // Once at a time: every request that finds the engine stopped waits for the same start.
     if (m_engineRevival) {
         const std::shared_ptr<EngineRevival> running = m_engineRevival;
-        co_await EngineRevival::wait(running);
+        auto waitTask = EngineRevival::wait(running);
+        co_await std::move(waitTask);
         co_return;
     }
     auto call = std::make_shared<EngineRevival>();
@@ -156,7 +163,8 @@ QCoro::Task<> Session::reviveEngine()
     std::exception_ptr failure;
     bool attached = false;
     try {
-        attached = co_await attachBusinessEngine(false);
+        auto attachTask = attachBusinessEngine(false);
+        attached = co_await std::move(attachTask);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -190,12 +198,14 @@ QCoro::Task<> Session::syncThroughEngine(RequestScope started, bool visible)
             "Business session changed during native renewal; queued operations are retained.");
         if (!started.stillSame() || started.session()->m_bridge != bridge)
             throw AppError(changed);
-        Json reply = co_await started.api()->remotePost(QStringLiteral("/api/native/grant/"), Json::object());
+        auto grantTask = started.api()->remotePost(QStringLiteral("/api/native/grant/"), Json::object());
+        Json reply = co_await std::move(grantTask);
         if (!started.stillSame() || started.session()->m_bridge != bridge)
             throw AppError(changed);
         co_return reply;
     };
-    const Json result = co_await bridge->sync(mayRefresh, visible, renewGrant, refreshAllowed);
+    auto syncTask = bridge->sync(mayRefresh, visible, renewGrant, refreshAllowed);
+    const Json result = co_await std::move(syncTask);
     if (!started.stillSame())
         co_return;
 

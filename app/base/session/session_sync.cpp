@@ -57,10 +57,13 @@ QCoro::Task<> Session::sync(bool background)
     const bool engineRoad = localEngineActive();
     std::exception_ptr failure;
     try {
-        if (engineRoad)
-            co_await syncThroughEngine(started, visible);
-        else
-            co_await replayOutbox(started, visible);
+        if (engineRoad) {
+            auto engineSyncTask = syncThroughEngine(started, visible);
+            co_await std::move(engineSyncTask);
+        } else {
+            auto replayTask = replayOutbox(started, visible);
+            co_await std::move(replayTask);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -107,7 +110,8 @@ QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
         }
         // A failed delivery belongs to its row: the row keeps why, and the run goes on to count
         // what is left instead of failing, so the status points the user at the Sync page.
-        co_await local().setOutboxError(row.id, describe(failure));
+        auto errorNoteTask = local().setOutboxError(row.id, describe(failure));
+        co_await std::move(errorNoteTask);
         if (!refusesOnlyThisSale(failure))
             break;
     }
@@ -121,7 +125,8 @@ QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
         co_await refresh();
     if (!started.stillSame())
         co_return;
-    const QList<OutboxRow> remaining = co_await local().pending(started.scope());
+    auto pendingTask = local().pending(started.scope());
+    const QList<OutboxRow> remaining = co_await std::move(pendingTask);
     const qsizetype left = remaining.size();
     if (left > 0)
         m_status = QString::number(left) + QStringLiteral(" sales pending — review Sync");
@@ -166,7 +171,8 @@ QCoro::Task<> Session::retryTick()
     bool worthIt = localEngineActive() || !m_online;
     if (!worthIt) {
         try {
-            const QList<OutboxRow> queued = co_await local().pending(scope());
+            auto pendingTask = local().pending(scope());
+            const QList<OutboxRow> queued = co_await std::move(pendingTask);
             worthIt = !queued.isEmpty();
         } catch (...) {
             co_return;
@@ -175,7 +181,8 @@ QCoro::Task<> Session::retryTick()
     if (!worthIt)
         co_return;
     try {
-        co_await sync(true);
+        auto syncTask = sync(true);
+        co_await std::move(syncTask);
     } catch (...) {
         // The run has already put its failure into the status.
     }
@@ -189,7 +196,8 @@ QCoro::Task<QList<Json>> Session::queuedOperations()
     const AppError changed(QStringLiteral("The business changed while its queue was read."));
 
     QList<Json> operations;
-    const QList<OutboxRow> rows = co_await local().pending(scope.scope());
+    auto pendingTask = local().pending(scope.scope());
+    const QList<OutboxRow> rows = co_await std::move(pendingTask);
     if (!scope.stillSame())
         throw changed;
     for (const OutboxRow &row : rows) {

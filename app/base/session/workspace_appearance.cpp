@@ -47,8 +47,8 @@ QCoro::Task<> WorkspaceAppearance::load()
 {
     DisplayMode mode = DisplayMode::System;
     try {
-        const std::optional<QString> stored =
-            co_await platform::secureStore().read(QString::fromLatin1(ModeKey));
+        auto readTask = platform::secureStore().read(QString::fromLatin1(ModeKey));
+        const std::optional<QString> stored = co_await std::move(readTask);
         if (stored)
             mode = modeFromName(*stored).value_or(DisplayMode::System);
     } catch (...) {
@@ -63,7 +63,8 @@ QCoro::Task<> WorkspaceAppearance::setMode(DisplayMode mode)
     m_mode = mode;
     Q_EMIT changed();
     try {
-        co_await platform::secureStore().write(QString::fromLatin1(ModeKey), modeName(mode));
+        auto writeTask = platform::secureStore().write(QString::fromLatin1(ModeKey), modeName(mode));
+        co_await std::move(writeTask);
     } catch (...) {
         // The mode still applies for this run; the next start falls back to what was stored.
     }

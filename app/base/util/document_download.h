@@ -8,7 +8,14 @@
 #include <memory>
 
 class Api;
+class HttpFailure;
 
 // A server-made document (PDF or CSV) fetched as bytes through the Api's HTTP client, with the
-// Api's headers and engine routing. Fails like any request of the Api.
+// Api's headers and engine routing. Fails like any request of the Api; a refusal whose body is
+// UTF-8 JSON carries that JSON as its body, so describe() reads the platform's own words.
 QCoro::Task<QByteArray> downloadDocument(std::shared_ptr<Api> api, QString path);
+
+// Puts the JSON that a refusal's byte body holds in place of the bytes, or its text when it is
+// UTF-8 but not JSON (an error page, plain text). A body that is not well-formed UTF-8 (or none)
+// stays as it came.
+void decodeByteBody(HttpFailure &failure);

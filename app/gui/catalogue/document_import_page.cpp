@@ -244,6 +244,11 @@ void DocumentImportPage::redraw()
     m_confirm->setEnabled(model.canCommit());
     syncRows();
     m_syncing = false;
+    // Once the draft is back, the keyboard starts at the first choice.
+    if (!m_focused && !model.loading()) {
+        m_focused = true;
+        (open ? static_cast<QWidget *>(m_purpose) : static_cast<QWidget *>(m_confirm))->setFocus();
+    }
 }
 
 // Brings the cards in line with the rows: a card is made anew only when its row's product
@@ -372,7 +377,7 @@ QCoro::Task<> openDocumentImport(QWidget *context)
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(QStringLiteral("Stock sheet & invoice import"));
     auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(12, 8, 12, 0);
     auto *close = button(QStringLiteral("Close import"), dialog);
     layout->addWidget(close, 0, Qt::AlignLeft);
     auto *page = new DocumentImportPage({session.api(), &session.local(), session.scope(), session.products(),

@@ -88,6 +88,7 @@ private:
     QPushButton *m_confirm = nullptr;
     QList<RowCard> m_cards;
     bool m_syncing = false;
+    bool m_focused = false;
 };
 
 // "Import stock sheet / invoice" of the records browser: the page over the whole window for the

@@ -10,10 +10,14 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <QPointer>
+#include <QProgressBar>
+
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/desk_card.h"
-#include "gui/kit/desk_list_view.h"
 #include "gui/kit/labelled_choice.h"
 #include "gui/kit/message_bar.h"
+#include "gui/kit/virtual_card_list.h"
 
 namespace {
 
@@ -81,9 +85,21 @@ RestockingPage::RestockingPage(const PageContext &context, QWidget *parent) : QW
     column->addWidget(m_summary);
     column->addWidget(m_missing);
     column->addWidget(m_refreshed);
-    m_list = new DeskListView(this);
-    m_list->setEmptyText(QStringLiteral("No products need restocking for this selection."));
-    column->addWidget(m_list, 1);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setAccessibleName(QStringLiteral("Loading"));
+    column->addWidget(m_progress);
+    m_error = new QLabel(this);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(themeOf(this).scheme.error.name()));
+    column->addWidget(m_error);
+    m_empty = line(QStringLiteral("No products need restocking for this selection."), this);
+    column->addWidget(m_empty);
+    // A large catalogue may need thousands of cards: only those in view are made.
+    m_cards = new VirtualCardList(this);
+    column->addWidget(m_cards, 1);
     column->addWidget(line(
         QStringLiteral("Suggestions use synchronised stock balances. A zero reorder level uses a minimum base target of one "
                        "unit. Negative balances increase the suggested quantity; check the physical count first. This list "
@@ -95,6 +111,13 @@ RestockingPage::RestockingPage(const PageContext &context, QWidget *parent) : QW
     connect(m_model, &Restocking::changed, this, &RestockingPage::redraw);
     redraw();
     m_model->load();
+}
+
+RestockingPage::~RestockingPage()
+{
+    // The cards read the model: the list goes before the model does.
+    delete m_cards;
+    m_cards = nullptr;
 }
 
 void RestockingPage::redraw()
@@ -113,16 +136,18 @@ void RestockingPage::redraw()
     m_target->setEnabled(!loading);
     m_refresh->setEnabled(!loading);
     m_copy->setEnabled(model.listShown());
-    m_list->setBusy(loading);
-    m_list->setError(model.error().isEmpty() ? std::nullopt : std::optional<QString>(model.error()));
+    m_progress->setVisible(loading);
+    m_error->setVisible(!model.error().isEmpty());
+    setLine(m_error, model.error());
 
     const bool shown = model.listShown();
     m_summary->setVisible(shown);
     m_missing->setVisible(shown);
     m_refreshed->setVisible(shown);
-    QList<QWidget *> cards;
+    const QList<restocking::Recommendation> &list = model.shown();
+    m_empty->setVisible(shown && list.isEmpty());
+    m_cards->setVisible(shown);
     if (shown) {
-        const QList<restocking::Recommendation> list = model.shown();
         const restocking::Totals sums = restocking::totals(list);
         setLine(m_summary, QStringLiteral("%1 product/branch recommendations · Known-cost subtotal: ").arg(sums.count)
                                + restocking::amount(sums.subtotal));
@@ -132,22 +157,31 @@ void RestockingPage::redraw()
         setLine(m_refreshed, QStringLiteral("Last refreshed: ")
                                  + QLocale().toString(*model.lastRefreshed(), QStringLiteral("dd MMM yyyy HH:mm"))
                                  + QStringLiteral(" (device time)."));
-        for (const restocking::Recommendation &entry : list) {
-            auto *card = new DeskCard(entry.product + QStringLiteral(" · ") + entry.branch);
-            card->addLine(QStringLiteral("SKU: ") + entry.sku + QStringLiteral(" · Available: ") + restocking::qty(entry.quantity)
-                          + QStringLiteral(" · Target: ") + restocking::qty(entry.target));
-            QLabel *buy = card->addLine(QStringLiteral("Suggested purchase: ") + restocking::qty(entry.buy) + u' ' + entry.unit);
-            QFont bold = buy->font();
-            bold.setBold(true);
-            buy->setFont(bold);
-            card->addLine(entry.cost > 0 ? QStringLiteral("Estimated buying cost: ") + restocking::amount(entry.estimate)
-                                               + QStringLiteral(" (") + entry.costSource + u')'
-                                         : QStringLiteral("Add a buying price to estimate this item’s cost."));
-            cards << card;
-        }
     }
-    m_list->setEmptyText(shown ? QStringLiteral("No products need restocking for this selection.") : QString());
-    m_list->setCards(cards);
+    const QPointer<RestockingPage> self(this);
+    const int rows = shown ? int(list.size()) : 0;
+    m_cards->setRows(
+        rows, [self](int row) { return self ? self->card(row) : nullptr; },
+        [self](int, int) { return self ? 4 * self->fontMetrics().lineSpacing() + 28 : 0; });
+}
+
+QWidget *RestockingPage::card(int row) const
+{
+    const QList<restocking::Recommendation> &list = m_model->shown();
+    if (row < 0 || row >= list.size())
+        return nullptr;
+    const restocking::Recommendation &entry = list.at(row);
+    auto *card = new DeskCard(entry.product + QStringLiteral(" · ") + entry.branch);
+    card->addLine(QStringLiteral("SKU: ") + entry.sku + QStringLiteral(" · Available: ") + restocking::qty(entry.quantity)
+                  + QStringLiteral(" · Target: ") + restocking::qty(entry.target));
+    QLabel *buy = card->addLine(QStringLiteral("Suggested purchase: ") + restocking::qty(entry.buy) + u' ' + entry.unit);
+    QFont bold = buy->font();
+    bold.setBold(true);
+    buy->setFont(bold);
+    card->addLine(entry.cost > 0 ? QStringLiteral("Estimated buying cost: ") + restocking::amount(entry.estimate)
+                                       + QStringLiteral(" (") + entry.costSource + u')'
+                                 : QStringLiteral("Add a buying price to estimate this item’s cost."));
+    return card;
 }
 
 void RestockingPage::copy()

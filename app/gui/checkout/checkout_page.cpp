@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "gui/checkout/age_check_dialog.h"
+#include "gui/checkout/daraja_payment_dialog.h"
+#include "gui/checkout/till_extras.h"
 #include "gui/receipts/checkout_receipts.h"
 #include "gui/kit/dialog_ending.h"
 #include "gui/checkout/line_edit_dialog.h"
@@ -98,6 +100,17 @@ QCoro::Task<std::optional<QStringList>> askSerials(QPointer<CheckoutPage> page, 
     const std::optional<QStringList> chosen = co_await std::move(picking);
     backToScanning(page);
     co_return chosen;
+}
+
+QCoro::Task<std::optional<Json>> askPrompt(QPointer<CheckoutPage> page, std::shared_ptr<Api> api, QString phone,
+                                           Json sale)
+{
+    if (!page)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<Json>> prompting = requestDarajaPayment(page, std::move(api), phone, std::move(sale));
+    std::optional<Json> paid = co_await std::move(prompting);
+    backToScanning(page);
+    co_return paid;
 }
 
 QCoro::Task<> showReceipt(QPointer<CheckoutPage> page, std::shared_ptr<Api> api, ReceiptRequest request)
@@ -204,8 +217,20 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
     m_stack->addWidget(m_body);
 
     QWidget *toolbarSlot = m_cart->receiptToolbarSlot();
-    toolbarSlot->layout()->addWidget(
-        new ReceiptTillToolbar(m_session->api(), m_session->userId(), true, toolbarSlot));
+    m_extras = new TillExtras(m_till, m_session, this, m_catalogue->scanField(),
+                              [this](const QString &text, bool isError) { m_catalogue->setHint(text, isError); });
+    m_extras->setBackToEntry([this] { focusEntry(); });
+    // The extras' icons and the receipt buttons share one row.
+    auto *toolbarRow = new QWidget(toolbarSlot);
+    auto *toolbarLine = new QHBoxLayout(toolbarRow);
+    toolbarLine->setContentsMargins(0, 0, 0, 0);
+    toolbarLine->setSpacing(4);
+    toolbarLine->addWidget(m_extras->bar());
+    toolbarLine->addWidget(new ReceiptTillToolbar(m_session->api(), m_session->userId(), true, toolbarRow), 1);
+    toolbarSlot->layout()->addWidget(toolbarRow);
+    // The camera belongs to the scanning header, which a narrow window shows in the Browse tab.
+    if (auto *header = qobject_cast<QBoxLayout *>(m_catalogue->layout()))
+        header->insertWidget(1, m_extras->cameraButton());
 
     m_returnables = new ReturnablesTillPage(this);
     m_stack->addWidget(m_returnables);
@@ -252,6 +277,7 @@ CheckoutPage::CheckoutPage(const PageContext &context, QWidget *parent)
 
 CheckoutPage::~CheckoutPage()
 {
+    m_extras->close();
     m_till->close();
 }
 
@@ -273,6 +299,9 @@ CheckoutTill::Hooks CheckoutPage::hooks()
     hooks.pickStaff = [self](Json options) { return askStaff(self, std::move(options)); };
     hooks.selectSerials = [self, api](QString branch, QString product, int quantity, QString title) {
         return askSerials(self, api, std::move(branch), std::move(product), quantity, std::move(title));
+    };
+    hooks.requestMpesaPayment = [self, api](QString phone, Json sale) {
+        return askPrompt(self, api, std::move(phone), std::move(sale));
     };
     hooks.openReceipt = [self, api](ReceiptRequest request) { return showReceipt(self, api, std::move(request)); };
     hooks.showOfflineReceipt = [self, api, userId](OfflineReceiptRequest request) {
@@ -363,6 +392,8 @@ void CheckoutPage::refreshCatalogue()
     const QHash<QString, QString> *stock = m_stockHere.value(m_session->stock(), m_session->branch().value_or(QString()));
     if (!stock)
         stock = m_stockHere.last() ? m_stockHere.last() : &noStock;
+    const std::optional<Json> &business = m_session->selected();
+    m_catalogue->setCurrency(business ? json::textAt(*business, "currency") : QString());
     m_catalogue->showProducts(m_session->products(), m_till->matchingProducts(m_searchText), *stock,
                               m_till->searchIndexing());
 }
@@ -381,16 +412,13 @@ void CheckoutPage::redraw()
     m_review->setText(tillText::reviewButton(m_till->cart().isEmpty(), m_till->total()));
     m_review->setAccessibleName(m_review->text());
     refreshCatalogue();
+    if (m_extras)
+        m_extras->refresh();
 }
 
 void CheckoutPage::scanCode(const QString &text)
 {
-    const ScanOutcome outcome = m_till->scan(text);
-    if (outcome.hint.isEmpty())
-        return;
-    m_catalogue->setHint(outcome.hint, outcome.isError);
-    m_catalogue->scanField()->clear();
-    m_catalogue->scanField()->setFocus(Qt::OtherFocusReason);
+    m_extras->scan(text);
 }
 
 void CheckoutPage::addFromSearch(const QString &text)
@@ -404,6 +432,8 @@ void CheckoutPage::addFromSearch(const QString &text)
     if (!added) {
         if (const std::optional<Json> first = m_catalogue->shownProduct(0))
             added = m_till->add(*first);
+        else if (outcome.packCode)
+            m_extras->scan(text);  // no product shown: the text may be a pack barcode
     }
     if (added) {
         m_catalogue->searchField()->clear();

@@ -15,6 +15,7 @@ class QStackedLayout;
 class ReturnablesTillPage;
 class TillCartPanel;
 class TillCatalogueView;
+class TillExtras;
 
 // The till: the catalogue with scanning and search beside the sale. It opens a CheckoutTill on
 // the Session and draws it; the dialogs, messages and receipts the till asks for are shown here.
@@ -44,6 +45,7 @@ public:
     QPushButton *browseTab() const { return m_browseTab; }
     QPushButton *cartTab() const { return m_cartTab; }
     QPushButton *reviewButton() const { return m_review; }
+    TillExtras *extras() const { return m_extras; }
 
     // Puts the keyboard focus where the next input goes: the scan field, or the search while
     // the scan field is locked or folded away.
@@ -84,6 +86,7 @@ private:
     TillCartPanel *m_cart = nullptr;
     QPushButton *m_review = nullptr;
     ReturnablesTillPage *m_returnables = nullptr;
+    TillExtras *m_extras = nullptr;
     QPointer<QWidget> m_watchedWindow;
     bool m_wide = true;
     bool m_showCart = false;

@@ -5,128 +5,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "gui/catalogue/catalogue_thumbnail.h"
-#include "base/checkout/money.h"
-#include "base/checkout/product_lookup.h"
+#include "gui/checkout/checkout_catalogue.h"
 #include "gui/checkout/till_icons.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/field_icon.h"
 #include "gui/kit/spoken_text.h"
-#include "base/util/decimal.h"
-
-// One product of the list: a flat button holding the picture, the name and details, the price
-// and the stock, reused for another product as the search changes.
-class ProductRow : public QPushButton {
-public:
-    explicit ProductRow(QWidget *parent) : QPushButton(parent)
-    {
-        setObjectName(QStringLiteral("product-row"));
-        setCursor(Qt::PointingHandCursor);
-        const AppTheme theme = themeOf(parent);
-        // The whole rule is written here: the theme's button rule (filled, its own minimum height)
-        // must not reach a row.
-        setStyleSheet(QStringLiteral("#product-row { background: %1; border: 1px solid %2; border-radius: 10px;"
-                                     " padding: 0px; text-align: left; min-height: 56px; }"
-                                     "#product-row:hover { border-color: %3; }"
-                                     "#product-row:focus { border: 2px solid %3; }"
-                                     "#product-row QLabel { background: transparent; }")
-                          .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
-                               theme.scheme.primary.name()));
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 6, 12, 6);
-        layout->setSpacing(10);
-        m_picture = new CatalogueThumbnail(Json::object(), 40, this);
-        m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(m_picture);
-        auto *text = new QVBoxLayout();
-        text->setSpacing(1);
-        m_name = new QLabel(this);
-        m_name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme.text.name()));
-        m_detail = new QLabel(this);
-        m_detail->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 400;")
-                                    .arg(theme.scheme.onSurfaceVariant.name()));
-        // Long names are cut at the row's edge rather than widening the list.
-        m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->addWidget(m_name);
-        text->addWidget(m_detail);
-        layout->addLayout(text, 1);
-        auto *figures = new QVBoxLayout();
-        figures->setSpacing(1);
-        m_price = new QLabel(this);
-        m_price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_stock = new QLabel(this);
-        m_stock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_stock->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 400; color: %1;")
-                                   .arg(theme.scheme.onSurfaceVariant.name()));
-        figures->addWidget(m_price);
-        figures->addWidget(m_stock);
-        layout->addLayout(figures);
-        m_error = theme.scheme.error;
-        m_text = theme.text;
-    }
-
-    void display(const Json &product, const QString &stock)
-    {
-        m_product = product;
-        const QString name = productLookup::displayName(product);
-        setAccessibleName(name);
-        m_name->setText(name);
-        QStringList details;
-        for (const char *key : {"sku", "category"}) {
-            if (const QString value = json::textAt(product, key); !value.isEmpty())
-                details.append(value);
-        }
-        m_detail->setText(details.join(QStringLiteral(" · ")));
-        m_picture->setItem(product);
-        // A price the till cannot read is shown as such, never as a price of zero.
-        bool readable = true;
-        try {
-            const Decimal price = Decimal::fromJson(json::at(product, "selling_price"));
-            m_price->setText(QStringLiteral("KES ") + money::amountText(price));
-        } catch (const DecimalError &) {
-            readable = false;
-            m_price->setText(QStringLiteral("No readable price"));
-        }
-        // Styles are set only when they change: restyling every row on each keystroke would
-        // cost more than the search itself.
-        if (!m_priceStyled || readable != m_priceReadable) {
-            m_price->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;")
-                                       .arg((readable ? m_text : m_error).name()));
-            m_priceReadable = readable;
-            m_priceStyled = true;
-        }
-        const bool service = json::textAt(product, "item_kind") == QLatin1String("service");
-        // Quantities read as exact decimals ("180.000" is 180); a quantity that is not a number is
-        // shown as it came rather than guessed.
-        const std::optional<Decimal> held = Decimal::tryParse(stock.trimmed());
-        const QString quantity = held ? money::exactText(*held) : stock;
-        m_stock->setText(service ? QStringLiteral("Service")
-                         : stock.isEmpty() ? QStringLiteral("No stock here")
-                                           : quantity + QStringLiteral(" in stock"));
-        setVisible(true);
-    }
-
-    const Json &product() const { return m_product; }
-    QString name() const { return m_name->text(); }
-
-private:
-    Json m_product;
-    CatalogueThumbnail *m_picture = nullptr;
-    QLabel *m_name = nullptr;
-    QLabel *m_detail = nullptr;
-    QLabel *m_price = nullptr;
-    QLabel *m_stock = nullptr;
-    QColor m_error;
-    QColor m_text;
-    bool m_priceStyled = false;
-    bool m_priceReadable = true;
-};
 
 namespace {
 
@@ -210,18 +96,11 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
     m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.scheme.onSurfaceVariant.name()));
     outer->addWidget(m_summary);
 
-    auto *scroll = new QScrollArea(this);
-    m_scroll = scroll;
-    scroll->setObjectName(QStringLiteral("catalogue-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget(scroll);
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 4, 12);
-    m_rows->setSpacing(6);
-    m_rows->addStretch(1);
-    scroll->setWidget(m_list);
-    outer->addWidget(scroll, 1);
+    m_picker = new CheckoutCatalogue(this);
+    outer->addWidget(m_picker, 1);
+    connect(m_picker, &CheckoutCatalogue::productChosen, this, &TillCatalogueView::productChosen);
+    connect(m_picker, &CheckoutCatalogue::leaveRequested, this,
+            [this] { m_search->setFocus(Qt::BacktabFocusReason); });
 
     connect(m_scanToggle, &QToolButton::toggled, m_scanPanel, &QWidget::setVisible);
     connect(m_search, &QLineEdit::textChanged, this, &TillCatalogueView::searchChanged);
@@ -254,6 +133,12 @@ void TillCatalogueView::setLocked(bool locked)
 {
     m_scan->setEnabled(!locked);
     m_scanAdd->setEnabled(!locked);
+    m_picker->setLocked(locked);
+}
+
+void TillCatalogueView::setCurrency(const QString &currency)
+{
+    m_currency = currency.isEmpty() ? QStringLiteral("KES") : currency;
 }
 
 void TillCatalogueView::setCompactHeader(bool compact)
@@ -265,39 +150,16 @@ void TillCatalogueView::setCompactHeader(bool compact)
     m_scanPanel->setVisible(!compact || m_scanToggle->isChecked());
 }
 
-ProductRow *TillCatalogueView::row(int position)
-{
-    while (m_pool.size() <= position) {
-        auto *added = new ProductRow(m_list);
-        added->installEventFilter(this);
-        m_rows->insertWidget(m_rows->count() - 1, added);
-        connect(added, &QPushButton::clicked, this, [this, added] { Q_EMIT productChosen(added->product()); });
-        m_pool.append(added);
-    }
-    return m_pool.at(position);
-}
-
 void TillCatalogueView::showProducts(const CompactList &products, const std::vector<qsizetype> &matches,
                                      const QHash<QString, QString> &stock, bool indexing)
 {
-    const int shown = int(qMin<std::size_t>(matches.size(), std::size_t(ShownLimit)));
-    for (int i = 0; i < shown; ++i) {
-        const CompactRecord product = products[std::size_t(matches[std::size_t(i)])];
-        row(i)->display(product.json(), stock.value(product.id()));
-    }
-    for (int i = shown; i < m_pool.size(); ++i)
-        m_pool.at(i)->hide();
-    m_shown = shown;
+    m_picker->setProducts(products, matches, m_currency, stock);
     const QString text = m_search->text().trimmed();
     if (indexing)
         m_summary->setText(QStringLiteral("Preparing the product search…"));
     else if (matches.empty())
         m_summary->setText(text.isEmpty() ? QStringLiteral("No products in the catalogue yet.")
                                           : QStringLiteral("No product matches \u201c%1\u201d.").arg(text));
-    else if (int(matches.size()) > shown)
-        m_summary->setText(QStringLiteral("Showing %1 of %2 products. Type more to narrow the list.")
-                               .arg(shown)
-                               .arg(matches.size()));
     else
         m_summary->setText(matches.size() == 1 ? QStringLiteral("1 product")
                                                : QStringLiteral("%1 products").arg(matches.size()));
@@ -305,71 +167,28 @@ void TillCatalogueView::showProducts(const CompactList &products, const std::vec
 
 QStringList TillCatalogueView::shownNames() const
 {
-    QStringList names;
-    for (int i = 0; i < m_shown; ++i)
-        names.append(m_pool.at(i)->name());
-    return names;
+    return m_picker->shownNames();
 }
 
 bool TillCatalogueView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->modifiers() & ~Qt::KeypadModifier)
-        return QWidget::eventFilter(watched, event);
-    if (watched == m_search) {
-        // Down leaves the search for its first result.
-        if (key->key() == Qt::Key_Down && m_shown > 0) {
-            focusRow(0);
+    // Down leaves the search for its first result.
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!(key->modifiers() & ~Qt::KeypadModifier) && key->key() == Qt::Key_Down && !m_picker->shown().empty()) {
+            m_picker->focusItem(0);
             return true;
         }
-        return QWidget::eventFilter(watched, event);
     }
-    const int position = m_pool.indexOf(static_cast<ProductRow *>(watched));
-    if (position < 0 || position >= m_shown)
-        return QWidget::eventFilter(watched, event);
-    switch (key->key()) {
-    case Qt::Key_Down:
-        focusRow(qMin(position + 1, m_shown - 1));
-        return true;
-    case Qt::Key_Up:
-        if (position == 0)
-            m_search->setFocus(Qt::BacktabFocusReason);
-        else
-            focusRow(position - 1);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Q_EMIT productChosen(m_pool.at(position)->product());
-        return true;
-    case Qt::Key_Escape:
-        m_search->setFocus(Qt::OtherFocusReason);
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
-}
-
-void TillCatalogueView::focusRow(int position)
-{
-    ProductRow *target = m_pool.at(position);
-    target->setFocus(Qt::TabFocusReason);
-    m_scroll->ensureWidgetVisible(target);
+    return QWidget::eventFilter(watched, event);
 }
 
 int TillCatalogueView::focusedRow() const
 {
-    for (int i = 0; i < m_shown; ++i) {
-        if (m_pool.at(i)->hasFocus())
-            return i;
-    }
-    return -1;
+    return m_picker->focusedPosition();
 }
 
 std::optional<Json> TillCatalogueView::shownProduct(int position) const
 {
-    if (position < 0 || position >= m_shown)
-        return std::nullopt;
-    return m_pool.at(position)->product();
+    return m_picker->shownProduct(position);
 }

@@ -13,20 +13,15 @@
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QPushButton;
 class QToolButton;
-class QVBoxLayout;
-class ProductRow;
+class CheckoutCatalogue;
 
 // The catalogue side of the till: the scan field with its status line, the product search and
-// the products it finds, each with its picture, price and stock in the till's branch. A tap on
-// a product adds it to the cart. Only the first ShownLimit products are drawn: the list is a
-// picker, and typing narrows it.
+// the picker with the products it finds (CheckoutCatalogue), each with its picture, price and
+// stock in the till's branch. A tap on a product adds it to the cart.
 class TillCatalogueView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int ShownLimit = 60;
     static constexpr const char *kScanHint =
         "Click here, then scan. Set your scanner to send Enter after each code.";
 
@@ -35,9 +30,9 @@ public:
     QLineEdit *searchField() const { return m_search; }
     QLineEdit *scanField() const { return m_scan; }
     QString hintText() const;
-    // The names of the products drawn, in order.
+    // The names of the products the picker shows, in order.
     QStringList shownNames() const;
-    // The product drawn at a position, for the keyboard's "add the first match".
+    // The product shown at a position, for the keyboard's "add the first match".
     std::optional<Json> shownProduct(int position) const;
     // The position of the product that has the keyboard focus, or -1.
     int focusedRow() const;
@@ -45,6 +40,9 @@ public:
     void setBillingLine(const std::optional<QString> &text);
     void setHint(const QString &text, bool isError);
     void setLocked(bool locked);
+    // The business currency the picker's prices are shown in ("KES" when it has none).
+    void setCurrency(const QString &currency);
+    CheckoutCatalogue *picker() const { return m_picker; }
     // Below 750 pixels of window width the scan panel folds into a section that opens on demand.
     void setCompactHeader(bool compact);
     // Draws the products at these indexes of the list; stock maps a product id to its quantity
@@ -59,13 +57,11 @@ Q_SIGNALS:
     void productChosen(const Json &product);
 
 protected:
-    // Down in the search moves into the products; Up and Down move between them, Enter adds
-    // the one in focus and Escape returns to the search.
+    // Down in the search moves into the products (the picker moves between them, adds the one
+    // in focus on Enter and hands the focus back on Escape).
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ProductRow *row(int position);
-    void focusRow(int position);
 
     QLabel *m_billing = nullptr;
     QToolButton *m_scanToggle = nullptr;
@@ -75,11 +71,8 @@ private:
     QLabel *m_hint = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_summary = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_list = nullptr;
-    QVBoxLayout *m_rows = nullptr;
-    QList<ProductRow *> m_pool;
-    int m_shown = 0;
+    CheckoutCatalogue *m_picker = nullptr;
+    QString m_currency = QStringLiteral("KES");
     bool m_compact = false;
     bool m_hintIsError = false;
 };

@@ -19,6 +19,9 @@ char32_t codePoint(TillIcon icon)
     case TillIcon::OpenShift: return 0xe898;    // lock_open
     case TillIcon::Containers: return 0xe760;   // recycling
     case TillIcon::Scan: return 0xf206;         // qr_code_scanner
+    case TillIcon::CustomerDisplay: return 0xe333;  // tv
+    case TillIcon::HoldCart: return 0xe036;     // pause_circle_outline
+    case TillIcon::ResumeCart: return 0xe039;   // play_circle_outline
     }
     return 0xe8b6;
 }

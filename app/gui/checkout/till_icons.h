@@ -17,6 +17,9 @@ enum class TillIcon {
     OpenShift,
     Containers,
     Scan,
+    CustomerDisplay,
+    HoldCart,
+    ResumeCart,
 };
 
 // The icon in one colour, drawn sharp at any size; the disabled mode at 38 % opacity.

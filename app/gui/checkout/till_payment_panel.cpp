@@ -13,6 +13,7 @@
 #include "gui/kit/apply_theme.h"
 #include "base/util/page_label.h"
 #include "gui/kit/labelled_choice.h"
+#include "gui/records/searchable_record_picker.h"
 
 namespace {
 
@@ -35,6 +36,32 @@ QWidget *group(QWidget *parent, QVBoxLayout **layout)
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(3);
     return box;
+}
+
+// "Name · Owes KES 120.00": the credit customer's choice shows what each customer owes.
+QString customerOwing(const Json &customer)
+{
+    QString balance = json::textAt(customer, "balance");
+    if (balance.isEmpty())
+        balance = QStringLiteral("0.00");
+    return json::textAt(customer, "name") + QStringLiteral(" · Owes KES ") + balance;
+}
+
+QString customerName(const Json &customer)
+{
+    return json::textAt(customer, "name");
+}
+
+// A customer field searched in a dialog: a business may have tens of thousands of customers.
+SearchableRecordPicker *customerPicker(const QString &label, SearchableRecordPicker::ItemLabel itemLabel,
+                                       const QString &noCustomer, QVBoxLayout *layout, QWidget *parent)
+{
+    auto *picker = new SearchableRecordPicker(label, std::nullopt, CompactList(), std::move(itemLabel), {}, parent);
+    RecordPickerTexts texts = RecordPickerTexts::customers();
+    texts.noRecord = noCustomer;
+    picker->setTexts(std::move(texts));
+    layout->addWidget(picker);
+    return picker;
 }
 
 QCheckBox *labelledSwitch(const QString &text, const QString &subtitle, QVBoxLayout *layout, QWidget *parent)
@@ -67,7 +94,8 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
                               m_creditGroup);
 
     m_customerGroup = group(this, &inner);
-    m_customer = labelledChoice(QStringLiteral("Customer / prices / prepaid / rewards"), inner, m_customerGroup);
+    m_customer = customerPicker(QStringLiteral("Customer / prices / prepaid / rewards"), customerName,
+                                QStringLiteral("Walk-in / general prices"), inner, m_customerGroup);
 
     m_rewardPoints = addField(QStringLiteral("Reward points to use (optional)"),
                               QStringLiteral("Select enrolled customer. Whole points; online only. The remainder "
@@ -80,7 +108,7 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
     m_applyPrices->setProperty(ThemeRole::ButtonVariant, "text");
 
     m_creditInputs = group(this, &inner);
-    m_creditCustomer = labelledChoice(QStringLiteral("Customer"), inner, m_creditInputs);
+    m_creditCustomer = customerPicker(QStringLiteral("Customer"), customerOwing, QString(), inner, m_creditInputs);
     m_amountPaid = addField(QStringLiteral("Amount paid now (KES)"),
                             QStringLiteral("Enter 0 if the customer pays everything later."), &m_amountPaidGroup);
     m_amountPaid->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -151,14 +179,11 @@ TillPaymentPanel::TillPaymentPanel(std::shared_ptr<CheckoutTill> till, QWidget *
         m_till->editInputs().chooseMethod(m_method->itemData(index).toString());
         Q_EMIT edited();
     });
-    const auto chooseFrom = [this](QComboBox *choice) {
-        return [this, choice](int index) {
-            const QString id = choice->itemData(index).toString();
-            m_till->chooseCustomer(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
-        };
+    const auto chooseCustomer = [this](const QString &id) {
+        m_till->chooseCustomer(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     };
-    connect(m_customer, &QComboBox::activated, this, chooseFrom(m_customer));
-    connect(m_creditCustomer, &QComboBox::activated, this, chooseFrom(m_creditCustomer));
+    m_customer->setOnChanged(chooseCustomer);
+    m_creditCustomer->setOnChanged(chooseCustomer);
     const auto typedInto = [this](QString TillPaymentInputs::*field) {
         return [this, field](const QString &typed) {
             m_till->editInputs().*field = typed;
@@ -255,20 +280,8 @@ void TillPaymentPanel::fillCustomers(const CompactList &customers)
     if (customers.isSameAs(m_customersShown))
         return;
     m_customersShown = customers;
-    const QSignalBlocker blockCustomer(m_customer);
-    const QSignalBlocker blockCredit(m_creditCustomer);
-    m_customer->clear();
-    m_creditCustomer->clear();
-    m_customer->addItem(QStringLiteral("Walk-in / general prices"), QString());
-    for (const CompactRecord customer : customers) {
-        const QString id = customer.text("id");
-        const QString name = customer.text("name");
-        QString balance = customer.text("balance");
-        if (balance.isEmpty())
-            balance = QStringLiteral("0.00");
-        m_customer->addItem(name, id);
-        m_creditCustomer->addItem(name + QStringLiteral(" · Owes KES ") + balance, id);
-    }
+    m_customer->setRecords(customers);
+    m_creditCustomer->setRecords(customers);
 }
 
 void TillPaymentPanel::refresh(const TillControls &controls, const CompactList &customers)
@@ -278,14 +291,12 @@ void TillPaymentPanel::refresh(const TillControls &controls, const CompactList &
     const QSignalBlocker blockCredit(m_credit);
     const QSignalBlocker blockSplit(m_split);
     const QSignalBlocker blockMethod(m_method);
-    const QSignalBlocker blockCustomer(m_customer);
-    const QSignalBlocker blockCreditCustomer(m_creditCustomer);
 
     m_credit->setChecked(inputs.partCredit);
     m_credit->setEnabled(controls.partCreditEnabled);
 
     m_customerGroup->setVisible(controls.showCustomerChoice);
-    m_customer->setCurrentIndex(qMax(0, m_customer->findData(inputs.customerId.value_or(QString()))));
+    m_customer->setValue(inputs.customerId);
     m_customer->setEnabled(controls.customerChoiceEnabled);
 
     m_rewardGroup->setVisible(controls.showRewardPoints);
@@ -298,7 +309,7 @@ void TillPaymentPanel::refresh(const TillControls &controls, const CompactList &
     m_creditInputs->setVisible(controls.showCreditInputs);
     m_amountPaidGroup->setVisible(controls.showCreditInputs);
     m_balance->setVisible(controls.showCreditInputs);
-    m_creditCustomer->setCurrentIndex(inputs.customerId ? m_creditCustomer->findData(*inputs.customerId) : -1);
+    m_creditCustomer->setValue(inputs.customerId);
     m_creditCustomer->setEnabled(controls.creditCustomerEnabled);
     setText(m_amountPaid, inputs.amountPaidNow);
     m_amountPaid->setEnabled(controls.inputsEnabled);

@@ -16,6 +16,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SearchableRecordPicker;
 
 // The till's customer and payment inputs: credit, the customer, reward points, approved prices,
 // the payment method, split amounts, the M-Pesa code or phone, the cash received with the
@@ -35,8 +36,8 @@ public:
     QCheckBox *creditSwitch() const { return m_credit; }
     QCheckBox *splitSwitch() const { return m_split; }
     QComboBox *methodChoice() const { return m_method; }
-    QComboBox *customerChoice() const { return m_customer; }
-    QComboBox *creditCustomerChoice() const { return m_creditCustomer; }
+    SearchableRecordPicker *customerChoice() const { return m_customer; }
+    SearchableRecordPicker *creditCustomerChoice() const { return m_creditCustomer; }
     QLineEdit *cashReceivedField() const { return m_cash; }
     // The change line, which the panel fills but its holder places (under the total).
     QLabel *changeLine() const { return m_change; }
@@ -70,12 +71,12 @@ private:
     QCheckBox *m_credit = nullptr;
     QWidget *m_creditGroup = nullptr;
     QWidget *m_customerGroup = nullptr;
-    QComboBox *m_customer = nullptr;
+    SearchableRecordPicker *m_customer = nullptr;
     QWidget *m_rewardGroup = nullptr;
     QLineEdit *m_rewardPoints = nullptr;
     QPushButton *m_applyPrices = nullptr;
     QWidget *m_creditInputs = nullptr;
-    QComboBox *m_creditCustomer = nullptr;
+    SearchableRecordPicker *m_creditCustomer = nullptr;
     QWidget *m_amountPaidGroup = nullptr;
     QLineEdit *m_amountPaid = nullptr;
     QLabel *m_balance = nullptr;

@@ -84,11 +84,11 @@ QCoro::Task<std::optional<PrinterInfo>> pickPrinter(QPointer<QWidget> parent, QL
 }  // namespace
 
 ReceiptSettingsDialog::ReceiptSettingsDialog(std::shared_ptr<Api> api, QWidget *parent)
-    : QDialog(parent), m_state(new ReceiptSettingsState(std::move(api), this))
+    : SheetDialog(parent), m_state(new ReceiptSettingsState(std::move(api), this))
 {
     setObjectName(QStringLiteral("receiptSettingsDialog"));
     setWindowTitle(QStringLiteral("This checkout’s receipts"));
-    setModal(true);
+    setClosesOnOutsideTap(true);
     applyTheme(this, themeOf(parent));
     // A dialog is a window of its own and does not take the text colour from the page under it.
     setStyleSheet(styleSheet()
@@ -139,8 +139,9 @@ ReceiptSettingsDialog::ReceiptSettingsDialog(std::shared_ptr<Api> api, QWidget *
     m_choosePrinter = new QPushButton(QStringLiteral("Choose installed printer"), body);
     m_choosePrinter->setProperty(ThemeRole::ButtonVariant, QStringLiteral("outlined"));
     column->addWidget(m_choosePrinter, 0, Qt::AlignLeft);
-    column->addWidget(note(QStringLiteral("Install the printer’s Windows driver and choose matching paper in its "
-                                          "properties. Direct printing requires driver support."),
+    // On this desktop a printer's driver is set up in the system's printer settings (CUPS).
+    column->addWidget(note(QStringLiteral("Install the printer’s driver in the system’s printer settings and choose "
+                                          "matching paper in its properties. Direct printing requires driver support."),
                            body));
     m_test = new QPushButton(QStringLiteral("Test print — no sale recorded"), body);
     m_test->setProperty(ThemeRole::ButtonVariant, QStringLiteral("outlined"));
@@ -183,7 +184,7 @@ ReceiptSettingsDialog::ReceiptSettingsDialog(std::shared_ptr<Api> api, QWidget *
         m_state->choosePrinter([parent](QList<PrinterInfo> printers) { return pickPrinter(parent, std::move(printers)); });
     });
     connect(m_test, &QPushButton::clicked, this, [this] { m_state->testPrint(this); });
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(QDialog::Rejected); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_state, &ReceiptSettingsState::changed, this, &ReceiptSettingsDialog::render);
     resize(ColumnWidth + 60, 560);
@@ -240,7 +241,7 @@ QCoro::Task<> ReceiptSettingsDialog::save()
 void ReceiptSettingsDialog::done(int result)
 {
     m_state->close();
-    QDialog::done(result);
+    SheetDialog::done(result);
 }
 
 QCoro::Task<> openReceiptSettings(QWidget *context, std::shared_ptr<Api> api)
@@ -250,7 +251,7 @@ QCoro::Task<> openReceiptSettings(QWidget *context, std::shared_ptr<Api> api)
         co_return;
     auto *dialog = new ReceiptSettingsDialog(std::move(api), caller);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QCoro::Task<int> running = runDialog(dialog);
+    QCoro::Task<int> running = dialog->run();
     dialog->start();
     co_await std::move(running);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/records/sheet_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -15,8 +15,8 @@ class ReceiptSettingsState;
 
 // "This checkout’s receipts": the paper, the after-sale action and the installed printer of
 // this till, for the current server and business on this installation, with a test print of
-// the unsaved choices. Nothing is stored before "Save settings".
-class ReceiptSettingsDialog : public QDialog {
+// the unsaved choices. Nothing is stored before "Save settings"; a tap outside closes it.
+class ReceiptSettingsDialog : public SheetDialog {
     Q_OBJECT
 public:
     ReceiptSettingsDialog(std::shared_ptr<Api> api, QWidget *parent);

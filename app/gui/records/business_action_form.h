@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/records/action_field.h"
+#include "base/records/business_action.h"
 #include "base/records/business_action_form_state.h"
 
 class Api;
@@ -39,6 +40,9 @@ class QWidget;
 QCoro::Task<bool> businessActionForm(QWidget *context, std::shared_ptr<Api> api, QList<ActionField> fields,
                                      QString endpoint, ActionPayloadBuilder payloadBuilder, QString title,
                                      QString explanation = QString());
+
+// The same form for an action a desk's rules made.
+QCoro::Task<bool> businessActionForm(QWidget *context, std::shared_ptr<Api> api, BusinessAction action);
 
 // Test seam for the desks' own tests: when set, the form shows no dialog. The answerer is given
 // the fields and the title and answers the collected values (as the dialog would hand them to

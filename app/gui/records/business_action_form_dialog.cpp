@@ -18,6 +18,7 @@
 #include "gui/records/date_pickers.h"
 #include "gui/kit/test_seam.h"
 #include "gui/records/dialog_parts.h"
+#include "gui/records/searchable_record_picker.h"
 
 namespace business_action_form_seam {
 namespace {
@@ -90,7 +91,18 @@ QWidget *BusinessActionFormDialog::buildControl(const ActionField &field, QWidge
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(2);
     const QString key = field.key;
-    if (field.kind == QLatin1String("select")) {
+    if (field.kind == QLatin1String("select") && field.records) {
+        // A big list: a searchable picker over the records, which keeps no choice of its own.
+        auto *picker = new SearchableRecordPicker(field.label, m_state->chosenOption(key), *field.records,
+                                                  [](const Json &record) { return json::textAt(record, "name"); }, {}, box);
+        picker->setOnChanged([this, picker, key](const QString &id) {
+            m_state->choose(key, id);
+            picker->setValue(m_state->chosenOption(key));
+            redraw();
+        });
+        column->addWidget(picker);
+        m_controls.insert(key, picker);
+    } else if (field.kind == QLatin1String("select")) {
         auto *choice = new QComboBox(box);
         for (const Json &option : field.options)
             choice->addItem(json::text(json::at(option, "name")), json::text(json::at(option, "id")));
@@ -219,4 +231,12 @@ QCoro::Task<bool> businessActionForm(QWidget *context, std::shared_ptr<Api> api,
     QCoro::Task<int> running = dialog->run();
     const int result = co_await std::move(running);
     co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<bool> businessActionForm(QWidget *context, std::shared_ptr<Api> api, BusinessAction action)
+{
+    QCoro::Task<bool> running = businessActionForm(context, std::move(api), std::move(action.fields), std::move(action.endpoint),
+                                                   std::move(action.build), std::move(action.title),
+                                                   std::move(action.explanation));
+    co_return co_await std::move(running);
 }

@@ -57,8 +57,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const QFontMetrics metrics(titleFont(QFont::Bold));
         const int available = int(textRect(QRectF(0, 0, width, 100)).width());
+        const QFontMetrics metrics(fitted(titleFont(QFont::Bold), available));
         const bool wraps = metrics.horizontalAdvance(text()) > available;
         return oneLineHeight() + (wraps ? metrics.lineSpacing() : 0);
     }
@@ -69,6 +69,21 @@ protected:
     QFont titleFont(QFont::Weight weight) const
     {
         return sized(font(), m_nested ? NestedTitlePixels : TopTitlePixels, weight);
+    }
+    // The font made smaller (down to 11 pixels) while one word of the title is wider than the
+    // room: wrapping cannot break a word ("Administration" ran under the group's chevron).
+    QFont fitted(QFont font, qreal room) const
+    {
+        const QStringList words = text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto widest = [&words](const QFontMetrics &metrics) {
+            int widest = 0;
+            for (const QString &word : words)
+                widest = qMax(widest, metrics.horizontalAdvance(word));
+            return widest;
+        };
+        while (font.pixelSize() > 11 && widest(QFontMetrics(font)) > room)
+            font.setPixelSize(font.pixelSize() - 1);
+        return font;
     }
     QRectF rowRect(const QRectF &area) const
     {
@@ -114,9 +129,10 @@ protected:
         IconFont::paint(painter, box.adjusted(4, 4, -4, -4), m_symbol, symbolColor);
 
         const QRectF area = textRect(rect());
-        painter.setFont(font);
+        const QFont shown = fitted(font, area.width());
+        painter.setFont(shown);
         painter.setPen(titleColor);
-        const QFontMetrics metrics(font);
+        const QFontMetrics metrics(shown);
         if (metrics.horizontalAdvance(text()) <= area.width()) {
             painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, text());
         } else {
@@ -235,6 +251,25 @@ void FinanceNavigation::setCurrent(const QString &current)
         if (auto *entry = static_cast<EntryButton *>(it.value().data()))
             entry->setCurrent(it.key() == current);
     }
+    revealCurrentSoon();
+}
+
+void FinanceNavigation::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    revealCurrentSoon();
+}
+
+void FinanceNavigation::revealCurrentSoon()
+{
+    // The entries' places are known only after the layout pass that the change or the show has
+    // asked for; a page opened from elsewhere (the till's containers, a restored page) may sit
+    // below the panel's edge with its second line cut off.
+    QMetaObject::invokeMethod(this, [this] {
+        QAbstractButton *entry = m_entries.value(m_current);
+        if (entry && entry->isVisible())
+            m_scroll->ensureWidgetVisible(entry, 0, 6);
+    }, Qt::QueuedConnection);
 }
 
 bool FinanceNavigation::isGroupExpanded(const QString &groupTitle) const
@@ -274,6 +309,7 @@ void FinanceNavigation::rebuild()
     m_scroll->setWidget(content);  // deletes the previous entries
     // setWidget turns background filling on; the entries sit on the navy panel.
     content->setAutoFillBackground(false);
+    revealCurrentSoon();
 }
 
 QAbstractButton *FinanceNavigation::addEntry(QVBoxLayout *layout, const QString &key, bool nested)

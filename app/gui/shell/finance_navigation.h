@@ -17,9 +17,9 @@ class QVBoxLayout;
 
 // The side navigation of the workspace's side panel: the fixed top entries, the four
 // collapsible groups and the remaining pages of the shell's page list, with the current page
-// marked. It is drawn for the navy panel in every display mode. Picking an entry reports its
-// key (also when it is already current); marking the new page is the shell's call to
-// setCurrent or setPages.
+// marked and scrolled wholly into view. It is drawn for the navy panel in every display mode.
+// Picking an entry reports its key (also when it is already current); marking the new page is
+// the shell's call to setCurrent or setPages.
 class FinanceNavigation : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ public:
 Q_SIGNALS:
     void pageSelected(const QString &pageKey);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct GroupView {
         QAbstractButton *header = nullptr;
@@ -59,6 +62,8 @@ private:
     QAbstractButton *addEntry(QVBoxLayout *layout, const QString &key, bool nested);
     void addGroup(QVBoxLayout *layout, const NavigationGroup &group);
     void select(const QString &key);
+    // Once the list is laid out: scrolls the current entry wholly into view.
+    void revealCurrentSoon();
 
     QStringList m_pages;
     QString m_current;

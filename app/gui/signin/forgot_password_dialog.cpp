@@ -75,5 +75,6 @@ QCoro::Task<> forgotPassword(QWidget *context, QString serverAddress)
 {
     auto *dialog = new ForgotPasswordDialog(std::move(serverAddress), context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    co_await runDialog(dialog);
+    auto dialogTask = runDialog(dialog);
+    co_await std::move(dialogTask);
 }

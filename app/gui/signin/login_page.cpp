@@ -78,7 +78,8 @@ QCoro::Task<> LoginPage::signIn()
     setError(QString());
     QString failure;
     try {
-        co_await m_session->login(m_view->serverAddress(), m_view->username(), m_view->password());
+        auto loginTask = m_session->login(m_view->serverAddress(), m_view->username(), m_view->password());
+        co_await std::move(loginTask);
     } catch (...) {
         failure = describe(std::current_exception());
     }

@@ -29,7 +29,8 @@ public:
     static constexpr const char *PrinterNeededText = "Choose a printer before enabling direct printing.";
     static constexpr const char *SaveFailedText = "Settings could not save. Try again.";
     static constexpr const char *NoPrinterText =
-        "No usable printer found. Install its Windows driver first, or use the print dialog.";
+        "No usable printer found. Install its driver in the system’s printer settings first, or use the print "
+        "dialog.";
     static constexpr const char *TestSubmittedText = "Test submitted. Check the paper width and printer output.";
     static constexpr const char *TestCancelledText = "Test cancelled.";
     static constexpr const char *TestFailedText = "Test failed. Check the selected printer, driver and paper size.";

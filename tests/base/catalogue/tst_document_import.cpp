@@ -57,6 +57,8 @@ private Q_SLOTS:
     void matchesRows_data();
     void matchesRows();
     void chosenProductFillsRow();
+    void addRowStopsAtTwoHundred();
+    void recognitionFillsRows();
     void documentSizeLimit_data();
     void documentSizeLimit();
     void textFileDropsByteOrderMark();
@@ -167,6 +169,44 @@ void DocumentImportTest::chosenProductFillsRow()
     model->chooseProduct(1, std::nullopt);
     QVERIFY(!model->rows()[1].product());
     QCOMPARE(model->rows()[1].field(QStringLiteral("name")), QStringLiteral("Salt"));
+}
+
+void DocumentImportTest::addRowStopsAtTwoHundred()
+{
+    const std::unique_ptr<DocumentImport> model = offlineModel();
+    model->replaceRows(Json(std::vector<Json>(199, Json{{"name", "Row"}, {"sku", "R"}})));
+    QVERIFY(model->canAddRow());
+    model->addRow();
+    QCOMPARE(model->rows().size(), std::size_t(200));
+    QVERIFY(!model->canAddRow());
+    model->addRow();
+    QCOMPARE(model->rows().size(), std::size_t(200));
+    // An added row is empty: no match and no generated code.
+    QCOMPARE(QByteArray::fromStdString(model->rows().back().json().dump()).count("\"\""), 10);
+}
+
+void DocumentImportTest::recognitionFillsRows()
+{
+    DocumentImport::Inputs inputs = shopInputs();
+    inputs.pickFile = []() -> QCoro::Task<std::optional<PickedFile>> {
+        const QByteArray bytes = "%PDF-1.4 scanned invoice";
+        co_return PickedFile{QStringLiteral("invoice.pdf"), bytes.size(), bytes};
+    };
+    DocumentImport model(std::move(inputs));
+    QCoro::waitFor(model.restore());
+    QCoro::waitFor(model.chooseFile());
+    QVERIFY(!model.canRecognize());  // not without consent
+    model.setConsent(true);
+    QVERIFY(model.canRecognize());
+    QCoro::waitFor(model.recognize());
+    QCOMPARE(model.rows().size(), std::size_t(3));
+    QVERIFY(model.rows().front().product());  // a code the shop sells
+    QVERIFY(model.text().startsWith(QStringLiteral("name,sku,quantity,unit_cost")));
+    QVERIFY(model.warning().startsWith(QStringLiteral("Sample recognition")));
+    // Consent is never part of the draft.
+    Session &session = m_fixture.session();
+    const std::optional<Json> stored = storedDraft(model, session.local(), session.scope());
+    QVERIFY(stored && !stored->contains("consent"));
 }
 
 void DocumentImportTest::documentSizeLimit_data()

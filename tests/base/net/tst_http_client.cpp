@@ -134,6 +134,13 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests()[0].path, QStringLiteral("/api/products/a%2Fb%3Fc%23d%20e%2Bf/"));
         QCOMPARE(server.requests()[0].query, QStringLiteral("q=a%26b%3Dc%2Bd"));
+
+        // An id of ".." stays one segment instead of stepping up the path.
+        const QString dots = http::apiPath({QStringLiteral("transfers"), QStringLiteral(".."), QStringLiteral("document")});
+        QCOMPARE(dots, QStringLiteral("/api/transfers/%252E%252E/document/"));
+        outcomeOf(client.send(HttpRequest::get(dots)));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests()[1].path, dots);
     }
 
     void sendsJsonBodyAsCompactOrderedText()

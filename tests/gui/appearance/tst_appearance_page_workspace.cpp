@@ -54,15 +54,18 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("branchModules");
         QTest::addColumn<QRgb>("accent");
         QTest::newRow("shop") << "Sample Shop"
-                              << QStringList{"appointments", "catalogue_photos", "commissions", "distribution",
-                                             "job_cards", "loyalty", "memberships", "prepaid", "pricing", "quotations",
-                                             "rentals", "returnables", "serials", "warranties"}
+                              << QStringList{"appointments", "batches", "catalogue_fields", "catalogue_photos", "commissions",
+                                             "distribution", "job_cards", "loyalty", "memberships", "prepaid", "pricing",
+                                             "quotations", "rentals", "returnables", "serials", "services", "units",
+                                             "warranties"}
                               << QList<QStringList>{{"serials", "pricing", "loyalty", "returnables", "quotations",
                                                      "rentals", "appointments", "job_cards", "warranties", "distribution",
-                                                     "memberships", "prepaid", "commissions", "catalogue_photos"},
+                                                     "memberships", "prepaid", "commissions", "catalogue_photos", "services",
+                                                     "units", "batches", "catalogue_fields"},
                                                     {"serials", "pricing", "loyalty", "quotations", "rentals", "job_cards",
                                                      "warranties", "distribution", "memberships", "prepaid",
-                                                     "commissions", "catalogue_photos"}}
+                                                     "commissions", "catalogue_photos", "services", "units", "batches",
+                                                     "catalogue_fields"}}
                               << QRgb(WorkspaceAppearance::DefaultAccent);
         QTest::newRow("cafe") << "Lakeside Cafe"
                               << QStringList{"accommodation", "hospitality", "liquor", "loyalty", "production"}

@@ -21,8 +21,10 @@
 #include "gui/catalogue/pricing_desk_page.h"
 #include "gui/catalogue/restocking_page.h"
 #include "gui/kit/desk_list_view.h"
+#include "gui/kit/virtual_card_list.h"
 #include "gui/records/business_action_form.h"
 #include "gui/records/records_page_services.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
@@ -113,13 +115,8 @@ private Q_SLOTS:
 
         shell.openPage(QStringLiteral("products"));
         QPushButton *importButton = nullptr;
-        QTRY_VERIFY((importButton = [&]() -> QPushButton * {
-            for (QPushButton *candidate : shell.workspace()->currentPage()->findChildren<QPushButton *>()) {
-                if (candidate->accessibleName() == QLatin1String("Import stock sheet / invoice") && candidate->isVisible())
-                    return candidate;
-            }
-            return nullptr;
-        }()));
+        QTRY_VERIFY((importButton = desk_probe::button(shell.workspace()->currentPage(),
+                                                       QStringLiteral("Import stock sheet / invoice"))));
         QTest::mouseClick(importButton, Qt::LeftButton);
         DocumentImportPage *page = nullptr;
         QTRY_VERIFY((page = shell.window()->findChild<DocumentImportPage *>()) && page->isVisible());
@@ -166,14 +163,10 @@ private Q_SLOTS:
         QCOMPARE(page.model().rows().front().product().has_value(), true);  // SA-000001 is sold already
         QVERIFY(!page.model().rows().back().product());
 
-        page.purposeChoice()->setCurrentIndex(2);
-        Q_EMIT page.purposeChoice()->activated(2);
+        QVERIFY(desk_probe::choose(page.purposeChoice(), QStringLiteral("Receive supplier invoice")));
         QVERIFY(page.supplierChoice()->isVisibleTo(&page));
-        const int branch = 0;
-        Q_EMIT page.branchChoice()->activated(branch);
-        const int supplier = page.supplierChoice()->findText(QStringLiteral("Nairobi Wholesale"));
-        QVERIFY(supplier >= 0);
-        Q_EMIT page.supplierChoice()->activated(supplier);
+        QVERIFY(desk_probe::choose(page.branchChoice(), QStringLiteral("Main Street")));
+        QVERIFY(desk_probe::choose(page.supplierChoice(), QStringLiteral("Nairobi Wholesale")));
         QTest::keyClicks(page.invoiceField(), QStringLiteral(" NW-2041 "));
         QVERIFY(!page.confirmButton()->isEnabled());
         page.reviewedBox()->setChecked(true);
@@ -189,26 +182,45 @@ private Q_SLOTS:
         QCOMPARE(json::at(body, "rows").size(), std::size_t(150));
     }
 
+    // A row matched to a product that is no longer listed keeps and shows its reference.
+    void unlistedProductShowsItsReference()
+    {
+        Session &session = m_fixture.session();
+        DocumentImportPage page({session.api(), &session.local(), session.scope(), session.products(), session.branches(),
+                                 describeFunction(), {}});
+        page.show();
+        QTRY_VERIFY(!page.model().loading());
+        page.model().setText(QStringLiteral("name,sku\nGone tea,GONE-1"));
+        page.model().parseTable();
+        page.model().replaceRows(Json::parse(R"([{"name": "Gone tea", "sku": "GONE-1", "product": "no-longer-listed"}])"));
+        page.model().addRow();  // redraws the cards
+        QTRY_COMPARE(page.rowCards().size(), 2);
+        const DocumentImportPage::RowCard &card = page.rowCards().front();
+        QTRY_VERIFY(card.reference->isVisibleTo(&page));
+        QCOMPARE(card.reference->text(), QStringLiteral("Linked product no longer listed: no-longer-listed"));
+        QVERIFY(!card.picker->value());
+        QCOMPARE(json::textAt(page.model().rows().front().json(), "product"), QStringLiteral("no-longer-listed"));
+    }
+
     void restockingListsAndCopies()
     {
         RestockingPage page(context("administrator"));
         page.resize(1000, 760);
         page.show();
         QTRY_VERIFY(page.model().listShown());
-        const QList<DeskCard *> all = desk_probe::cards(page.listView());
-        QVERIFY(!all.isEmpty());
-        QVERIFY(page.summaryLabel()->text().startsWith(QStringLiteral("%1 product/branch recommendations").arg(all.size())));
-        const int airport = page.branchChoice()->findText(QStringLiteral("Airport Road"));
-        QVERIFY(airport > 0);
-        Q_EMIT page.branchChoice()->activated(airport);
-        const QList<DeskCard *> narrowed = desk_probe::cards(page.listView());
-        QVERIFY(narrowed.size() < all.size());
-        for (DeskCard *card : narrowed)
-            QVERIFY(card->title()->text().endsWith(QStringLiteral(" · Airport Road")));
+        const int all = page.cardList()->rowCount();
+        QVERIFY(all > 0);
+        QVERIFY(page.summaryLabel()->text().startsWith(QStringLiteral("%1 product/branch recommendations").arg(all)));
+        QVERIFY(desk_probe::choose(page.branchChoice(), QStringLiteral("Airport Road")));
+        const int narrowed = page.cardList()->rowCount();
+        QVERIFY(narrowed < all);
+        auto *first = qobject_cast<DeskCard *>(page.cardList()->cardAt(0));
+        QVERIFY(first);
+        QVERIFY(first->title()->text().endsWith(QStringLiteral(" · Airport Road")));
         page.copy();
         const QString copied = QGuiApplication::clipboard()->text();
         QVERIFY(copied.startsWith(QStringLiteral("TAVOLY POS restocking list\nTarget: 2 × reorder level\n")));
-        QCOMPARE(copied.count(QStringLiteral("Airport Road · ")), narrowed.size());
+        QCOMPARE(int(copied.count(QStringLiteral("Airport Road · "))), narrowed);
         QVERIFY(!copied.contains(QStringLiteral("Main Street · ")));
 
         // A failed refresh hides the list and stops copying until a load succeeds.
@@ -219,7 +231,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!page.model().loading());
         QVERIFY(!page.model().error().isEmpty());
         QVERIFY(!page.copyButton()->isEnabled());
-        QVERIFY(desk_probe::cards(page.listView()).isEmpty());
+        QVERIFY(!page.cardList()->isVisible());
+        QVERIFY(page.errorLabel()->isVisible());
     }
 
     void pricingPagesByRole()
@@ -236,10 +249,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!cashier.desk().list().busy());
         QCOMPARE(desk_probe::cards(cashier.listView()).size(), 32);
         // The rule without dates shows dashes.
-        bool dateless = false;
-        for (DeskCard *card : desk_probe::cards(cashier.listView()))
-            dateless = dateless || lines(card).contains(QStringLiteral("— to — · Enabled"));
-        QVERIFY(dateless);
+        QVERIFY(desk_probe::withText(cashier.listView(), QStringLiteral("— to — · Enabled")));
     }
 
     void foreignNextKeepsTheList()

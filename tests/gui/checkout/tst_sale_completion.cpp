@@ -10,6 +10,7 @@
 #include "gui/checkout/service_staff_dialog.h"
 #include "gui/checkout/till_cart_panel.h"
 #include "gui/checkout/till_payment_panel.h"
+#include "gui/records/searchable_record_picker.h"
 #include "base/net/api.h"
 #include "base/util/decimal.h"
 #include "base/session/session.h"
@@ -17,6 +18,7 @@
 #include "base/store/local_store.h"
 #include "support/gui/till_fixture.h"
 #include "support/http_test_task.h"
+#include "support/gui/record_picker_choice.h"
 #include "support/gui/till_probe.h"
 #include "support/request_watch.h"
 
@@ -339,8 +341,9 @@ private Q_SLOTS:
         CheckoutPage *page = tillWithGoods(&goods, 1);
         QVERIFY(page);
         if (what == QLatin1String("card")) {
-            page->cartPanel()->payment()->methodChoice()->setCurrentIndex(3);
-            Q_EMIT page->cartPanel()->payment()->methodChoice()->activated(3);
+            const int card = page->cartPanel()->payment()->methodChoice()->findData(QStringLiteral("card"));
+            page->cartPanel()->payment()->methodChoice()->setCurrentIndex(card);
+            Q_EMIT page->cartPanel()->payment()->methodChoice()->activated(card);
             QCOMPARE(page->till().inputs().method, QStringLiteral("card"));
         } else if (what == QLatin1String("service")) {
             QVERIFY(page->till().add(m_till->productOfKind(QStringLiteral("service"))));
@@ -401,11 +404,11 @@ private Q_SLOTS:
         QVERIFY(page);
         TillPaymentPanel *payment = page->cartPanel()->payment();
         payment->creditSwitch()->setChecked(true);
-        QComboBox *customer = payment->creditCustomerChoice();
-        QVERIFY(customer->isVisible() && customer->count() > 0);
-        QVERIFY(customer->itemText(0).contains(QStringLiteral(" · Owes KES ")));
-        customer->setCurrentIndex(0);
-        Q_EMIT customer->activated(0);
+        SearchableRecordPicker *customer = payment->creditCustomerChoice();
+        QVERIFY(customer->isVisible() && !customer->records().empty());
+        const QString customerId = customer->records()[0].id();
+        QVERIFY(customer->itemLabel()(customer->records()[0].json()).contains(QStringLiteral(" · Owes KES ")));
+        QVERIFY(chooseInPicker(customer, customerId));
         type(payment->amountPaidField(), QStringLiteral("0"));
         QCOMPARE(payment->balanceText(), QStringLiteral("Balance added: KES ") + twoPlaces(page->till().total()));
         QVERIFY(setFault(QStringLiteral("drop"), {{"count", 0}}));
@@ -417,7 +420,7 @@ private Q_SLOTS:
         QVERIFY(m_till->outbox().isEmpty());
         const Json frozen = page->till().retainedSale()->json();
         QCOMPARE(json::at(frozen, "payments").size(), 0u);  // nothing paid now
-        QCOMPARE(json::textAt(frozen, "customer"), customer->itemData(0).toString());
+        QCOMPARE(json::textAt(frozen, "customer"), customerId);
 
         QVERIFY(platform().clearFaults());
         till_probe::clickComplete(page);
@@ -524,20 +527,19 @@ private Q_SLOTS:
         QVERIFY(m_till->useModules({QStringLiteral("loyalty")}));
         CheckoutPage *page = tillWithGoods();
         QVERIFY(page);
-        int index = -1;
-        for (std::size_t i = 0; i < session().customers().size(); ++i) {
-            if (session().customers()[i].value("loyalty_points").get<long long>() >= 5) {
-                index = int(i) + 1;  // after "Walk-in / general prices"
+        QString enrolled;
+        for (const CompactRecord customer : session().customers()) {
+            if (customer.value("loyalty_points").get<long long>() >= 5) {
+                enrolled = customer.id();
                 break;
             }
         }
-        QVERIFY(index > 0);
+        QVERIFY(!enrolled.isEmpty());
         TillPaymentPanel *payment = page->cartPanel()->payment();
-        QComboBox *customer = payment->customerChoice();
+        SearchableRecordPicker *customer = payment->customerChoice();
         QVERIFY(customer->isVisible());
-        QCOMPARE(customer->itemText(0), QStringLiteral("Walk-in / general prices"));
-        customer->setCurrentIndex(index);
-        Q_EMIT customer->activated(index);
+        QCOMPARE(customer->shownText(), QStringLiteral("Walk-in / general prices"));
+        QVERIFY(chooseInPicker(customer, enrolled));
         type(payment->rewardPointsField(), QStringLiteral("5"));
         QVERIFY(payment->changeText().isEmpty());  // no change line while points are used
         const Decimal total = page->till().total();

@@ -11,6 +11,7 @@
 
 #include "base/util/app_error.h"
 #include "gui/records/business_action_form.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/records/business_action_form_dialog.h"
 #include "gui/records/date_pickers.h"
 #include "support/api_test_fixture.h"
@@ -40,6 +41,7 @@ struct OpenForm {
     std::optional<Json> seenValues;
     int builds = 0;
     std::optional<QCoro::Task<TaskOutcome<bool>>> running;
+    QList<ActionField> fields = topUpFields();
 
     BusinessActionFormDialog *open(ActionPayloadBuilder builder = {}, const QString &explanation = QString())
     {
@@ -53,7 +55,7 @@ struct OpenForm {
             };
         }
         std::shared_ptr<Api> api(&fixture.api, [](Api *) {});
-        running = captureOutcome(businessActionForm(&page, api, topUpFields(), Endpoint, builder,
+        running = captureOutcome(businessActionForm(&page, api, fields, Endpoint, builder,
                                                     QStringLiteral("Top up balance"), explanation));
         return page.window()->findChild<BusinessActionFormDialog *>();
     }
@@ -112,6 +114,31 @@ private Q_SLOTS:
                                              "due_at": "2026-03-01T12:30:00.000Z"})");
         QCOMPARE(json::toText(*form.seenValues), json::toText(expected));
         QCOMPARE(form.fixture.cloud.requestsTo(Endpoint).size(), 1);
+    }
+
+    // A choice over one of the big lists is a searchable picker, never a drop-down of every record.
+    void recordSelectPicksThroughTheSearchablePicker()
+    {
+        OpenForm form;
+        const Json products = Json::parse(R"([{"id": "p-1", "name": "Lake Lager 500 ml"}, {"id": "p-2", "name": "Dry Gin 750 ml"}])");
+        form.fields = {ActionField::recordSelect("product", "Product", CompactList::fromJson(products))};
+        form.fixture.cloud.on("POST", Endpoint, ScriptedReply::json({{"id", "t-1"}}, 201));
+        BusinessActionFormDialog *dialog = form.open();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChildren<QComboBox *>().isEmpty());
+        auto *picker = qobject_cast<SearchableRecordPicker *>(dialog->control("product"));
+        QVERIFY(picker);
+        QCOMPARE(picker->button()->accessibleName().isEmpty(), false);
+        SearchableRecordPicker::setAnswerer([](const QString &, const CompactList &records) {
+            return records.size() == 2 ? std::optional<QString>(QStringLiteral("p-2")) : std::nullopt;
+        });
+        QCoro::waitFor(picker->choose());
+        SearchableRecordPicker::setAnswerer({});
+        QCOMPARE(picker->value(), std::optional<QString>(QStringLiteral("p-2")));
+        QVERIFY(picker->shownText().contains(QStringLiteral("Dry Gin 750 ml")));
+        dialog->confirmButton()->click();
+        QVERIFY(form.result());
+        QCOMPARE(json::textAt(*form.seenValues, "product"), QStringLiteral("p-2"));
     }
 
     void refusedPostLocksAndRetriesTheSameBody()

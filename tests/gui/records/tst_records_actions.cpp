@@ -238,7 +238,11 @@ private Q_SLOTS:
         QTRY_VERIFY((question = shown<SheetDialog>(details, QStringLiteral("remove-access-question"))));
         button(question, QStringLiteral("Remove access"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!shown<SheetDialog>(page.get(), QStringLiteral("record-dialog")), 10000);
-        QVERIFY(platform().signIn(StandinPlatform::cashierUsername, StandinPlatform::cashierPassword).is_null());
+        // The cashier still works at the cafe, but no longer lists this business.
+        const QString access = text(platform().signIn(StandinPlatform::cashierUsername, StandinPlatform::cashierPassword), "access");
+        QVERIFY(!access.isEmpty());
+        QVERIFY(platform().businessId(access, StandinPlatform::sampleShopName).isEmpty());
+        QVERIFY(!platform().businessId(access, StandinPlatform::cafeName).isEmpty());
     }
 
     void draftExpenseIsApprovedOncePerDoublePress()

@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QAbstractScrollArea>
 
 #include "gui/shell/finance_navigation.h"
 
@@ -80,6 +82,48 @@ private Q_SLOTS:
         QVERIFY(drawer.isGroupExpanded("Inventory"));
         QVERIFY(drawer.isGroupExpanded("Administration"));
         QVERIFY(!drawer.isGroupExpanded("Sales & customers"));
+    }
+
+    // The current entry is scrolled wholly into view, and every shown entry is as tall as its
+    // title needs at the width it got, whether the list scrolls or not: a title on two lines
+    // keeps its second line.
+    void titlesKeepTheirLines_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("height");
+        QTest::newRow("returnables open, list scrolls") << "Returnable containers" << 520;
+        QTest::newRow("returnables open, room for all") << "Returnable containers" << 1400;
+        QTest::newRow("loyalty open, list scrolls") << "Customer loyalty rewards" << 360;
+    }
+    void titlesKeepTheirLines()
+    {
+        QFETCH(QString, current);
+        QFETCH(int, height);
+        QStringList pages = NavigationLayout::fixedTop();
+        for (const NavigationGroup &group : NavigationLayout::fixedGroups())
+            pages += group.members;
+        QWidget panel;
+        auto *column = new QVBoxLayout(&panel);
+        column->setContentsMargins(14, 0, 14, 0);
+        auto *navigation = new FinanceNavigation(pages, current);
+        column->addWidget(navigation);
+        panel.resize(248, height);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(navigation->entryButton(current)->isVisible());
+        // The current entry is in view whole, both its lines.
+        const QAbstractButton *shown = navigation->entryButton(current);
+        const QWidget *viewport = navigation->findChild<QAbstractScrollArea *>()->viewport();
+        QTRY_VERIFY(viewport->rect().contains(QRect(shown->mapTo(viewport, QPoint(0, 0)), shown->size())));
+        for (const QString &key : pages) {
+            const QAbstractButton *entry = navigation->entryButton(key);
+            if (!entry || !entry->isVisible())
+                continue;
+            QTRY_VERIFY2(entry->height() >= entry->heightForWidth(entry->width()),
+                         qPrintable(QStringLiteral("%1: %2 high, needs %3 at %4 wide").arg(key)
+                                        .arg(entry->height()).arg(entry->heightForWidth(entry->width()))
+                                        .arg(entry->width())));
+        }
     }
 };
 

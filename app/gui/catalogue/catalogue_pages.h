@@ -1,0 +1,6 @@
+#pragma once
+
+class PageRegistry;
+
+// Registers "Catalogue studio".
+void registerCataloguePages(PageRegistry &registry);
