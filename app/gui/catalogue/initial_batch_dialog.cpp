@@ -235,7 +235,7 @@ void InitialBatchDialog::rebuild()
                 column->addWidget(rowCard(row, section));
             auto *add = flatButton(QStringLiteral("Add batch for this branch"), section, "outlined");
             add->setObjectName(QStringLiteral("batch-add-row"));
-            add->setAccessibleName(QStringLiteral("Add batch for this branch: ") + json::textAt(stock, "branch_label"));
+            add->setToolTip(json::textAt(stock, "branch_label"));
             connect(add, &QPushButton::clicked, this, [this, branch] {
                 if (m_model->busy())
                     return;
