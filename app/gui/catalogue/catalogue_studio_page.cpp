@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -93,8 +94,10 @@ CatalogueStudioPage::CatalogueStudioPage(const PageContext &context, QWidget *pa
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_studio->load(); });
     header->addWidget(m_refresh);
     layout->addLayout(header);
-    layout->addWidget(new RecordSearchBar(QStringLiteral("Search catalogue by name, SKU, barcode or size"),
-                                          [this](const QString &text) { m_studio->setSearchText(text); }, this));
+    auto *search = new RecordSearchBar(QStringLiteral("Search catalogue by name, SKU, barcode or size"),
+                                       [this](const QString &text) { m_studio->setSearchText(text); }, this);
+    layout->addWidget(search);
+    setFocusProxy(search->field());
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("countLine"));
     layout->addWidget(m_count);

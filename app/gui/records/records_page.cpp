@@ -151,6 +151,7 @@ void RecordsPage::build()
                                        this);
         m_search->setObjectName(QStringLiteral("search-") + m_kind);
         column->addWidget(m_search);
+        setFocusProxy(m_search->field());
     }
     if (!spec.note.isEmpty()) {
         m_note = new QLabel(spec.note, this);

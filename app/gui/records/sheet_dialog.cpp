@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "gui/kit/apply_theme.h"
 #include "gui/kit/dialog_ending.h"
 
 // The dim layer over the window behind an open dialog. It takes every click and key of that
@@ -103,6 +104,10 @@ SheetDialog::SheetDialog(QWidget *context) : QDialog(context ? context->window()
 {
     setModal(false);
     setWindowModality(Qt::NonModal);
+    // A dialog is a window of its own: it takes the theme of the page that opened it, or it
+    // would show in the toolkit's bare look.
+    if (context)
+        applyTheme(this, themeOf(context));
 }
 
 SheetDialog::~SheetDialog()

@@ -271,6 +271,10 @@ void WorkspaceView::show(const QStringList &pages, const QString &current,
     m_page->setParent(m_pageArea);
     m_pageLayout->addWidget(m_page);
     m_page->show();
+    // A page whose first input is known (its focus proxy, such as a search field) takes the
+    // keyboard as soon as it is chosen, so typing after a click in the navigation lands there.
+    if (m_page->focusProxy())
+        m_page->setFocus(Qt::OtherFocusReason);
 }
 
 void WorkspaceView::discardPage()

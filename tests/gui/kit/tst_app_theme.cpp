@@ -7,6 +7,7 @@
 #include "gui/kit/app_theme.h"
 #include "gui/kit/apply_theme.h"
 #include "gui/kit/tavoly_brand.h"
+#include "gui/records/sheet_dialog.h"
 
 namespace {
 
@@ -224,6 +225,19 @@ private Q_SLOTS:
         QCOMPARE(userName->palette().color(QPalette::Window).rgba(), argb(0xFFF5F8FA).rgba());
         QCOMPARE(themeOf(userName).pageBackground.rgba(), argb(0xFFF5F8FA).rgba());
         QCOMPARE(themeOf(field).brightness, Brightness::Dark);
+    }
+
+    // A dialog is a window of its own: without the page's theme it showed in the bare
+    // toolkit look (grey, unstyled buttons) over a themed workspace.
+    void aDialogTakesTheThemeOfThePageThatOpensIt()
+    {
+        QWidget page;
+        auto *inside = new QWidget(&page);
+        applyTheme(&page, executiveTheme(argb(0xFF007E87), Brightness::Dark));
+        SheetDialog dialog(inside);
+        QCOMPARE(themeOf(&dialog).brightness, Brightness::Dark);
+        QCOMPARE(dialog.palette().color(QPalette::Window).rgba(), argb(0xFF0D1928).rgba());
+        QVERIFY(dialog.styleSheet().contains(QStringLiteral("QLineEdit")));
     }
 };
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,26 @@ private Q_SLOTS:
         QTest::mouseClick(page->viewReportsButton(), Qt::LeftButton);
         QTRY_COMPARE(m_shell->currentPageKey(), QStringLiteral("Reports"));
         QTRY_VERIFY(current<ProfitReportPage>() != nullptr);
+    }
+
+    // Chosen from the navigation, a page with a search field takes the keyboard there: the
+    // studio and the products list were opened with the focus left on the navigation entry.
+    void aChosenPageTakesTheKeyboardInItsSearchField_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("catalogue studio") << QStringLiteral("Catalogue studio");
+        QTest::newRow("products") << QStringLiteral("products");
+    }
+    void aChosenPageTakesTheKeyboardInItsSearchField()
+    {
+        QFETCH(QString, key);
+        QVERIFY(QTest::qWaitForWindowActive(m_shell.get()));
+        m_shell->openPage(key);
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->currentPageKey() == key && m_shell->workspace()->currentPage(), 10000);
+        QWidget *page = m_shell->workspace()->currentPage();
+        auto *search = qobject_cast<QLineEdit *>(page->focusProxy());
+        QVERIFY(search != nullptr);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
     }
 
     void everyPageIsInTheNavigation()
