@@ -35,11 +35,13 @@ public:
         if (failStart)
             throw AppError(QStringLiteral("no camera"));
         running = true;
+        lastRunning = true;
         co_return;
     }
     QCoro::Task<> stop() override
     {
         running = false;
+        lastRunning = false;
         ++stops;
         co_return;
     }
@@ -51,6 +53,8 @@ public:
     QWidget *view() override { return &m_view; }
 
     inline static bool failStart = false;
+    // Whether the last scanner made was left running; outlives the scanner, which its page deletes.
+    inline static bool lastRunning = false;
     int starts = 0;
     int stops = 0;
     bool running = false;
@@ -144,7 +148,7 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY(ended);
             QCOMPARE(result, std::optional<QString>(code));
-            QCOMPARE(scanner->running, false);
+            QCOMPARE(FakeScanner::lastRunning, false);
         }
     }
 
