@@ -53,7 +53,7 @@ private:
     std::shared_ptr<WriteRequest> m_request = WriteRequest::create(WritePolicy::KeepUntilClosed);
 };
 
-// The specification values of one item: what its dialog loaded, what is typed and chosen, and
+// The catalogue field values of one item: what its dialog loaded, what is typed and chosen, and
 // the save body that a retry resends unchanged. A reload that succeeds drops a kept body and
 // gives the inputs back with the stored values.
 class CatalogueDetails : public QObject {
