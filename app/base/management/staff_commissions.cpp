@@ -138,7 +138,8 @@ QCoro::Task<> StaffCommissions::disableRule(Json rule)
 {
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
-        co_await scope.api()->put(QString::fromLatin1(RulesPath), stopBody(rule));
+        QCoro::Task<Json> stopping = scope.api()->put(QString::fromLatin1(RulesPath), stopBody(rule));
+        co_await std::move(stopping);
     } catch (...) {
         if (scope.stillSame())
             showError(describeFailure(std::current_exception()));
