@@ -281,6 +281,13 @@ QCoro::Task<> SearchableRecordPicker::choose()
     if (!self)
         co_return;
     m_choosing = false;
+    // The keyboard goes on from the field, also when the field sits in a dialog of its own
+    // (whose window the closed search dialog does not hand the focus back to); onChanged may move
+    // it on.
+    if (isVisible()) {
+        window()->activateWindow();
+        m_button->setFocus(Qt::OtherFocusReason);
+    }
     if (chosen && m_onChanged)
         m_onChanged(*chosen);
 }

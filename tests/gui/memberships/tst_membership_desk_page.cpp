@@ -265,6 +265,7 @@ private Q_SLOTS:
         QTest::keyClick(picking, Qt::Key_Escape);
         QTRY_VERIFY(!openPicker() || !openPicker()->isVisible());
         QCOMPARE(customer->value(), std::nullopt);
+        QTRY_VERIFY(customer->button()->hasFocus());
         QTest::qWait(1);
         QTest::keyClick(customer->button(), Qt::Key_Return);
         picking = search();
@@ -275,6 +276,7 @@ private Q_SLOTS:
         QTest::keyClick(picking->findChild<QListView *>(QStringLiteral("record-picker-list")), Qt::Key_Return);
         QTRY_COMPARE(customer->value(), std::optional(wantedId));
         QCOMPARE(customer->shownText(), wantedName);
+        QTRY_VERIFY(customer->button()->hasFocus());
 
         QVERIFY(platform().clearRequests());
         QVERIFY(platform().setFault("POST", "/api/industry/memberships/enrollments/", "status",
