@@ -81,7 +81,7 @@ BusinessAction item(const CompactList &products, const QString &branch)
     for (const char *category : {"beer", "wine", "spirits", "mixer", "other"})
         categories.push_back(Json{{"id", category}, {"name", category}});
     return deskForm(QStringLiteral("Configure drink"), QStringLiteral("items"),
-                    {ActionField::recordSelect(QStringLiteral("product"), QStringLiteral("Product"), products),
+                    {ActionField::productSelect(QStringLiteral("product"), QStringLiteral("Product"), products),
                      ActionField::select(QStringLiteral("category"), QStringLiteral("Category"), categories, Json("spirits")),
                      ActionField::text(QStringLiteral("brand"), QStringLiteral("Brand")),
                      ActionField::number(QStringLiteral("volume_ml"), QStringLiteral("Bottle/can size (ml)"), Json("750")),
@@ -93,7 +93,7 @@ BusinessAction item(const CompactList &products, const QString &branch)
 BusinessAction pack(const CompactList &products, const QString &branch)
 {
     return deskForm(QStringLiteral("Bottle / pack / crate barcode"), QStringLiteral("packs"),
-                    {ActionField::recordSelect(QStringLiteral("product"), QStringLiteral("Product"), products),
+                    {ActionField::productSelect(QStringLiteral("product"), QStringLiteral("Product"), products),
                      ActionField::text(QStringLiteral("label"), QStringLiteral("Pack name (e.g. Crate of 24)")),
                      ActionField::number(QStringLiteral("factor"), QStringLiteral("Bottles/units per pack"), Json("24")),
                      ActionField::text(QStringLiteral("barcode"), QStringLiteral("Pack barcode"))},
@@ -122,7 +122,7 @@ BusinessAction loss(const CompactList &products, const Json &lots, const QString
     for (const Json &lot : choicesOf(lots))
         choices.push_back(lot);
     return deskForm(QStringLiteral("Record breakage / loss"), QStringLiteral("loss"),
-                    {ActionField::recordSelect(QStringLiteral("product"), QStringLiteral("Product"), products),
+                    {ActionField::productSelect(QStringLiteral("product"), QStringLiteral("Product"), products),
                      ActionField::select(QStringLiteral("lot"), QStringLiteral("Batch (only for tracked products)"), choices, Json("")),
                      ActionField::number(QStringLiteral("quantity"), QStringLiteral("Base bottles/units lost")),
                      ActionField::text(QStringLiteral("reason"), QStringLiteral("Reason"))},

@@ -20,26 +20,24 @@ QCoro::Task<std::optional<PricingDesk::ApproveChoices>> PricingDesk::approveChoi
     const std::optional<Json> branches = co_await std::move(readingBranches);
     if (!branches)
         co_return std::nullopt;
-    QCoro::Task<std::optional<Json>> readingProducts =
-        readChoices(QStringLiteral("products"), [](const CompactRecord &product) -> std::optional<Json> {
-            if (product.text("item_kind") != QLatin1String("goods") || product.isTrue("archived"))
-                return std::nullopt;
-            return Json{{"id", json::fromQString(product.id())},
-                        {"name", json::toStd(product.text("name") + QStringLiteral(" · Minimum ")
-                                             + product.text("minimum_price"))}};
+    QCoro::Task<std::optional<CompactList>> readingProducts =
+        readList(QStringLiteral("products"), [](const CompactRecord &product) {
+            return product.text("item_kind") == QLatin1String("goods") && !product.isTrue("archived");
         });
-    const std::optional<Json> products = co_await std::move(readingProducts);
+    std::optional<CompactList> products = co_await std::move(readingProducts);
     if (!products)
         co_return std::nullopt;
-    QCoro::Task<std::optional<Json>> readingCustomers = readChoices(QStringLiteral("customers"), record_choice::idAndName);
-    const std::optional<Json> customers = co_await std::move(readingCustomers);
+    QCoro::Task<std::optional<CompactList>> readingCustomers = readList(QStringLiteral("customers"));
+    std::optional<CompactList> customers = co_await std::move(readingCustomers);
     if (!customers)
         co_return std::nullopt;
-    Json customerChoices = Json::array({Json{{"id", ""}, {"name", "All customers"}}});
-    for (const Json &customer : *customers)
-        customerChoices.push_back(customer);
-    co_return ApproveChoices{DeskModel::choicesOf(*branches, &access(), QStringLiteral("pricing")), *products,
-                             std::move(customerChoices)};
+    co_return ApproveChoices{DeskModel::choicesOf(*branches, &access(), QStringLiteral("pricing")), std::move(*products),
+                             std::move(*customers)};
+}
+
+QString PricingDesk::productLabel(const Json &product)
+{
+    return json::textAt(product, "name") + QStringLiteral(" · Minimum ") + json::textAt(product, "minimum_price");
 }
 
 Json PricingDesk::approveBody(const Json &values, const QString &id)

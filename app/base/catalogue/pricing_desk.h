@@ -23,14 +23,18 @@ public:
     QCoro::Task<> load(bool more = false);
 
     // What the approve form offers, read in this order: the branches that run approved prices
-    // by the last workspace map, the goods that are not archived ("name · Minimum price"), and
-    // every customer after "All customers". Nothing (with the error line set) when a read fails.
+    // by the last workspace map, the goods that are not archived (shown by productLabel), and
+    // every customer (the form offers "All customers" as the choice of none). Nothing (with the
+    // error line set) when a read fails.
     struct ApproveChoices {
         Json branches;
-        Json products;
-        Json customers;
+        CompactList products;
+        CompactList customers;
     };
     QCoro::Task<std::optional<ApproveChoices>> approveChoices();
+
+    // "name · Minimum price": how the approve form shows a product.
+    static QString productLabel(const Json &product);
 
     // The body of a new rule: the form's values in field order, then the id, with the "All
     // customers" choice sent as null in its place.

@@ -115,6 +115,22 @@ QCoro::Task<std::optional<Json>> DeskModel::readChoices(QString kind, RecordChoi
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<CompactList>> DeskModel::readList(QString kind, std::function<bool(const CompactRecord &)> keep)
+{
+    const std::function<bool()> same = stillSame();
+    try {
+        QCoro::Task<CompactList> reading =
+            businessRecords(RequestScope(m_inputs.api, m_inputs.session, this), std::move(kind), std::move(keep));
+        CompactList list = co_await std::move(reading);
+        if (same())
+            co_return list;
+    } catch (...) {
+        if (same())
+            showFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QByteArray>> DeskModel::document(QString path)
 {
     const std::function<bool()> same = stillSame();

@@ -62,6 +62,12 @@ public:
     // from the Session's list (see businessChoices); nothing, with the error line set, when the
     // list cannot be read, and nothing when the page changed meanwhile.
     QCoro::Task<std::optional<Json>> readChoices(QString kind, RecordChoice choice);
+    // One of the business's big lists ("customers", "products") for a searchable picker, the
+    // records keep lets through (all without keep), sifted on a worker (see businessRecords);
+    // nothing, with the error line set, when it cannot be read, and nothing when the page
+    // changed meanwhile.
+    QCoro::Task<std::optional<CompactList>> readList(QString kind,
+                                                     std::function<bool(const CompactRecord &record)> keep = {});
     // A server-made PDF; nothing, with the error line set, when it cannot be fetched or what
     // came is not a PDF.
     QCoro::Task<std::optional<QByteArray>> document(QString path);

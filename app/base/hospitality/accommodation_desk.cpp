@@ -173,8 +173,17 @@ QCoro::Task<std::optional<Json>> AccommodationDesk::feeServices()
     co_return co_await std::move(listing);
 }
 
-QCoro::Task<std::optional<Json>> AccommodationDesk::guests()
+QCoro::Task<std::optional<CompactList>> AccommodationDesk::guests()
 {
-    QCoro::Task<std::optional<Json>> listing = choicesOr(QStringLiteral("customers"), record_choice::idAndName);
-    co_return co_await std::move(listing);
+    const RequestScope scope(m_api, m_session, this);
+    try {
+        QCoro::Task<CompactList> reading = businessList(scope, QStringLiteral("customers"));
+        CompactList customers = co_await std::move(reading);
+        if (scope.stillSame())
+            co_return customers;
+    } catch (...) {
+        if (scope.stillSame())
+            showFailure(std::current_exception());
+    }
+    co_return std::nullopt;
 }

@@ -59,7 +59,8 @@ public:
     // None when the list failed (the error line says why) or the desk has gone.
     QCoro::Task<std::optional<Json>> accommodationBranches();
     QCoro::Task<std::optional<Json>> feeServices();
-    QCoro::Task<std::optional<Json>> guests();
+    // The guests are the business's customers, for the searchable guest field.
+    QCoro::Task<std::optional<CompactList>> guests();
 
 private:
     QCoro::Task<> pdf(QString path, QString name);

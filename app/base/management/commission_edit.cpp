@@ -3,6 +3,7 @@
 #include "base/management/staff_commissions.h"
 #include "base/management/write_texts.h"
 #include "base/net/api.h"
+#include "base/session/business_list.h"
 #include "base/session/request_scope.h"
 #include "base/util/app_error.h"
 
@@ -46,22 +47,21 @@ QCoro::Task<> CommissionEdit::load()
 {
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
-        Json products = Json::array();
+        Json services = Json::array();
         Json branches = Json::array();
         Json shifts = Json::array();
         if (payout()) {
             branches = co_await scope.api()->list(QStringLiteral("/api/branches/"));
             shifts = co_await scope.api()->list(QStringLiteral("/api/shifts/"));
         } else {
-            products = co_await scope.api()->list(QStringLiteral("/api/products/"));
+            // The services sifted from the business's products on a worker, never the whole
+            // list as Json here.
+            QCoro::Task<Json> sifting = businessChoices(scope, QStringLiteral("products"), record_choice::activeService);
+            services = co_await std::move(sifting);
         }
         if (!scope.stillSame())
             co_return;
-        m_services = Json::array();
-        for (const Json &product : products) {
-            if (json::textAt(product, "item_kind") == QLatin1String("service") && json::at(product, "archived") != Json(true))
-                m_services.push_back(product);
-        }
+        m_services = std::move(services);
         if (!payout() && service) {
             const bool offered = std::any_of(m_services.begin(), m_services.end(),
                                              [&](const Json &item) { return json::textAt(item, "id") == *service; });

@@ -14,9 +14,9 @@ QCoro::Task<> LoyaltyDesk::load(bool more)
     co_await std::move(loading);
 }
 
-QCoro::Task<std::optional<Json>> LoyaltyDesk::customerChoices()
+QCoro::Task<std::optional<CompactList>> LoyaltyDesk::customers()
 {
-    QCoro::Task<std::optional<Json>> reading = readChoices(QStringLiteral("customers"), record_choice::idAndName);
+    QCoro::Task<std::optional<CompactList>> reading = readList(QStringLiteral("customers"));
     co_return co_await std::move(reading);
 }
 

@@ -22,8 +22,8 @@ public:
     const std::optional<Json> &program() const { return m_program; }
 
     QCoro::Task<> load(bool more = false);
-    // Every customer as a choice, [{"id", "name"}].
-    QCoro::Task<std::optional<Json>> customerChoices();
+    // Every customer, for the searchable customer field.
+    QCoro::Task<std::optional<CompactList>> customers();
     // The branches running loyalty by the last workspace map, [{"id", "name"}].
     QCoro::Task<std::optional<Json>> correctionBranches();
     QCoro::Task<std::optional<QByteArray>> statement(Json account);

@@ -76,8 +76,8 @@ QCoro::Task<std::optional<MembershipDesk::QuoteChoices>> MembershipDesk::prepare
     std::optional<Json> offers = co_await std::move(readingOffers);
     if (!offers || !same())
         co_return std::nullopt;
-    QCoro::Task<std::optional<Json>> readingCustomers = readChoices(QStringLiteral("customers"), record_choice::idAndName);
-    std::optional<Json> customers = co_await std::move(readingCustomers);
+    QCoro::Task<std::optional<CompactList>> readingCustomers = readList(QStringLiteral("customers"));
+    std::optional<CompactList> customers = co_await std::move(readingCustomers);
     if (!customers || !same())
         co_return std::nullopt;
 

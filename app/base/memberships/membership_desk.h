@@ -25,7 +25,7 @@ public:
     // What the quote dialog starts with.
     struct QuoteChoices {
         Json offers;          // the active offers of every branch
-        Json customers;
+        CompactList customers;  // the business's customers, for the searchable field
         QDate today;
         QDate latestStart;
         QDate start;

@@ -13,9 +13,9 @@ QCoro::Task<> PrepaidDesk::load(bool more)
     co_await std::move(loading);
 }
 
-QCoro::Task<std::optional<Json>> PrepaidDesk::customerChoices()
+QCoro::Task<std::optional<CompactList>> PrepaidDesk::customers()
 {
-    QCoro::Task<std::optional<Json>> reading = readChoices(QStringLiteral("customers"), record_choice::idAndName);
+    QCoro::Task<std::optional<CompactList>> reading = readList(QStringLiteral("customers"));
     co_return co_await std::move(reading);
 }
 

@@ -20,7 +20,8 @@ public:
     const std::optional<QString> &shift() const { return m_shift; }
 
     QCoro::Task<> load(bool more = false);
-    QCoro::Task<std::optional<Json>> customerChoices();
+    // Every customer, for the searchable customer field.
+    QCoro::Task<std::optional<CompactList>> customers();
     // The branches running prepaid balances by the last workspace map, [{"id", "name"}].
     QCoro::Task<std::optional<Json>> movementBranches();
     QCoro::Task<std::optional<QByteArray>> statement(Json account);

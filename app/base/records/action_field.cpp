@@ -30,11 +30,32 @@ ActionField ActionField::select(QString key, QString label, Json options, Json i
     return make(std::move(key), std::move(label), "select", std::move(initial), std::move(options));
 }
 
-ActionField ActionField::recordSelect(QString key, QString label, CompactList records, Json initial)
+ActionField ActionField::productSelect(QString key, QString label, CompactList products, Json initial)
 {
     ActionField field = make(std::move(key), std::move(label), "select", std::move(initial));
-    field.records = std::move(records);
+    field.records = std::move(products);
+    field.recordKind = QStringLiteral("products");
     return field;
+}
+
+ActionField ActionField::customerSelect(QString key, QString label, CompactList customers, Json initial)
+{
+    ActionField field = make(std::move(key), std::move(label), "select", std::move(initial));
+    field.records = std::move(customers);
+    field.recordKind = QStringLiteral("customers");
+    return field;
+}
+
+ActionField ActionField::withNoRecord(QString text) &&
+{
+    noRecord = std::move(text);
+    return std::move(*this);
+}
+
+ActionField ActionField::withRecordLabel(std::function<QString(const Json &)> label) &&
+{
+    recordLabel = std::move(label);
+    return std::move(*this);
 }
 
 ActionField ActionField::boolean(QString key, QString label, Json initial)

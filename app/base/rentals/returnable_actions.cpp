@@ -47,15 +47,12 @@ ActionForm reserve(const Json &pools, const CompactList &customers, const QStrin
                                          + QStringLiteral(" · Security ") + json::textAt(pool, "deposit_per_unit")
                                          + QStringLiteral(" each")));
     }
-    Json customerChoices = Json::array();
-    for (const CompactRecord customer : customers)
-        customerChoices.push_back(option(customer.value("id"), customer.text("name")));
 
     ActionForm form;
     form.title = QStringLiteral("Reserve containers for customer");
     form.endpoint = QStringLiteral("/api/industry/returnables/loans/");
     form.fields = {ActionField::select(QStringLiteral("pool"), QStringLiteral("Container pool"), poolChoices),
-                   ActionField::select(QStringLiteral("customer"), QStringLiteral("Customer"), customerChoices),
+                   ActionField::customerSelect(QStringLiteral("customer"), QStringLiteral("Customer"), customers),
                    ActionField::number(QStringLiteral("quantity"), QStringLiteral("Quantity"), Json("1"))};
     form.explanation = QStringLiteral("Reserve first, receive the agreed refundable security, then issue. Record "
                                       "refill/product sales separately in Checkout.");

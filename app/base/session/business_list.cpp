@@ -7,6 +7,7 @@
 #include "base/net/api.h"
 #include "base/net/http_address.h"
 #include "base/session/session.h"
+#include "base/util/compact_list_builder.h"
 
 namespace {
 
@@ -34,6 +35,18 @@ QCoro::Task<CompactList> businessList(RequestScope scope, QString kind)
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<CompactList> businessRecords(RequestScope scope, QString kind,
+                                         std::function<bool(const CompactRecord &)> keep)
+{
+    QCoro::Task<CompactList> reading = businessList(scope, std::move(kind));
+    CompactList list = co_await std::move(reading);
+    if (!keep)
+        co_return list;
+    QFuture<CompactList> sifting =
+        QtConcurrent::run([list, keep = std::move(keep)] { return CompactListBuilder::kept(list, keep); });
+    co_return co_await sifting;
+}
+
 QCoro::Task<Json> businessChoices(RequestScope scope, QString kind, RecordChoice choice)
 {
     QCoro::Task<CompactList> reading = businessList(scope, std::move(kind));
@@ -50,11 +63,6 @@ QCoro::Task<Json> businessChoices(RequestScope scope, QString kind, RecordChoice
 }
 
 namespace record_choice {
-
-std::optional<Json> idAndName(const CompactRecord &record)
-{
-    return Json{{"id", json::fromQString(record.id())}, {"name", record.value("name")}};
-}
 
 std::optional<Json> activeService(const CompactRecord &record)
 {

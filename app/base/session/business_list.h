@@ -18,6 +18,11 @@
 // a worker (CompactListBuilder::kept).
 QCoro::Task<CompactList> businessList(RequestScope scope, QString kind);
 
+// The records of one of the business's big lists that keep lets through, sifted on a worker (the
+// very list when keep is empty or keeps every record).
+QCoro::Task<CompactList> businessRecords(RequestScope scope, QString kind,
+                                         std::function<bool(const CompactRecord &record)> keep);
+
 // What a form offers of one record: a small Json (a choice, or the record itself), or nothing
 // to leave the record out. Runs on a worker.
 using RecordChoice = std::function<std::optional<Json>(const CompactRecord &record)>;
@@ -27,8 +32,6 @@ using RecordChoice = std::function<std::optional<Json>(const CompactRecord &reco
 QCoro::Task<Json> businessChoices(RequestScope scope, QString kind, RecordChoice choice);
 
 namespace record_choice {
-// {"id", "name"}: the choice of a select (customers).
-std::optional<Json> idAndName(const CompactRecord &record);
 // The whole record of a service (item_kind "service") that is not archived.
 std::optional<Json> activeService(const CompactRecord &record);
 }  // namespace record_choice

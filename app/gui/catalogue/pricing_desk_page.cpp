@@ -102,8 +102,11 @@ QCoro::Task<> PricingDeskPage::create()
         this, m_desk, [this] { return reload(); },
         {ActionField::text(QStringLiteral("name"), QStringLiteral("Price rule name")),
          ActionField::select(QStringLiteral("branch"), QStringLiteral("Branch"), choices->branches),
-         ActionField::select(QStringLiteral("product"), QStringLiteral("Product (base stock unit)"), choices->products),
-         ActionField::select(QStringLiteral("customer"), QStringLiteral("Customer eligibility"), choices->customers, Json("")),
+         ActionField::productSelect(QStringLiteral("product"), QStringLiteral("Product (base stock unit)"), choices->products)
+             .withRecordLabel(&PricingDesk::productLabel),
+         ActionField::customerSelect(QStringLiteral("customer"), QStringLiteral("Customer eligibility"), choices->customers,
+                                     Json(""))
+             .withNoRecord(QStringLiteral("All customers")),
          ActionField::number(QStringLiteral("minimum_quantity"), QStringLiteral("Minimum quantity in base stock units"), Json("1")),
          ActionField::number(QStringLiteral("unit_price"), QStringLiteral("Approved price per base unit")),
          ActionField::dateTime(QStringLiteral("starts_at"), QStringLiteral("Valid from")),

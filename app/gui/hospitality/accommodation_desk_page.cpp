@@ -225,8 +225,8 @@ QCoro::Task<> AccommodationDeskPage::reserve()
     const std::optional<Json> branches = co_await std::move(branchesTask);
     if (!self || !branches)
         co_return;
-    QCoro::Task<std::optional<Json>> guestsTask = m_desk->guests();
-    const std::optional<Json> guests = co_await std::move(guestsTask);
+    QCoro::Task<std::optional<CompactList>> guestsTask = m_desk->guests();
+    const std::optional<CompactList> guests = co_await std::move(guestsTask);
     if (!self || !guests)
         co_return;
     auto awaited8 = accommodation_forms::reserve(this, m_context.api, *branches, *guests);

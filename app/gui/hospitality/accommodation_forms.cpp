@@ -168,7 +168,7 @@ QCoro::Task<> room(QWidget *context, std::shared_ptr<Api> api, std::optional<Jso
     co_await std::move(opening);
 }
 
-QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches, Json guests)
+QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches, CompactList guests)
 {
     const std::shared_ptr<DeskWrite> write = formWrite();
     auto state = std::make_shared<Reservation>();
@@ -180,7 +180,7 @@ QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches,
         QPointer<QLabel> notice, roomsLabel;
     };
     auto inputs = std::make_shared<Inputs>();
-    const CompactList guestList = CompactList::fromJson(guests);
+    const CompactList guestList = std::move(guests);
 
     // Shows the state: the date button's text, the notice, the rooms of the last answer.
     auto show = std::make_shared<std::function<void()>>();
@@ -222,14 +222,8 @@ QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches,
                 state->branch = inputs->branch->itemData(index).toString();
                 forget();
             });
-            inputs->guest = new SearchableRecordPicker(
-                QStringLiteral("Guest / customer"), std::nullopt, guestList,
-                [](const Json &record) { return json::textAt(record, "name"); },
-                [=](const QString &id) {
-                    state->guest = id;
-                    inputs->guest->setValue(id);
-                },
-                dialog);
+            inputs->guest = customerPicker(QStringLiteral("Guest / customer"), std::nullopt, guestList,
+                                           [=](const QString &id) { state->guest = id; }, dialog);
             dialog->fields()->addWidget(inputs->guest);
             dialog->addText(QStringLiteral("Create the guest under Customers first. Do not enter identity-document details here."));
             inputs->guests = hospitality_widgets::field(dialog->fields(), QStringLiteral("Number of guests"),

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class Api;
@@ -38,7 +39,7 @@ QCoro::Task<> stayAction(QWidget *context, std::shared_ptr<Api> api, Json stay, 
 QCoro::Task<> room(QWidget *context, std::shared_ptr<Api> api, std::optional<Json> room, Json branches, Json services);
 
 // "Find room & reserve" over the branches where accommodation is on and the guests.
-QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches, Json guests);
+QCoro::Task<> reserve(QWidget *context, std::shared_ptr<Api> api, Json branches, CompactList guests);
 
 // "Daily room schedule · choose branch": the chosen branch id, or none.
 QCoro::Task<std::optional<QString>> chooseBranch(QWidget *context, Json branches);

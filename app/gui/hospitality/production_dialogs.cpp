@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -62,7 +61,7 @@ RecipeDialog::RecipeDialog(QWidget *context, std::shared_ptr<RecipeForm> form)
         [this](const QString &id) {
             m_form->chooseOutput(id);
             m_output->setValue(id);
-            rebuildMaterials();
+            rebuildQuantities();
         },
         m_content);
     column->addWidget(m_output);
@@ -70,23 +69,23 @@ RecipeDialog::RecipeDialog(QWidget *context, std::shared_ptr<RecipeForm> form)
                                          m_content);
     m_yield->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_yield, &QLineEdit::textEdited, this, [this](const QString &text) { m_form->yield = text; });
+    // The raw materials: each chosen one with its quantity, and a searched field that adds one
+    // (a catalogue may hold a hundred thousand goods).
     auto *materialsLabel = new QLabel(QStringLiteral("Raw materials"), m_content);
-    m_materials = new QListWidget(m_content);
-    m_materials->setAccessibleName(QStringLiteral("Raw materials"));
-    m_materials->setMinimumHeight(160);
-    materialsLabel->setBuddy(m_materials);
     column->addWidget(materialsLabel);
+    m_materials = new QWidget(m_content);
+    m_materials->setAccessibleName(QStringLiteral("Raw materials"));
+    m_quantities = new QVBoxLayout(m_materials);
+    m_quantities->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_materials);
-    connect(m_materials, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        m_form->tick(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
-        rebuildQuantities();
-    });
-    m_quantities = new QVBoxLayout;
-    column->addLayout(m_quantities);
+    m_addMaterial = new SearchableRecordPicker(QStringLiteral("Add raw material"), std::nullopt, CompactList(), outputLabel,
+                                               [this](const QString &id) { addMaterial(id); }, m_content);
+    column->addWidget(m_addMaterial);
     m_content->hide();
     fields()->addWidget(m_content);
     for (QWidget *input : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_output),
-                           static_cast<QWidget *>(m_yield), static_cast<QWidget *>(m_materials)})
+                           static_cast<QWidget *>(m_yield), static_cast<QWidget *>(m_materials),
+                           static_cast<QWidget *>(m_addMaterial)})
         addLockable(input);
     setCanSubmit([this] { return m_form->canSave(); });
     setSubmit([form = m_form] { return form->save(); });
@@ -107,60 +106,77 @@ void RecipeDialog::loaded()
     m_content->show();
     m_output->setRecords(m_form->products());
     m_output->setValue(m_form->output());
-    rebuildMaterials();
+    m_addMaterial->setRecords(m_form->products());
+    rebuildQuantities();
     redraw();
 }
 
-void RecipeDialog::rebuildMaterials()
+void RecipeDialog::addMaterial(const QString &product)
 {
-    const QSignalBlocker quiet(m_materials);
-    m_materials->clear();
-    for (const CompactRecord product : m_form->products()) {
-        const QString id = product.id();
-        if (m_form->output() && id == *m_form->output())
-            continue;
-        auto *item = new QListWidgetItem(product.text("name") + QStringLiteral("\nStock unit: ") + product.text("unit"),
-                                         m_materials);
-        item->setData(Qt::UserRole, id);
-        item->setData(Qt::AccessibleTextRole, product.text("name"));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_form->holds(id) ? Qt::Checked : Qt::Unchecked);
+    static const QString OwnMaterial = QStringLiteral("The finished product cannot be one of its own raw materials.");
+    const bool own = m_form->output() && product == *m_form->output();
+    if (own || m_form->write()->error() == OwnMaterial) {
+        m_form->write()->setError(own ? std::optional(OwnMaterial) : std::nullopt);
+        redraw();
     }
+    if (own)
+        return;
+    m_form->tick(product, true);
     rebuildQuantities();
+    if (QLineEdit *field = m_quantityFields.value(product)) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
 }
 
 void RecipeDialog::rebuildQuantities()
 {
-    for (QLineEdit *field : std::as_const(m_quantityFields)) {
-        // The field's label is its buddy, made with it.
-        if (QWidget *label = field->property("caption").value<QWidget *>())
-            label->deleteLater();
-        field->deleteLater();
-    }
+    for (QWidget *row : std::as_const(m_materialRows))
+        row->deleteLater();
+    m_materialRows.clear();
     m_quantityFields.clear();
+    m_removeButtons.clear();
     for (const RecipeForm::Ingredient &ingredient : m_form->ingredients()) {
-        QString unit;
-        if (const std::optional<CompactRecord> product = m_form->products().find(ingredient.product))
-            unit = product->text("unit");
+        const std::optional<CompactRecord> product = m_form->products().find(ingredient.product);
+        const QString unit = product ? product->text("unit") : QString();
         // An ingredient of the revised recipe whose product is no longer offered has no row and
         // stays in the recipe as it was.
         if (unit.isEmpty())
             continue;
-        const int before = m_quantities->count();
-        QLineEdit *field = hospitality_widgets::field(m_quantities, QStringLiteral("Quantity in ") + unit,
-                                                      ingredient.quantity, 0, m_content);
-        field->setProperty("caption", QVariant::fromValue<QWidget *>(m_quantities->itemAt(before)->widget()));
+        const QString name = product->text("name");
+        auto *row = new QWidget(m_materials);
+        auto *rowColumn = new QVBoxLayout(row);
+        rowColumn->setContentsMargins(0, 0, 0, 4);
+        QLineEdit *field = hospitality_widgets::field(rowColumn, name + QStringLiteral(" · quantity in ") + unit,
+                                                      ingredient.quantity, 0, row);
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        field->setEnabled(!m_form->locked());
-        const QString product = ingredient.product;
-        connect(field, &QLineEdit::textEdited, this, [this, product](const QString &text) { m_form->setQuantity(product, text); });
-        m_quantityFields.insert(product, field);
+        const QString id = ingredient.product;
+        connect(field, &QLineEdit::textEdited, this, [this, id](const QString &text) { m_form->setQuantity(id, text); });
+        auto *remove = new QPushButton(QStringLiteral("Remove"), row);
+        remove->setAccessibleName(QStringLiteral("Remove ") + name);
+        remove->setProperty(ThemeRole::ButtonVariant, "text");
+        remove->setAutoDefault(false);
+        connect(remove, &QPushButton::clicked, this, [this, id] {
+            m_form->tick(id, false);
+            rebuildQuantities();
+            m_addMaterial->setFocus(Qt::OtherFocusReason);
+        });
+        rowColumn->addWidget(remove, 0, Qt::AlignLeft);
+        m_quantities->addWidget(row);
+        m_materialRows.append(row);
+        m_quantityFields.insert(id, field);
+        m_removeButtons.insert(id, remove);
     }
 }
 
 QLineEdit *RecipeDialog::quantityField(const QString &product) const
 {
     return m_quantityFields.value(product);
+}
+
+QPushButton *RecipeDialog::removeButton(const QString &product) const
+{
+    return m_removeButtons.value(product);
 }
 
 // --- production run -------------------------------------------------------------------------

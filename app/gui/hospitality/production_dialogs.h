@@ -12,14 +12,15 @@ class Api;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class RecipeForm;
 class RunForm;
 class SearchableRecordPicker;
 
 // "New production recipe" / "Create new recipe revision": the finished stock product, the yield
-// of one batch and the raw materials ticked in a list with their quantities. It draws a
+// of one batch and the raw materials with their quantities, each added through a searched
+// product field ("Add raw material") and removable. It draws a
 // RecipeForm; after a definite refusal the inputs stay open, after no answer they lock and
 // "Retry same request" sends the same recipe again.
 class RecipeDialog : public DeskWriteDialog {
@@ -31,13 +32,15 @@ public:
     QLineEdit *nameField() const { return m_name; }
     SearchableRecordPicker *outputPicker() const { return m_output; }
     QLineEdit *yieldField() const { return m_yield; }
-    QListWidget *materials() const { return m_materials; }
-    // The quantity field of a ticked raw material, or nullptr.
+    // The field that adds a raw material.
+    SearchableRecordPicker *materialPicker() const { return m_addMaterial; }
+    // The quantity field and the "Remove" button of a chosen raw material, or nullptr.
     QLineEdit *quantityField(const QString &product) const;
+    QPushButton *removeButton(const QString &product) const;
 
 private:
     void loaded();
-    void rebuildMaterials();
+    void addMaterial(const QString &product);
     void rebuildQuantities();
 
     std::shared_ptr<RecipeForm> m_form;
@@ -46,9 +49,12 @@ private:
     QLineEdit *m_name;
     SearchableRecordPicker *m_output;
     QLineEdit *m_yield;
-    QListWidget *m_materials;
+    QWidget *m_materials;  // the chosen raw materials' rows
     class QVBoxLayout *m_quantities;
+    SearchableRecordPicker *m_addMaterial;
+    QList<QWidget *> m_materialRows;
     QHash<QString, QLineEdit *> m_quantityFields;
+    QHash<QString, QPushButton *> m_removeButtons;
 };
 
 // "Produce <finished product>": branch, multiplier, actual quantity, direct costs, batch and

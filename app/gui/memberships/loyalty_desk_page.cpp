@@ -110,14 +110,14 @@ void LoyaltyDeskPage::redraw()
 QCoro::Task<> LoyaltyDeskPage::enroll()
 {
     const QPointer<LoyaltyDeskPage> self(this);
-    QCoro::Task<std::optional<Json>> reading = m_desk->customerChoices();
-    const std::optional<Json> customers = co_await std::move(reading);
+    QCoro::Task<std::optional<CompactList>> reading = m_desk->customers();
+    const std::optional<CompactList> customers = co_await std::move(reading);
     if (!self || !customers)
         co_return;
     const QString id = newClientId();
     QCoro::Task<bool> running = runDeskActionForm(
         this, m_desk, [this] { return reload(); },
-        {ActionField::select(QStringLiteral("customer"), QStringLiteral("Customer"), *customers)},
+        {ActionField::customerSelect(QStringLiteral("customer"), QStringLiteral("Customer"), *customers)},
         loyalty_rules::accountsPath(), [id](const Json &values) { return loyalty_rules::enrollBody(values, id); },
         QStringLiteral("Enroll reward customer"),
         QStringLiteral("Enrollment creates no money or points. Customers earn on subsequent eligible online paid sales."));

@@ -25,6 +25,7 @@
 #include "gui/memberships/desk_page_header.h"
 #include "gui/memberships/membership_form.h"
 #include "gui/records/date_pickers.h"
+#include "gui/records/searchable_record_picker.h"
 
 namespace {
 
@@ -233,9 +234,8 @@ QCoro::Task<> MembershipDeskPage::enroll(Json previous)
                                       "and the start date. Renewal is a new term; earlier attendance stays in history."));
         QComboBox *offerChoice = membership_inputs::choice(dialog, QStringLiteral("Membership offer"), quote.offers,
                                                            membership_quote::offerChoice, quote.offer);
-        QComboBox *customerChoice = membership_inputs::choice(
-            dialog, QStringLiteral("Customer"), quote.customers,
-            [](const Json &customer) { return json::textAt(customer, "name"); }, quote.customer);
+        SearchableRecordPicker *customerChoice =
+            membership_inputs::customer(dialog, QStringLiteral("Customer"), quote.customers, quote.customer);
         auto start = std::make_shared<QDate>(quote.start);
         auto *startButton = new QPushButton(&dialog);
         startButton->setAutoDefault(false);
@@ -262,7 +262,7 @@ QCoro::Task<> MembershipDeskPage::enroll(Json previous)
         offerChoice->setFocus();
         return [offerChoice, customerChoice, start, id = clientId] {
             const QString offerId = chosenId(offerChoice);
-            const QString customerId = chosenId(customerChoice);
+            const QString customerId = customerChoice->value().value_or(QString());
             if (offerId.isEmpty() || customerId.isEmpty())
                 throw AppError(QStringLiteral("Choose an offer and customer."));
             return membership_requests::quote(id, offerId, customerId, *start);

@@ -12,6 +12,7 @@
 #include "base/memberships/membership_desk.h"
 #include "base/net/api.h"
 #include "gui/kit/desk_write_dialog.h"
+#include "gui/records/searchable_record_picker.h"
 
 namespace {
 
@@ -90,6 +91,18 @@ QComboBox *choice(DeskWriteDialog &dialog, const QString &label, const Json &rec
         box->addItem(name(record), json::textAt(record, "id"));
     box->setCurrentIndex(chosen.isEmpty() ? -1 : box->findData(chosen));
     return labelled(dialog, label, box);
+}
+
+SearchableRecordPicker *customer(DeskWriteDialog &dialog, const QString &label, CompactList customers,
+                                 const QString &chosen)
+{
+    // A customer no longer in the list must be chosen again, as an offer no longer open must.
+    const bool listed = !chosen.isEmpty() && customers.find(chosen).has_value();
+    SearchableRecordPicker *picker =
+        customerPicker(label, listed ? std::optional(chosen) : std::nullopt, std::move(customers), {}, &dialog);
+    dialog.fields()->addWidget(picker);
+    dialog.addLockable(picker);
+    return picker;
 }
 
 QCheckBox *check(DeskWriteDialog &dialog, const QString &label, bool checked)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/util/compact_list.h"
 #include "base/util/json.h"
 
 class DeskWriteDialog;
@@ -15,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
+class SearchableRecordPicker;
 
 // The memberships desk's request dialog ("form"): the caller's inputs over the page, 560 pixels
 // wide, with "Close" and "Confirm" / "Saving…" / "Retry same request". The body is built at the
@@ -43,6 +45,10 @@ namespace membership_inputs {
 QLineEdit *line(DeskWriteDialog &dialog, const QString &label, const QString &value = QString(), bool number = false);
 QComboBox *choice(DeskWriteDialog &dialog, const QString &label, const Json &records,
                   const std::function<QString(const Json &)> &name, const QString &chosen);
+// One customer out of the business's list, searched in a dialog (the list may be long); chosen is
+// the starting choice ("" for none). Its value() is the chosen id.
+SearchableRecordPicker *customer(DeskWriteDialog &dialog, const QString &label, CompactList customers,
+                                 const QString &chosen);
 QCheckBox *check(DeskWriteDialog &dialog, const QString &label, bool checked);
 // The label shown above a control made here.
 QLabel *labelOf(QWidget *control);

@@ -106,14 +106,14 @@ void PrepaidDeskPage::redraw()
 QCoro::Task<> PrepaidDeskPage::create()
 {
     const QPointer<PrepaidDeskPage> self(this);
-    QCoro::Task<std::optional<Json>> reading = m_desk->customerChoices();
-    const std::optional<Json> customers = co_await std::move(reading);
+    QCoro::Task<std::optional<CompactList>> reading = m_desk->customers();
+    const std::optional<CompactList> customers = co_await std::move(reading);
     if (!self || !customers)
         co_return;
     const QString id = newClientId();
     QCoro::Task<bool> running = runDeskActionForm(
         this, m_desk, [this] { return reload(); },
-        {ActionField::select(QStringLiteral("customer"), QStringLiteral("Customer / parent account"), *customers),
+        {ActionField::customerSelect(QStringLiteral("customer"), QStringLiteral("Customer / parent account"), *customers),
          ActionField::number(QStringLiteral("daily_limit"), QStringLiteral("Daily prepaid spending limit (0 = unlimited)"),
                              Json("0"))},
         prepaid_rules::accountsPath(), [id](const Json &values) { return prepaid_rules::openBody(values, id); },

@@ -93,8 +93,15 @@ QWidget *BusinessActionFormDialog::buildControl(const ActionField &field, QWidge
     const QString key = field.key;
     if (field.kind == QLatin1String("select") && field.records) {
         // A big list: a searchable picker over the records, which keeps no choice of its own.
+        SearchableRecordPicker::ItemLabel itemLabel = field.recordLabel;
+        if (!itemLabel)
+            itemLabel = [](const Json &record) { return json::textAt(record, "name"); };
         auto *picker = new SearchableRecordPicker(field.label, m_state->chosenOption(key), *field.records,
-                                                  [](const Json &record) { return json::textAt(record, "name"); }, {}, box);
+                                                  std::move(itemLabel), {}, box);
+        RecordPickerTexts texts = field.recordKind == QLatin1String("customers") ? RecordPickerTexts::customers()
+                                                                                 : RecordPickerTexts::products();
+        texts.noRecord = field.noRecord;
+        picker->setTexts(std::move(texts));
         picker->setOnChanged([this, picker, key](const QString &id) {
             m_state->choose(key, id);
             picker->setValue(m_state->chosenOption(key));

@@ -201,6 +201,7 @@ SearchableRecordPicker::SearchableRecordPicker(QString label, std::optional<QStr
     column->addWidget(m_label);
     column->addWidget(m_button);
     setFocusProxy(m_button);
+    m_button->installEventFilter(this);
     connect(m_button, &QPushButton::clicked, this, [this] { choose(); });
     refresh();
 }
@@ -254,6 +255,20 @@ void SearchableRecordPicker::resizeEvent(QResizeEvent *event)
     elide();
 }
 
+// Enter on the field opens the dialog, as Space does, rather than reaching the form around it
+// (where it would press the form's default button).
+bool SearchableRecordPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_button && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_button->isEnabled()) {
+            m_button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QCoro::Task<> SearchableRecordPicker::choose()
 {
     if (!m_onChanged || m_choosing)
@@ -266,6 +281,31 @@ QCoro::Task<> SearchableRecordPicker::choose()
     if (!self)
         co_return;
     m_choosing = false;
+    // The keyboard goes on from the field, also when the field sits in a dialog of its own
+    // (whose window the closed search dialog does not hand the focus back to); onChanged may move
+    // it on.
+    if (isVisible()) {
+        window()->activateWindow();
+        m_button->setFocus(Qt::OtherFocusReason);
+    }
     if (chosen && m_onChanged)
         m_onChanged(*chosen);
+}
+
+SearchableRecordPicker *customerPicker(QString label, std::optional<QString> value, CompactList customers,
+                                       std::function<void(const QString &)> onChosen, QWidget *parent, QString noRecord)
+{
+    auto *picker = new SearchableRecordPicker(std::move(label), std::move(value), std::move(customers),
+                                              [](const Json &customer) { return json::textAt(customer, "name"); }, {},
+                                              parent);
+    RecordPickerTexts texts = RecordPickerTexts::customers();
+    texts.noRecord = std::move(noRecord);
+    picker->setTexts(std::move(texts));
+    // Held by the picker itself: it is there whenever this runs.
+    picker->setOnChanged([picker, onChosen = std::move(onChosen)](const QString &id) {
+        picker->setValue(id);
+        if (onChosen)
+            onChosen(id);
+    });
+    return picker;
 }

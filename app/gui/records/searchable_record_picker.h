@@ -29,8 +29,8 @@ struct RecordPickerTexts {
 // A form field that picks one record out of a long list through a searchable dialog. It shows
 // its label and the chosen record's text ("Search and choose a product" while none is chosen);
 // a press opens "Choose <label>" with a search bar over the records (Down moves from the search
-// into the list, Enter or a click chooses). It keeps no choice of its own: the chosen id goes to
-// onChanged, and the caller shows it with setValue.
+// into the list, Enter or a click chooses). Space or Enter on the field opens it too. It keeps no
+// choice of its own: the chosen id goes to onChanged, and the caller shows it with setValue.
 //
 // Without onChanged the field is disabled and cannot be opened.
 class SearchableRecordPicker : public QWidget {
@@ -49,6 +49,7 @@ public:
 
     const CompactList &records() const { return m_records; }
     const ItemLabel &itemLabel() const { return m_itemLabel; }
+    const RecordPickerTexts &texts() const { return m_texts; }
 
     const std::optional<QString> &value() const { return m_value; }
     QString shownText() const { return m_text; }
@@ -65,6 +66,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -82,6 +84,13 @@ private:
     QLabel *m_shown = nullptr;
     bool m_choosing = false;
 };
+
+// A customer field ("Search and choose a customer", customers shown by name) that shows what is
+// chosen: a choice goes to the field, then to onChosen. With noRecord, choosing no customer is a
+// choice of its own that hands "" on (see RecordPickerTexts::noRecord).
+SearchableRecordPicker *customerPicker(QString label, std::optional<QString> value, CompactList customers,
+                                       std::function<void(const QString &id)> onChosen, QWidget *parent,
+                                       QString noRecord = QString());
 
 // The dialog of the picker: "Choose <label>", a search bar and the records that match.
 // Answers the chosen record's id, or nothing after "Cancel", Escape or a click outside.

@@ -17,6 +17,7 @@
 #include "base/util/clock.h"
 #include "gui/kit/desk_write_dialog.h"
 #include "gui/records/date_pickers.h"
+#include "gui/records/searchable_record_picker.h"
 
 namespace {
 
@@ -96,6 +97,16 @@ QComboBox *choice(DeskWriteDialog *dialog, const QString &label, const Json &rec
     });
     addLabelled(dialog, label, input);
     return input;
+}
+
+SearchableRecordPicker *customerChoice(DeskWriteDialog *dialog, const QString &label, CompactList customers,
+                                       std::function<void(QString)> onChosen)
+{
+    SearchableRecordPicker *picker =
+        customerPicker(label, std::nullopt, std::move(customers), std::move(onChosen), dialog);
+    dialog->fields()->addWidget(picker);
+    dialog->addLockable(picker);
+    return picker;
 }
 
 QComboBox *periodField(DeskWriteDialog *dialog, const QString &label, const QString &key,

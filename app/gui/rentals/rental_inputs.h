@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/util/compact_list.h"
 #include "base/util/utc_instant.h"
 #include "base/util/json.h"
 
@@ -17,6 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+class SearchableRecordPicker;
 
 // The inputs of the rentals desk's forms, each added to a write dialog under its label (the label
 // is the control's buddy and its accessible name) and locked with the dialog. A labelled
@@ -32,6 +34,10 @@ QPlainTextEdit *lines(DeskWriteDialog *dialog, const QString &label, int lineCou
 QComboBox *choice(DeskWriteDialog *dialog, const QString &label, const Json &records,
                   const std::function<QString(const Json &)> &text, const std::optional<QString> &chosen,
                   std::function<void(QString)> onChosen);
+// One customer out of the business's list, searched in a dialog (the list may be long): the
+// field carries its label; choosing shows the customer and calls onChosen with the id.
+SearchableRecordPicker *customerChoice(DeskWriteDialog *dialog, const QString &label, CompactList customers,
+                                       std::function<void(QString)> onChosen);
 // The four billing periods in table order, each shown by its label, the key given chosen; it
 // takes the dialog's full width.
 QComboBox *periodField(DeskWriteDialog *dialog, const QString &label, const QString &key,

@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "base/rentals/rental_requests.h"
@@ -43,22 +42,9 @@ ReservationDialog::ReservationDialog(QWidget *page, ReservationSetup setup)
                                      [](const Json &branch) { return json::textAt(branch, "name"); }, std::nullopt,
                                      [this](const QString &id) { chooseBranch(id); });
 
-    // The customer list may be long: its model is filled in one go.
-    m_customer = rental_inputs::choice(this, QStringLiteral("Customer"), Json::array(), {}, std::nullopt,
-                                       [this](const QString &id) { m_customerId = id; });
-    auto *customers = new QStandardItemModel(m_customer);
-    customers->setColumnCount(1);
-    QList<QStandardItem *> rows;
-    rows.reserve(qsizetype(m_setup.customers.size()));
-    for (const CompactRecord customer : m_setup.customers) {
-        auto *item = new QStandardItem(customer.text("name"));
-        item->setData(customer.id(), Qt::UserRole);
-        rows.append(item);
-    }
-    for (QStandardItem *item : std::as_const(rows))
-        customers->appendRow(item);
-    m_customer->setModel(customers);
-    m_customer->setCurrentIndex(-1);
+    // The customer list may be long: it is searched in a dialog.
+    m_customer = rental_inputs::customerChoice(this, QStringLiteral("Customer"), m_setup.customers,
+                                               [this](const QString &id) { m_customerId = id; });
 
     m_startButton = rental_inputs::momentButton(this, QStringLiteral("Start: "), m_start, [this](UtcInstant start) {
         m_start = start;

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class SearchableRecordPicker;
 
 // "Reserve physical hire assets": a branch (choosing one empties the chosen assets), a customer,
 // the start and due moments, the proposed hire charge, one box per asset of that branch that is
@@ -29,7 +30,7 @@ public:
     QCoro::Task<bool> run(std::shared_ptr<Api> api);
 
     QComboBox *branchChoice() const { return m_branch; }
-    QComboBox *customerChoice() const { return m_customer; }
+    SearchableRecordPicker *customerChoice() const { return m_customer; }
     QListWidget *assetList() const { return m_assets; }
     QLabel *proposalLine() const { return m_proposal; }
     const QSet<QString> &chosenAssets() const { return m_chosen; }
@@ -50,7 +51,7 @@ private:
     UtcInstant m_start;
     UtcInstant m_due;
     QComboBox *m_branch = nullptr;
-    QComboBox *m_customer = nullptr;
+    SearchableRecordPicker *m_customer = nullptr;
     QPushButton *m_startButton = nullptr;
     QPushButton *m_dueButton = nullptr;
     QLabel *m_proposal = nullptr;

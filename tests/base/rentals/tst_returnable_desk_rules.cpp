@@ -134,6 +134,10 @@ private Q_SLOTS:
         QCOMPARE(reserve.fields.size(), 3);
         QCOMPARE(json::toText(reserve.fields.at(0).options),
                  QStringLiteral(R"([{"id":"p1","name":"Bottle · Main · Available 5 · Security 300.00 each"}])"));
+        // The customers are offered through the searchable picker, never as one option each.
+        QCOMPARE(reserve.fields.at(1).recordKind, QStringLiteral("customers"));
+        QVERIFY(reserve.fields.at(1).records && reserve.fields.at(1).records->size() == 1);
+        QVERIFY(reserve.fields.at(1).options.empty());
         QCOMPARE(json::toText(reserve.fields.at(2).initial), QStringLiteral(R"("1")"));
 
         const returnable_actions::ActionForm adjust = returnable_actions::poolAction(pools.at(0), QStringLiteral("x"));

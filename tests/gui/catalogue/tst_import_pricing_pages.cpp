@@ -283,8 +283,8 @@ private Q_SLOTS:
             for (const ActionField &field : fields) {
                 if (field.key == QLatin1String("branch"))
                     values["branch"] = field.options.at(0).at("id");
-                if (field.key == QLatin1String("product")) {
-                    values["product"] = field.options.at(0).at("id");
+                if (field.key == QLatin1String("product") && field.records && !field.records->empty()) {
+                    values["product"] = json::fromQString((*field.records)[0].id());
                     values["unit_price"] = "100000";
                 }
             }
@@ -292,7 +292,14 @@ private Q_SLOTS:
         });
         QCoro::waitFor(page.create());
         QCOMPARE(offered.size(), 8);
-        QVERIFY(offered.at(3).options.at(0) == Json({{"id", ""}, {"name", "All customers"}}));
+        // Products and customers come through searchable pickers: goods only, and "All customers"
+        // as the customer field's choice of none, chosen at first.
+        QVERIFY(offered.at(2).records && !offered.at(2).records->empty());
+        for (const CompactRecord product : *offered.at(2).records)
+            QCOMPARE(product.text("item_kind"), QStringLiteral("goods"));
+        QCOMPARE(offered.at(3).recordKind, QStringLiteral("customers"));
+        QCOMPARE(offered.at(3).noRecord, QStringLiteral("All customers"));
+        QVERIFY(offered.at(3).initial == Json(""));
         const Json body = lastPost(QString::fromLatin1(PricingDesk::RulesPath));
         QVERIFY(json::at(body, "customer").is_null());
         QVERIFY(json::at(body, "starts_at").is_null());

@@ -8,6 +8,7 @@
 
 #include "base/hospitality/accommodation_desk.h"
 #include "base/hospitality/production_desk.h"
+#include "base/hospitality/recipe_form.h"
 #include "base/platform/platform.h"
 #include "base/session/session.h"
 #include "gui/app_entry.h"
@@ -25,6 +26,7 @@
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
+#include "support/gui/record_picker_choice.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/records_dialogs.h"
 #include "support/gui/till_probe.h"
@@ -329,19 +331,30 @@ private Q_SLOTS:
         desk->newRecipeButton()->click();
         RecipeDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = qobject_cast<RecipeDialog *>(openDialog(QStringLiteral("New production recipe")))) &&
-                    dialog->materials()->isVisible() && dialog->materials()->count() > 0);
+                    dialog->materialPicker()->isVisible() && !dialog->materialPicker()->records().empty());
         type(dialog->nameField(), QStringLiteral("Mandazi (less sugar)"));
         dialog->outputPicker()->button()->click();
         type(dialog->yieldField(), QStringLiteral("30"));
-        QListWidgetItem *sugarItem = nullptr;
-        for (int row = 0; row < dialog->materials()->count(); ++row) {
-            if (dialog->materials()->item(row)->data(Qt::UserRole).toString() == sugar)
-                sugarItem = dialog->materials()->item(row);
-        }
-        QVERIFY(sugarItem);
-        QVERIFY(!dialog->quantityField(sugar));
-        sugarItem->setCheckState(Qt::Checked);
-        QTRY_VERIFY(dialog->quantityField(sugar));
+        SearchableRecordPicker::setAnswerer({});
+        // The raw materials are searched and added one by one; the finished product is refused
+        // as its own material, and a material added by mistake is removed again.
+        // (The field adds and keeps no choice of its own: chooseInPicker's answer says nothing.)
+        const auto add = [dialog](const QString &product) { chooseInPicker(dialog->materialPicker(), product); };
+        add(mandazi);
+        QVERIFY(!dialog->quantityField(mandazi));
+        QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("The finished product cannot be one of its own raw materials."));
+        const QString flour = productId(QStringLiteral("Wheat flour"));
+        QVERIFY(!flour.isEmpty());
+        add(flour);
+        QVERIFY(dialog->quantityField(flour));
+        QVERIFY(!dialog->errorLabel()->isVisible());
+        QTRY_VERIFY(dialog->quantityField(flour)->hasFocus());
+        dialog->removeButton(flour)->click();
+        QVERIFY(!dialog->quantityField(flour));
+        QVERIFY(!dialog->form().holds(flour));
+        add(sugar);
+        QVERIFY(dialog->quantityField(sugar));
+        QCOMPARE(dialog->quantityField(sugar)->accessibleName(), QStringLiteral("Sugar · quantity in kg"));
         type(dialog->quantityField(sugar), QStringLiteral("0.25"));
         dialog->mainButton()->click();
         QTRY_VERIFY(!openDialog(QStringLiteral("New production recipe")));

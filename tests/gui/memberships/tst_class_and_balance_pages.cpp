@@ -245,6 +245,38 @@ private Q_SLOTS:
         QCOMPARE(m_printer.names.last(), QStringLiteral("TAVOLY_Rewards_Statement"));
     }
 
+    // Enrolling a reward customer and opening a prepaid account search the Session's very list of
+    // customers (no copy, no drop-down of every customer); the customer chosen there is sent.
+    void customerFormsSendTheCustomerChosenFromTheSessionsList()
+    {
+        QString chosen;
+        business_action_form_seam::setAnswerer(
+            [this, &chosen](const QList<ActionField> &fields, const QString &title) -> std::optional<Json> {
+                m_seen = SeenForm{title, fields};
+                const ActionField &customer = fields.at(0);
+                if (customer.recordKind != QLatin1String("customers") || !customer.records
+                    || !customer.records->isSameAs(m_fixture.session().customers()) || !customer.options.empty())
+                    return std::nullopt;
+                chosen = (*customer.records)[title.startsWith(QLatin1String("Enroll")) ? 9 : 10].id();
+                Json values{{"customer", json::toStd(chosen)}};
+                if (fields.size() > 1)
+                    values["daily_limit"] = "0";
+                return values;
+            });
+        auto loyalty = open<LoyaltyDeskPage>(QStringLiteral("administrator"));
+        auto prepaid = open<PrepaidDeskPage>(QStringLiteral("administrator"));
+        const QList<std::pair<std::function<void()>, QString>> forms = {
+            {[&loyalty] { loyalty->enroll(); }, QStringLiteral("/api/industry/loyalty/accounts/")},
+            {[&prepaid] { prepaid->create(); }, QStringLiteral("/api/industry/prepaid/accounts/")}};
+        for (const auto &[press, path] : forms) {
+            chosen.clear();
+            press();
+            QTRY_VERIFY2(!lastPost(path).is_null(), qPrintable(path));
+            QVERIFY(!chosen.isEmpty());
+            QCOMPARE(json::textAt(json::at(lastPost(path), "body"), "customer"), chosen);
+        }
+    }
+
     void prepaidMovementsCarryTheShiftOrNullAndStoppedAccountsTakeNoTopUp()
     {
         auto page = open<PrepaidDeskPage>(QStringLiteral("employee"));

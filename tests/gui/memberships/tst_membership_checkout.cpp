@@ -14,9 +14,11 @@
 #include "gui/kit/desk_write_dialog.h"
 #include "gui/memberships/membership_desk_page.h"
 #include "gui/memberships/membership_form.h"
+#include "gui/records/searchable_record_picker.h"
 #include "gui/shell/page_registry.h"
 #include "gui/shell/shell.h"
 #include "gui/shell/workspace_view.h"
+#include "support/gui/record_picker_choice.h"
 #include "support/gui/till_fixture.h"
 #include "support/gui/till_probe.h"
 
@@ -94,10 +96,11 @@ private Q_SLOTS:
         desk()->enroll();
         QTRY_VERIFY(openMembershipForm());
         DeskWriteDialog *form = openMembershipForm();
-        const QList<QComboBox *> choices = form->findChildren<QComboBox *>();
-        choices.at(0)->setCurrentIndex(choices.at(0)->findText(QStringLiteral("Monthly gym"), Qt::MatchStartsWith));
-        choices.at(1)->setCurrentIndex(7);
-        const QString customer = choices.at(1)->currentText();
+        QComboBox *offer = form->findChild<QComboBox *>();
+        offer->setCurrentIndex(offer->findText(QStringLiteral("Monthly gym"), Qt::MatchStartsWith));
+        auto *customerChoice = form->findChild<SearchableRecordPicker *>();
+        QVERIFY(customerChoice && chooseInPicker(customerChoice, customerChoice->records()[7].id()));
+        const QString customer = customerChoice->shownText();
         form->press();
         QTRY_VERIFY(!openMembershipForm());
         // The desk reloads once the session refresh after the dialog is done.

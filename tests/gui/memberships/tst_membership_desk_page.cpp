@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,6 +17,9 @@
 #include "gui/memberships/membership_desk_page.h"
 #include "gui/memberships/membership_form.h"
 #include "gui/records/business_action_form.h"
+#include "gui/records/record_search_bar.h"
+#include "gui/records/searchable_record_picker.h"
+#include "gui/records/sheet_dialog.h"
 #include "base/platform/platform.h"
 #include "base/platform/print_service.h"
 #include "support/request_watch.h"
@@ -67,6 +71,11 @@ private:
     bool m_refreshFails = false;
 
     StandinPlatform &platform() { return m_fixture.platform(); }
+    // The record picker's search dialog, while one is open over the page.
+    SheetDialog *openPicker() const
+    {
+        return m_page ? m_page->window()->findChild<SheetDialog *>(QStringLiteral("record-picker")) : nullptr;
+    }
 
     PageContext context(const QString &role)
     {
@@ -230,10 +239,44 @@ private Q_SLOTS:
         QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("Choose an offer and customer."));
         QCOMPARE(dialog->mainButton()->text(), QStringLiteral("Confirm"));
         const QList<QComboBox *> choices = dialog->findChildren<QComboBox *>();
-        QCOMPARE(choices.size(), 2);
+        QCOMPARE(choices.size(), 1);
         QVERIFY(choices.at(0)->isEnabled());
         choices.at(0)->setCurrentIndex(0);
-        choices.at(1)->setCurrentIndex(3);
+
+        // The customer is searched, by keyboard alone: Tab from the offer reaches the field, Enter
+        // opens the search, Escape leaves it unchanged, Down and Enter choose.
+        auto *customer = dialog->findChild<SearchableRecordPicker *>();
+        QVERIFY(customer);
+        QCOMPARE(customer->button()->accessibleName(), QStringLiteral("Customer"));
+        QCOMPARE(customer->shownText(), QStringLiteral("Search and choose a customer"));
+        const QString wantedId = m_fixture.session().customers()[3].id();
+        const QString wantedName = m_fixture.session().customers()[3].text("name");
+        const auto search = [this] {
+            SheetDialog *picking = nullptr;
+            [&] { QTRY_VERIFY((picking = openPicker()) && picking->isVisible()); }();
+            return picking;
+        };
+        dialog->activateWindow();
+        choices.at(0)->setFocus();
+        QTest::keyClick(choices.at(0), Qt::Key_Tab);
+        QTRY_VERIFY(customer->button()->hasFocus());
+        QTest::keyClick(customer->button(), Qt::Key_Return);
+        SheetDialog *picking = search();
+        QTest::keyClick(picking, Qt::Key_Escape);
+        QTRY_VERIFY(!openPicker() || !openPicker()->isVisible());
+        QCOMPARE(customer->value(), std::nullopt);
+        QTRY_VERIFY(customer->button()->hasFocus());
+        QTest::qWait(1);
+        QTest::keyClick(customer->button(), Qt::Key_Return);
+        picking = search();
+        auto *field = picking->findChild<RecordSearchBar *>()->field();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, wantedName);
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(picking->findChild<QListView *>(QStringLiteral("record-picker-list")), Qt::Key_Return);
+        QTRY_COMPARE(customer->value(), std::optional(wantedId));
+        QCOMPARE(customer->shownText(), wantedName);
+        QTRY_VERIFY(customer->button()->hasFocus());
 
         QVERIFY(platform().clearRequests());
         QVERIFY(platform().setFault("POST", "/api/industry/memberships/enrollments/", "status",
@@ -243,6 +286,7 @@ private Q_SLOTS:
         QVERIFY(dialog->errorLabel()->text().endsWith(
             QLatin1String("\nRetry preserves this request. Close and reopen to edit.")));
         QVERIFY(!choices.at(0)->isEnabled());
+        QVERIFY(!customer->button()->isEnabled());
         dialog->press();
         QTRY_VERIFY(!openMembershipForm());
         const Json posts = platform().requests(QStringLiteral("/api/industry/memberships/enrollments/"));
@@ -253,6 +297,7 @@ private Q_SLOTS:
         }
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(bodies.at(0), bodies.at(1));
+        QCOMPARE(json::textAt(json::parse(bodies.at(0)), "customer"), wantedId);
         // The new quote shows after the refresh and reload.
         QTRY_VERIFY(!termWith("id", json::textAt(json::parse(bodies.at(0)), "id")).is_null());
     }

@@ -15,6 +15,7 @@
 #include "gui/records/business_action_form_dialog.h"
 #include "gui/records/date_pickers.h"
 #include "support/api_test_fixture.h"
+#include "support/gui/record_picker_choice.h"
 #include "support/http_test_task.h"
 
 namespace {
@@ -117,11 +118,11 @@ private Q_SLOTS:
     }
 
     // A choice over one of the big lists is a searchable picker, never a drop-down of every record.
-    void recordSelectPicksThroughTheSearchablePicker()
+    void productSelectPicksThroughTheSearchablePicker()
     {
         OpenForm form;
         const Json products = Json::parse(R"([{"id": "p-1", "name": "Lake Lager 500 ml"}, {"id": "p-2", "name": "Dry Gin 750 ml"}])");
-        form.fields = {ActionField::recordSelect("product", "Product", CompactList::fromJson(products))};
+        form.fields = {ActionField::productSelect("product", "Product", CompactList::fromJson(products))};
         form.fixture.cloud.on("POST", Endpoint, ScriptedReply::json({{"id", "t-1"}}, 201));
         BusinessActionFormDialog *dialog = form.open();
         QVERIFY(dialog);
@@ -139,6 +140,32 @@ private Q_SLOTS:
         dialog->confirmButton()->click();
         QVERIFY(form.result());
         QCOMPARE(json::textAt(*form.seenValues, "product"), QStringLiteral("p-2"));
+    }
+
+    // A customer choice may offer "no customer" as a choice of its own ("All customers"): it is
+    // chosen at first and sends "" as the old drop-down's first option did, also after a
+    // customer was chosen and then given up.
+    void customerSelectOffersNoCustomerAsAChoice()
+    {
+        OpenForm form;
+        const Json customers = Json::parse(R"([{"id": "c-1", "name": "Amina Wafula"}, {"id": "c-2", "name": "Baraka Otieno"}])");
+        form.fields = {ActionField::customerSelect("customer", "Customer eligibility", CompactList::fromJson(customers), Json(""))
+                           .withNoRecord(QStringLiteral("All customers"))};
+        form.fixture.cloud.on("POST", Endpoint, ScriptedReply::json({{"id", "t-1"}}, 201));
+        BusinessActionFormDialog *dialog = form.open();
+        QVERIFY(dialog);
+        auto *picker = qobject_cast<SearchableRecordPicker *>(dialog->control("customer"));
+        QVERIFY(picker);
+        QCOMPARE(picker->button()->accessibleName(), QStringLiteral("Customer eligibility"));
+        QCOMPARE(picker->shownText(), QStringLiteral("All customers"));
+        QCOMPARE(picker->texts().searchHint, QStringLiteral("Search by name"));
+        QVERIFY(chooseInPicker(picker, QStringLiteral("c-2")));
+        QCOMPARE(picker->shownText(), QStringLiteral("Baraka Otieno"));
+        QVERIFY(chooseInPicker(picker, QString()));
+        QCOMPARE(picker->shownText(), QStringLiteral("All customers"));
+        dialog->confirmButton()->click();
+        QVERIFY(form.result());
+        QVERIFY(json::at(*form.seenValues, "customer") == Json(""));
     }
 
     void refusedPostLocksAndRetriesTheSameBody()

@@ -18,6 +18,8 @@
 #include "gui/rentals/rental_form_dialog.h"
 #include "gui/rentals/rental_settle_dialog.h"
 #include "gui/rentals/reservation_dialog.h"
+#include "gui/records/searchable_record_picker.h"
+#include "support/gui/record_picker_choice.h"
 #include "support/receipt_fakes.h"
 #include "support/session_fixture.h"
 #include "rental_page_probe.h"
@@ -162,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QPointer<ReservationDialog> alive(dialog);
         QVERIFY(choose(dialog->branchChoice(), QStringLiteral("Airport Road")));
-        QVERIFY(choose(dialog->customerChoice(), QStringLiteral("Tabitha")));
+        const std::optional<QString> tabitha = pickerRecordShowing(dialog->customerChoice(), QStringLiteral("Tabitha"));
+        QVERIFY(tabitha && chooseInPicker(dialog->customerChoice(), *tabitha));
         const UtcInstant start = UtcInstant::fromDateTime(QDateTime::currentDateTimeUtc()).plusSeconds(40 * 86400);
         dialog->setMoments(start, start.plusSeconds(86400 + 5400));
         QListWidget *assets = dialog->assetList();

@@ -7,7 +7,10 @@
 
 bool chooseInPicker(SearchableRecordPicker *picker, const QString &id)
 {
-    if (!picker || !picker->button()->isEnabled() || !picker->records().find(id))
+    if (!picker || !picker->button()->isEnabled())
+        return false;
+    // "" is the picker's "no record" choice, when it offers one.
+    if (id.isEmpty() ? picker->texts().noRecord.isEmpty() : !picker->records().find(id))
         return false;
     SearchableRecordPicker::setAnswerer([id](const QString &, const CompactList &) { return std::optional(id); });
     QTest::mouseClick(picker->button(), Qt::LeftButton);
