@@ -50,10 +50,13 @@ QCoro::Task<> CommissionEdit::load()
         Json branches = Json::array();
         Json shifts = Json::array();
         if (payout()) {
-            branches = co_await scope.api()->list(QStringLiteral("/api/branches/"));
-            shifts = co_await scope.api()->list(QStringLiteral("/api/shifts/"));
+            QCoro::Task<Json> readingBranches = scope.api()->list(QStringLiteral("/api/branches/"));
+            branches = co_await std::move(readingBranches);
+            QCoro::Task<Json> readingShifts = scope.api()->list(QStringLiteral("/api/shifts/"));
+            shifts = co_await std::move(readingShifts);
         } else {
-            products = co_await scope.api()->list(QStringLiteral("/api/products/"));
+            QCoro::Task<Json> readingProducts = scope.api()->list(QStringLiteral("/api/products/"));
+            products = co_await std::move(readingProducts);
         }
         if (!scope.stillSame())
             co_return;
