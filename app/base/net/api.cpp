@@ -240,13 +240,15 @@ QCoro::Task<HttpRequest> Api::interceptRequest(HttpRequest request)
     if (m_engineRevival) {
         const EngineRevival revive = m_engineRevival;
         const QPointer<Api> self(this);
-        co_await revive();
+        QCoro::Task<> reviving = revive();
+        co_await std::move(reviving);
         if (!self)
             throw HttpFailure(HttpFailure::Kind::Cancel, std::move(request), ClosedText);
         if (!m_engineUrl)
             co_return request;  // no engine came back: the cloud takes it
     }
-    co_return co_await routeToEngine(std::move(request), address);
+    QCoro::Task<HttpRequest> routing = routeToEngine(std::move(request), address);
+    co_return co_await std::move(routing);
 }
 
 QCoro::Task<HttpRequest> Api::routeToEngine(HttpRequest request, QUrl address)
@@ -260,7 +262,8 @@ QCoro::Task<HttpRequest> Api::routeToEngine(HttpRequest request, QUrl address)
         const QPointer<Api> self(this);
         std::exception_ptr waitFailure;
         try {
-            co_await wait();
+            QCoro::Task<> waiting = wait();
+            co_await std::move(waiting);
         } catch (...) {
             waitFailure = std::current_exception();
         }
@@ -338,7 +341,8 @@ QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
     const QPointer<Api> self(this);
     bool renewed = true;
     try {
-        co_await awaitRenewal();
+        QCoro::Task<> renewing = awaitRenewal();
+        co_await std::move(renewing);
     } catch (...) {
         renewed = false;
     }
@@ -351,7 +355,8 @@ QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
     again.setOption(AuthRetried, true);
     std::optional<HttpReply> resent;
     try {
-        resent = co_await m_client->send(std::move(again));
+        QCoro::Task<HttpReply> resending = m_client->send(std::move(again));
+        resent = co_await std::move(resending);
     } catch (...) {
         // The first 401 is what the caller needs to see, not how the resend failed.
     }
@@ -361,7 +366,8 @@ QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
 QCoro::Task<> Api::awaitRenewal()
 {
     if (m_renewal) {
-        co_await SharedRenewal::wait(m_renewal);
+        QCoro::Task<bool> joining = SharedRenewal::wait(m_renewal);
+        co_await std::move(joining);
         co_return;
     }
     auto call = std::make_shared<SharedRenewal>();
@@ -369,7 +375,8 @@ QCoro::Task<> Api::awaitRenewal()
     const QPointer<Api> self(this);
     std::exception_ptr failure;
     try {
-        co_await renewToken();
+        QCoro::Task<> renewing = renewToken();
+        co_await std::move(renewing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -390,7 +397,9 @@ QCoro::Task<> Api::renewToken()
     renewal.setReceiveTimeout(m_timeouts.receive);
     const Json body = {{"refresh", json::fromQString(m_refreshToken.value_or(QString()))}};
     const QPointer<Api> self(this);
-    const HttpReply reply = co_await renewal.sendJson("POST", QStringLiteral("/api/auth/refresh/"), body);
+    const QString refreshPath = QStringLiteral("/api/auth/refresh/");
+    QCoro::Task<HttpReply> renewing = renewal.sendJson("POST", refreshPath, body);
+    const HttpReply reply = co_await std::move(renewing);
     if (!self)
         throw HttpFailure(HttpFailure::Kind::Cancel, reply.request, ClosedText);
 
@@ -404,7 +413,8 @@ QCoro::Task<> Api::renewToken()
         m_refreshToken = json::text(refresh);
     if (m_onTokenSaved) {
         const TokenSaved saved = m_onTokenSaved;
-        co_await saved();
+        QCoro::Task<> saving = saved();
+        co_await std::move(saving);
     }
 }
 
@@ -412,7 +422,8 @@ QCoro::Task<> Api::renewToken()
 
 QCoro::Task<Json> Api::sendForBody(HttpRequest request)
 {
-    HttpReply reply = co_await m_client->send(std::move(request));
+    QCoro::Task<HttpReply> sending = m_client->send(std::move(request));
+    HttpReply reply = co_await std::move(sending);
     Json body = std::move(reply).json();
     co_return body;
 }
@@ -420,8 +431,10 @@ QCoro::Task<Json> Api::sendForBody(HttpRequest request)
 QCoro::Task<Json> Api::get(QString path)
 {
     const QString key = readKey(path);
-    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd())
-        co_return co_await SharedRead::wait(running.value());
+    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
+        QCoro::Task<Json> joining = SharedRead::wait(running.value());
+        co_return co_await std::move(joining);
+    }
 
     auto call = std::make_shared<SharedRead>();
     m_inFlight.insert(key, call);
@@ -429,7 +442,8 @@ QCoro::Task<Json> Api::get(QString path)
     std::exception_ptr failure;
     Json body;
     try {
-        body = co_await sendForBody(HttpRequest::get(path));
+        QCoro::Task<Json> sending = sendForBody(HttpRequest::get(path));
+        body = co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -462,7 +476,8 @@ QCoro::Task<Json> Api::readPages(QString path)
     while (address) {
         visitOnce(visited, *address);
 
-        Json page = co_await get(*address);
+        QCoro::Task<Json> reading = get(*address);
+        Json page = co_await std::move(reading);
         if (!self)
             throw HttpFailure(HttpFailure::Kind::Cancel, HttpRequest::get(*address), ClosedText);
         if (page.is_array()) {
@@ -544,7 +559,8 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
         PageParse page = parsePage(build, std::move(body));
         parsing.append(page.done);
         QFuture<CompactListBuilder::NextLink> next = page.next;
-        co_await QFuture<void>(next);
+        const QFuture<void> linked(next);
+        co_await linked;
         const CompactListBuilder::NextLink link = next.result();
         address.reset();
         if (link)
@@ -558,7 +574,8 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
         const QMutexLocker lock(&build->mutex);
         return build->builder.finish();
     });
-    co_await QFuture<void>(finishing);
+    const QFuture<void> finished(finishing);
+    co_await finished;
     CompactList list = finishing.takeResult();
     if (self && readKey(path) == key)
         storeList(key, list);
@@ -636,7 +653,9 @@ std::optional<CompactList> Api::cachedCompactList(const QString &path) const
 
 QCoro::Task<Json> Api::post(QString path, Json body)
 {
-    co_return co_await sendForBody(HttpRequest::withJson("POST", std::move(path), std::move(body)));
+    HttpRequest request = HttpRequest::withJson("POST", std::move(path), std::move(body));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
@@ -653,24 +672,30 @@ QCoro::Task<Json> Api::post(QString path, HttpMultipartForm form)
     request.method = "POST";
     request.path = std::move(path);
     request.body = std::move(form);
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::put(QString path, Json body)
 {
-    co_return co_await sendForBody(HttpRequest::withJson("PUT", std::move(path), std::move(body)));
+    HttpRequest request = HttpRequest::withJson("PUT", std::move(path), std::move(body));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::patch(QString path, Json body)
 {
-    co_return co_await sendForBody(HttpRequest::withJson("PATCH", std::move(path), std::move(body)));
+    HttpRequest request = HttpRequest::withJson("PATCH", std::move(path), std::move(body));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remoteGet(QString path)
 {
     HttpRequest request = HttpRequest::get(std::move(path));
     request.setOption(RemoteOnly, true);
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remotePost(QString path, Json body)
@@ -678,14 +703,16 @@ QCoro::Task<Json> Api::remotePost(QString path, Json body)
     HttpRequest request = HttpRequest::withJson("POST", std::move(path), std::move(body));
     request.setOption(RemoteOnly, true);
     request.receiveTimeout = m_timeouts.remoteReceive;
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remotePut(QString path, Json body)
 {
     HttpRequest request = HttpRequest::withJson("PUT", std::move(path), std::move(body));
     request.setOption(RemoteOnly, true);
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remoteWriteRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
