@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QPromise>
 #include <QUrlQuery>
 #include <QSet>
@@ -99,9 +100,14 @@ struct CopiedList {
 // A big list being taken apart page by page on workers. Pages are added in the order they were
 // read: each parse holds the builder until its page is in, and the next page is only read once
 // the one before has told its next address (inside that hold).
+// One list being made from its pages. Pages are taken apart on workers, one at a time and in
+// the order they were asked for: a page may arrive while the one before is still being read.
 struct PagedBuild {
     explicit PagedBuild(CompactList::Columns columns) : builder(std::move(columns)) {}
     QMutex mutex;
+    QWaitCondition turnTaken;
+    int turn = 0;  // the page whose records go in next
+    int pages = 0;  // pages handed over so far
     CompactListBuilder builder;
 };
 
@@ -110,17 +116,26 @@ struct PageParse {
     QFuture<void> done;
 };
 
-PageParse parsePage(std::shared_ptr<PagedBuild> build, QByteArray body)
+// Takes the page apart on a worker. `expected` is its next address as read from its first
+// bytes, when it was: the page's own parse must find the same.
+PageParse parsePage(std::shared_ptr<PagedBuild> build, QByteArray body,
+                    std::optional<CompactListBuilder::NextLink> expected)
 {
     auto next = std::make_shared<QPromise<CompactListBuilder::NextLink>>();
     next->start();
     PageParse parse;
     parse.next = next->future();
-    parse.done = QtConcurrent::run([build = std::move(build), next, body = std::move(body)](QPromise<void> &done) mutable {
-        const QMutexLocker lock(&build->mutex);
+    const int turn = build->pages++;
+    parse.done = QtConcurrent::run([build = std::move(build), next, turn, expected = std::move(expected),
+                                    body = std::move(body)](QPromise<void> &done) mutable {
+        QMutexLocker lock(&build->mutex);
+        while (build->turn != turn)
+            build->turnTaken.wait(&build->mutex);
         bool told = false;
         try {
             build->builder.addPage(std::move(body), [&](const CompactListBuilder::NextLink &link) {
+                if (expected && *expected != link)
+                    throw FormatError(QStringLiteral("The list could not be read: a page names two next pages."));
                 next->addResult(link);
                 next->finish();
                 told = true;
@@ -132,6 +147,8 @@ PageParse parsePage(std::shared_ptr<PagedBuild> build, QByteArray body)
             }
             done.setException(std::current_exception());
         }
+        ++build->turn;
+        build->turnTaken.wakeAll();
     });
     return parse;
 }
@@ -534,6 +551,9 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
               + http::queryString({{QStringLiteral("page_size"), QString::number(ListPageSize)}});
     std::optional<QString> address = first;
     while (address) {
+        // A page that could not be read ends the list: no more pages are asked for.
+        if (!parsing.isEmpty() && parsing.constLast().isCanceled())
+            break;
         visitOnce(visited, *address);
         HttpRequest request = HttpRequest::get(*address);
         request.replyType = HttpReplyType::Bytes;
@@ -556,12 +576,21 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
         if (QByteArray *bytes = std::get_if<QByteArray>(&reply->body))
             body = std::move(*bytes);
         reply.reset();
-        PageParse page = parsePage(build, std::move(body));
+        // A page that begins the usual way names its next page in its first bytes: asked for
+        // at once, while this one is taken apart, and with no wait for the worker.
+        const std::optional<CompactListBuilder::NextLink> early
+            = CompactListBuilder::nextFromHead(std::string_view(body.constData(), std::size_t(body.size())));
+        PageParse page = parsePage(build, std::move(body), early);
         parsing.append(page.done);
-        QFuture<CompactListBuilder::NextLink> next = page.next;
-        const QFuture<void> linked(next);
-        co_await linked;
-        const CompactListBuilder::NextLink link = next.result();
+        CompactListBuilder::NextLink link;
+        if (early) {
+            link = *early;
+        } else {
+            QFuture<CompactListBuilder::NextLink> next = page.next;
+            const QFuture<void> linked(next);
+            co_await linked;
+            link = next.result();
+        }
         address.reset();
         if (link)
             address = followedAddress(QString::fromStdString(*link));

@@ -398,13 +398,14 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
     // The big lists are taken apart page by page as they arrive, on workers, into compact lists
     // shared with the Api's list cache. The old lists stay on show until the new ones replace
     // them, and are freed on a worker when let go of.
-    // All six are asked for at once: the three big lists' pages come in side by side.
+    // All seven are asked for at once: the three big lists' pages come in side by side.
     QCoro::Task<CompactList> productsLoad = api->compactList(QStringLiteral("/api/products/"), productColumns());
     QCoro::Task<CompactList> stockLoad = api->compactList(QStringLiteral("/api/stock/"), stockColumns());
     QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
     QCoro::Task<Json> branchesLoad = api->list(QStringLiteral("/api/branches/"));
     QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
     QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
+    QCoro::Task<Json> workspaceLoad = api->get(QStringLiteral("/api/industry/workspace/"));
     CompactList products = co_await std::move(productsLoad);
     CompactList stock = co_await std::move(stockLoad);
     CompactList customers = co_await std::move(customersLoad);
@@ -416,8 +417,7 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
 
     m_products = std::move(products);
     try {
-        auto getTask = api->get(QStringLiteral("/api/industry/workspace/"));
-        const Json workspace = co_await std::move(getTask);
+        const Json workspace = co_await std::move(workspaceLoad);
         if (!started.stillSame())
             co_return;
         m_modules.clear();
