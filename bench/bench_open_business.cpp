@@ -59,6 +59,7 @@
 #include "base/util/describe.h"
 #include "base/net/http_address.h"
 #include "base/session/session.h"
+#include "base/store/local_store.h"
 #include "base/platform/memory_secure_store.h"
 #include "base/platform/platform.h"
 #include "base/platform/platform_registry.h"
@@ -226,6 +227,9 @@ RunFigures measureOpening(StandinPlatform &platform, Open open, bool refreshAgai
     figures.products = session->products().size();
     figures.stock = session->stock().size();
     figures.customers = session->customers().size();
+    // What the lists hold is read once their saving, which the opening leaves running, is done:
+    // the saving's own buffers are not records held.
+    outcomeOf(session->local().settled());
     // What the process holds once its workers are done (the Session gives freed memory back on
     // one of them), and what of that is the allocator's free memory still not given back.
     QThreadPool::globalInstance()->waitForDone();
@@ -526,7 +530,7 @@ int main(int argc, char **argv)
     const int servedPageSize = parser.value(pageSize).toInt();
     // Engines started from now on serve pages of the same size.
     engine.setSwitch(QStringLiteral("PAGE_SIZE"), QString::number(servedPageSize));
-    const ServedLists served = serveLists(platform, servedPageSize);
+    ServedLists served = serveLists(platform, servedPageSize);
     std::size_t floorRecords = 0;
     const double transfer = loopbackSeconds(served.pages);
     const double parse = parseSeconds(served.pages, floorRecords);
@@ -536,6 +540,10 @@ int main(int argc, char **argv)
                 servedPageSize, served.seconds, served.pages.size(), double(served.bytes) / 1048576.0, transfer, parse,
                 floorSeconds, floorRecords);
     std::fflush(stdout);
+    // The floor's pages are the benchmark's, not the application's: let go of before the runs, so
+    // the resident sizes measured are the application's own.
+    std::vector<QByteArray>().swap(served.pages);
+    malloc_trim(0);
 
     std::map<std::string, Measure> measures;
     const auto keep = [&measures](const char *opening, const char *refresh, const RunFigures &figures) {

@@ -248,6 +248,9 @@ HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString
         return json_value::toBytes(Json(nextAddress(request, {{QStringLiteral("cursor"), to.text()}}).toStdString()));
     };
     QByteArray results = "[";
+    // A slice of a prepared list goes into the page's text once, at the end, with no copy on
+    // the way: the pages of a big list are most of what the stand-in writes.
+    std::string_view sliceText;
     QByteArray next = "null";
     QByteArray previous = "null";
     if (!cursor.position.backwards) {
@@ -255,7 +258,7 @@ HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString
         RecordStore::AppendedRows rows;
         if (prepared) {
             const PreparedList::Slice slice = prepared->after(cursor.position.seq, limit);
-            results.append(slice.text.data(), qsizetype(slice.text.size()));
+            sliceText = slice.text;
             rows = {slice.count, slice.firstSeq, slice.lastSeq, slice.more};
         } else {
             results.reserve(limit * 512);
@@ -281,8 +284,14 @@ HttpReply CollectionService::cursorPage(const RequestScope &scope, const QString
     }
     QByteArray body = "{\"count\":" + QByteArray::number(cursor.count) + ",\"next\":" + next + ",\"previous\":"
                       + previous + ",\"results\":";
-    body.reserve(body.size() + results.size() + 1);
-    body += results;
+    body.reserve(body.size() + results.size() + qsizetype(sliceText.size()) + 1);
+    if (sliceText.empty()) {
+        body += results;
+    } else {
+        body += '[';
+        body.append(sliceText.data(), qsizetype(sliceText.size()));
+        body += ']';
+    }
     body += '}';
     return HttpReply(200, std::move(body), QByteArrayLiteral("application/json"));
 }

@@ -14,6 +14,7 @@ SqliteDatabase::SqliteDatabase(const QString &path)
         m_db = nullptr;
         throw SqliteError("Cannot open " + file.toStdString() + ": " + message);
     }
+    m_statements = std::make_shared<SqliteStatementCache>(m_db);
     sqlite3_busy_timeout(m_db, 5000);
     // WAL keeps every committed write through a killed process, which is how tests stop us.
     exec("PRAGMA journal_mode=WAL");
@@ -29,6 +30,8 @@ SqliteDatabase::SqliteDatabase(const QString &path)
 
 SqliteDatabase::~SqliteDatabase()
 {
+    // The kept statements first: the connection closes once no statement is left.
+    m_statements.reset();
     sqlite3_close_v2(m_db);
 }
 
@@ -44,7 +47,7 @@ void SqliteDatabase::exec(const char *sql)
 
 SqliteStatement SqliteDatabase::prepare(const char *sql)
 {
-    return SqliteStatement(m_db, sql);
+    return SqliteStatement(m_db, m_statements, sql);
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase &db) : m_db(db)

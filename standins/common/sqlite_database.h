@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 #include "common/sqlite_statement.h"
@@ -29,6 +30,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    std::shared_ptr<SqliteStatementCache> m_statements;
 };
 
 // A transaction that rolls back unless committed, so a refusal thrown halfway through a write

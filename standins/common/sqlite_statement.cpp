@@ -7,30 +7,43 @@
 
 #include "common/sqlite_database.h"
 
-SqliteStatement::SqliteStatement(sqlite3 *db, const char *sql) : m_db(db)
+SqliteStatement::SqliteStatement(sqlite3 *db, const std::shared_ptr<SqliteStatementCache> &cache, const char *sql)
+    : m_db(db), m_cache(cache), m_statement(cache->take(sql))
 {
-    if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+    if (!m_statement)
         fail("prepare");
 }
 
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_statement);
+    release();
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_db(other.m_db), m_statement(std::exchange(other.m_statement, nullptr))
+    : m_db(other.m_db), m_cache(std::move(other.m_cache)), m_statement(std::exchange(other.m_statement, nullptr))
 {
 }
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(m_statement);
+        release();
         m_db = other.m_db;
+        m_cache = std::move(other.m_cache);
         m_statement = std::exchange(other.m_statement, nullptr);
     }
     return *this;
+}
+
+void SqliteStatement::release()
+{
+    if (!m_statement)
+        return;
+    if (const std::shared_ptr<SqliteStatementCache> cache = m_cache.lock())
+        cache->giveBack(m_statement);
+    else
+        sqlite3_finalize(m_statement);
+    m_statement = nullptr;
 }
 
 SqliteStatement &SqliteStatement::bind(int index, const QString &text)

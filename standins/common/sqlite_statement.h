@@ -3,16 +3,20 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <string_view>
+
+#include "common/sqlite_statement_cache.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 // A prepared statement with positional parameters (numbered from 1) and typed column reads
-// (numbered from 0). Move-only; finalised when destroyed.
+// (numbered from 0). Move-only; given back to its database's cache when destroyed (finalised
+// when the database is gone).
 class SqliteStatement {
 public:
-    SqliteStatement(sqlite3 *db, const char *sql);
+    SqliteStatement(sqlite3 *db, const std::shared_ptr<SqliteStatementCache> &cache, const char *sql);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement &operator=(SqliteStatement &&other) noexcept;
@@ -41,6 +45,9 @@ public:
 private:
     [[noreturn]] void fail(const char *what) const;
 
+    void release();
+
     sqlite3 *m_db = nullptr;
+    std::weak_ptr<SqliteStatementCache> m_cache;
     sqlite3_stmt *m_statement = nullptr;
 };

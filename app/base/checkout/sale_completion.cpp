@@ -114,14 +114,16 @@ QCoro::Task<> SaleCompletion::execute()
     if (!passesEntryChecks(retained))
         co_return;
     if (!retained && m_session->modules().contains(QStringLiteral("liquor"))) {
-        const bool passed = co_await checkAge();
+        QCoro::Task<bool> checking = checkAge();
+        const bool passed = co_await std::move(checking);
         if (!passed)
             co_return;
     }
     if (!stillShown() || !passesCustomerChecks(retained))
         co_return;
     if (!retained) {
-        const bool prepared = co_await prepareLines();
+        QCoro::Task<bool> preparing = prepareLines();
+        const bool prepared = co_await std::move(preparing);
         if (!prepared)
             co_return;
     }
@@ -471,7 +473,8 @@ QCoro::Task<> SaleCompletion::recordOffline(const SalePayload &payload)
                 promise.setException(std::current_exception());
             }
         });
-    co_await QFuture<void>(reducing);
+    const QFuture<void> reduced(reducing);
+    co_await reduced;
     const CompactList stock = reducing.takeResult();
     if (!scope().sameBusiness())
         co_return;

@@ -262,7 +262,8 @@ QCoro::Task<> NativeBridge::giveGrant(Json grant)
 {
     QCoro::Task<> posting = postControl(QStringLiteral("/native-control/grant"), std::move(grant));
     co_await std::move(posting);
-    co_await state();
+    QCoro::Task<Json> reading = state();
+    co_await std::move(reading);
 }
 
 QCoro::Task<> NativeBridge::close()
@@ -288,7 +289,8 @@ void NativeBridge::closeNow()
 QCoro::Task<> NativeBridge::activate(HttpClient &cloudClient)
 {
     const auto keep = weak_from_this().lock();
-    co_await state();
+    QCoro::Task<Json> reading = state();
+    co_await std::move(reading);
     const Json &hasDatabase = json::at(m_stateMap, "has_database");
     if (hasDatabase.is_boolean() && hasDatabase.get<bool>()) {
         HttpRequest request = HttpRequest::withJson("POST", QStringLiteral("/api/native/grant/"), Json::object());
@@ -309,7 +311,8 @@ QCoro::Task<> NativeBridge::activate(HttpClient &cloudClient)
         QCoro::Task<> replacing = replaceWorkspace(snapshot);
         co_await std::move(replacing);
     }
-    co_await state();
+    QCoro::Task<Json> readingAfter = state();
+    co_await std::move(readingAfter);
 }
 
 QCoro::Task<> NativeBridge::replaceWorkspace(QByteArray bytes)
@@ -353,8 +356,10 @@ QCoro::Task<> NativeBridge::waitForWorkspace()
 QCoro::Task<Json> NativeBridge::pending()
 {
     const auto keep = weak_from_this().lock();
-    co_await waitForWorkspace();
-    const Json queued = co_await queue();
+    QCoro::Task<> waiting = waitForWorkspace();
+    co_await std::move(waiting);
+    QCoro::Task<Json> reading = queue();
+    const Json queued = co_await std::move(reading);
     Json details = Json::array();
     for (const Json &row : rowsOf(queued)) {
         if (!row.is_object())
@@ -381,7 +386,8 @@ QCoro::Task<Json> NativeBridge::sync(MayRefresh mayRefresh, bool force, RenewGra
                                      bool refreshAllowed)
 {
     const auto keep = weak_from_this().lock();
-    Json queued = co_await queue();
+    QCoro::Task<Json> reading = queue();
+    Json queued = co_await std::move(reading);
     const Json grant = json::at(queued, "grant");
     if (!grant.is_object())
         throw AppError(NotActivated);
@@ -468,7 +474,8 @@ QCoro::Task<Json> NativeBridge::replayQueue(NativeGrantTransport &transport, Jso
             }
             acknowledged.insert(id);
         }
-        const Json next = co_await queue();
+        QCoro::Task<Json> reading = queue();
+        const Json next = co_await std::move(reading);
         rows = rowsOf(next);
     }
     co_return Json();
@@ -502,7 +509,8 @@ QCoro::Task<Json> NativeBridge::refreshWorkspace(NativeGrantTransport &transport
                 throw FormatError(QStringLiteral("The cloud sent an empty business snapshot."));
             if (!mayRefresh()) {
                 // A till opened meanwhile: its work must not be raced; the download is dropped.
-                Json result = co_await state();
+                QCoro::Task<Json> reading = state();
+                Json result = co_await std::move(reading);
                 result["workspace_updated"] = false;
                 result["freshness"] = "deferred";
                 co_return result;
@@ -521,7 +529,8 @@ QCoro::Task<Json> NativeBridge::refreshWorkspace(NativeGrantTransport &transport
                 std::rethrow_exception(refusal);
         }
     }
-    Json result = co_await state();
+    QCoro::Task<Json> reading = state();
+    Json result = co_await std::move(reading);
     result["workspace_updated"] = updated;
     result["server_cursor"] = serverCursor;
     result["freshness"] = json::toStd(freshnessOf(result, candidate));

@@ -25,7 +25,8 @@ QCoro::Task<HttpReply> NativeGrantTransport::run(HttpRequest request)
     }
     if (!m_renew || !failure->hasReply() || failure->status() != 401)
         throw *failure;
-    co_await refreshFromOnlineLogin();
+    QCoro::Task<> refreshing = refreshFromOnlineLogin();
+    co_await std::move(refreshing);
     // The client's header now carries the new grant; the request itself carries none.
     QCoro::Task<HttpReply> again = m_client.send(std::move(request));
     co_return co_await std::move(again);
@@ -36,7 +37,8 @@ QCoro::Task<> NativeGrantTransport::refreshFromOnlineLogin()
     if (!m_renew)
         throw AppError(QStringLiteral("A fresh online sign-in is required to renew native permission."));
     const Renew renew = m_renew;
-    const Json grant = co_await renew();
+    QCoro::Task<Json> renewing = renew();
+    const Json grant = co_await std::move(renewing);
     const OnGrant onGrant = m_onGrant;
     QCoro::Task<> handing = onGrant(grant);
     co_await std::move(handing);

@@ -13,13 +13,15 @@ QCoro::Task<> runAfter(std::shared_ptr<ApiSharedCall<bool>> previous,
 {
     if (previous) {
         try {
-            co_await ApiSharedCall<bool>::wait(previous);
+            QCoro::Task<bool> waiting = ApiSharedCall<bool>::wait(previous);
+            co_await std::move(waiting);
         } catch (...) {
             // An earlier step's failure belongs to its own caller.
         }
     }
     try {
-        co_await body();
+        QCoro::Task<> running = body();
+        co_await std::move(running);
     } catch (...) {
         mine->resolve(false);
         throw;

@@ -128,7 +128,8 @@ QCoro::Task<bool> ChoiceGroupEditor::prepareExtraChoices(std::shared_ptr<ChoiceG
         return CompactListBuilder::kept(
             products, [&](const CompactRecord &product) { return !main || product.view("id") != without; });
     });
-    co_await QFuture<void>(making);
+    const QFuture<void> made(making);
+    co_await made;
     if (editor->m_mainProduct != main)
         co_return false;
     editor->m_extras = making.takeResult();

@@ -51,8 +51,10 @@ QCoro::Task<> CommissionEdit::load()
         Json branches = Json::array();
         Json shifts = Json::array();
         if (payout()) {
-            branches = co_await scope.api()->list(QStringLiteral("/api/branches/"));
-            shifts = co_await scope.api()->list(QStringLiteral("/api/shifts/"));
+            QCoro::Task<Json> readingBranches = scope.api()->list(QStringLiteral("/api/branches/"));
+            branches = co_await std::move(readingBranches);
+            QCoro::Task<Json> readingShifts = scope.api()->list(QStringLiteral("/api/shifts/"));
+            shifts = co_await std::move(readingShifts);
         } else {
             // The services sifted from the business's products on a worker, never the whole
             // list as Json here.

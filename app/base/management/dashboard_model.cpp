@@ -101,14 +101,16 @@ QCoro::Task<> DashboardModel::load()
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     const QString path = requestPath(m_sendDates, m_start, m_end, m_branch);
     try {
-        Json reply = co_await scope.api()->get(path);
+        QCoro::Task<Json> reading = scope.api()->get(path);
+        Json reply = co_await std::move(reading);
         if (!scope.stillSame() || n != m_loadCount)
             co_return;
         if (!reply.is_object())
             throw AppError(QStringLiteral("The dashboard reply could not be read."));
         const QDate start = readDate(reply, "start");
         const QDate end = readDate(reply, "end");
-        Json branches = co_await scope.api()->list(QStringLiteral("/api/branches/"));
+        QCoro::Task<Json> readingBranches = scope.api()->list(QStringLiteral("/api/branches/"));
+        Json branches = co_await std::move(readingBranches);
         if (!scope.stillSame() || n != m_loadCount)
             co_return;
         m_shown = reply;
@@ -157,7 +159,8 @@ QCoro::Task<> DashboardModel::loadPhotos(Json reply, int count)
     for (const QString &id : ids) {
         requests.push_back([](std::shared_ptr<Api> api, QString path) -> QCoro::Task<Json> {
             try {
-                co_return co_await api->get(path);
+                QCoro::Task<Json> reading = api->get(path);
+                co_return co_await std::move(reading);
             } catch (...) {
                 co_return Json();
             }
@@ -184,7 +187,8 @@ QCoro::Task<> DashboardModel::preset(QString key)
     m_end = end;
     m_sendDates = key != QLatin1String("today");
     m_period = key;
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> DashboardModel::chooseRange(QDate start, QDate end)
@@ -193,13 +197,15 @@ QCoro::Task<> DashboardModel::chooseRange(QDate start, QDate end)
     m_end = end;
     m_sendDates = true;
     m_period = QStringLiteral("custom");
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> DashboardModel::chooseBranch(QString branch)
 {
     m_branch = std::move(branch);
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> DashboardModel::contextChanged(std::shared_ptr<Api> api, Session *session, qint64 refreshCount)
@@ -216,8 +222,10 @@ QCoro::Task<> DashboardModel::contextChanged(std::shared_ptr<Api> api, Session *
         m_shown.reset();
         ++m_shownGeneration;
         m_branches = Json::array();
-        co_await load();
+        QCoro::Task<> loading = load();
+        co_await std::move(loading);
     } else if (otherApi || otherCount) {
-        co_await load();
+        QCoro::Task<> loading = load();
+        co_await std::move(loading);
     }
 }

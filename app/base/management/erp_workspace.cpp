@@ -123,7 +123,8 @@ QCoro::Task<Json> ErpWorkspace::options(std::shared_ptr<Api> api, QString path)
     std::optional<QString> address = std::move(path);
     while (address && !visited.contains(*address)) {
         visited.insert(*address);
-        const Json reply = co_await api->get(*address);
+        QCoro::Task<Json> reading = api->get(*address);
+        const Json reply = co_await std::move(reading);
         address.reset();
         const Json *page = &reply;
         if (reply.is_object()) {
@@ -158,7 +159,8 @@ QCoro::Task<> ErpWorkspace::load()
     const QPointer<ErpWorkspace> self(this);
     do {
         m_followUp = false;
-        co_await loadOnce();
+        QCoro::Task<> loading = loadOnce();
+        co_await std::move(loading);
         if (!self)
             co_return;  // the page closed meanwhile
     } while (m_followUp && !m_busy);
@@ -182,7 +184,8 @@ QCoro::Task<> ErpWorkspace::loadOnce()
             for (const char *name : {"bills", "staff", "attendance", "payroll"}) {
                 const QString path = QStringLiteral("/api/erp/%1/").arg(QLatin1String(name));
                 QCoro::Task<Json> listLoad = options(scope.api(), path);
-                lists.insert(QString::fromLatin1(name), co_await std::move(listLoad));
+                Json list = co_await std::move(listLoad);
+                lists.insert(QString::fromLatin1(name), std::move(list));
             }
         }
         if (!scope.stillSame())

@@ -151,13 +151,15 @@ QCoro::Task<> ProfitReport::today()
 {
     m_start.reset();
     m_end.reset();
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> ProfitReport::chooseBranch(QString branch)
 {
     m_branch = std::move(branch);
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 std::optional<QString> ProfitReport::chooseRange(const QDate &start, const QDate &end)

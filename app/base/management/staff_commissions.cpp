@@ -145,8 +145,10 @@ QCoro::Task<> StaffCommissions::disableRule(Json rule)
             showError(describeFailure(std::current_exception()));
         co_return;
     }
-    if (scope.stillSame())
-        co_await load();
+    if (scope.stillSame()) {
+        QCoro::Task<> loading = load();
+        co_await std::move(loading);
+    }
 }
 
 QCoro::Task<std::optional<QByteArray>> StaffCommissions::statement(Json row, QDate start, QDate end)

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QPromise>
 #include <QUrlQuery>
 #include <QSet>
@@ -99,9 +100,14 @@ struct CopiedList {
 // A big list being taken apart page by page on workers. Pages are added in the order they were
 // read: each parse holds the builder until its page is in, and the next page is only read once
 // the one before has told its next address (inside that hold).
+// One list being made from its pages. Pages are taken apart on workers, one at a time and in
+// the order they were asked for: a page may arrive while the one before is still being read.
 struct PagedBuild {
     explicit PagedBuild(CompactList::Columns columns) : builder(std::move(columns)) {}
     QMutex mutex;
+    QWaitCondition turnTaken;
+    int turn = 0;  // the page whose records go in next
+    int pages = 0;  // pages handed over so far
     CompactListBuilder builder;
 };
 
@@ -110,17 +116,26 @@ struct PageParse {
     QFuture<void> done;
 };
 
-PageParse parsePage(std::shared_ptr<PagedBuild> build, QByteArray body)
+// Takes the page apart on a worker. `expected` is its next address as read from its first
+// bytes, when it was: the page's own parse must find the same.
+PageParse parsePage(std::shared_ptr<PagedBuild> build, QByteArray body,
+                    std::optional<CompactListBuilder::NextLink> expected)
 {
     auto next = std::make_shared<QPromise<CompactListBuilder::NextLink>>();
     next->start();
     PageParse parse;
     parse.next = next->future();
-    parse.done = QtConcurrent::run([build = std::move(build), next, body = std::move(body)](QPromise<void> &done) mutable {
-        const QMutexLocker lock(&build->mutex);
+    const int turn = build->pages++;
+    parse.done = QtConcurrent::run([build = std::move(build), next, turn, expected = std::move(expected),
+                                    body = std::move(body)](QPromise<void> &done) mutable {
+        QMutexLocker lock(&build->mutex);
+        while (build->turn != turn)
+            build->turnTaken.wait(&build->mutex);
         bool told = false;
         try {
             build->builder.addPage(std::move(body), [&](const CompactListBuilder::NextLink &link) {
+                if (expected && *expected != link)
+                    throw FormatError(QStringLiteral("The list could not be read: a page names two next pages."));
                 next->addResult(link);
                 next->finish();
                 told = true;
@@ -132,6 +147,8 @@ PageParse parsePage(std::shared_ptr<PagedBuild> build, QByteArray body)
             }
             done.setException(std::current_exception());
         }
+        ++build->turn;
+        build->turnTaken.wakeAll();
     });
     return parse;
 }
@@ -240,13 +257,15 @@ QCoro::Task<HttpRequest> Api::interceptRequest(HttpRequest request)
     if (m_engineRevival) {
         const EngineRevival revive = m_engineRevival;
         const QPointer<Api> self(this);
-        co_await revive();
+        QCoro::Task<> reviving = revive();
+        co_await std::move(reviving);
         if (!self)
             throw HttpFailure(HttpFailure::Kind::Cancel, std::move(request), ClosedText);
         if (!m_engineUrl)
             co_return request;  // no engine came back: the cloud takes it
     }
-    co_return co_await routeToEngine(std::move(request), address);
+    QCoro::Task<HttpRequest> routing = routeToEngine(std::move(request), address);
+    co_return co_await std::move(routing);
 }
 
 QCoro::Task<HttpRequest> Api::routeToEngine(HttpRequest request, QUrl address)
@@ -260,7 +279,8 @@ QCoro::Task<HttpRequest> Api::routeToEngine(HttpRequest request, QUrl address)
         const QPointer<Api> self(this);
         std::exception_ptr waitFailure;
         try {
-            co_await wait();
+            QCoro::Task<> waiting = wait();
+            co_await std::move(waiting);
         } catch (...) {
             waitFailure = std::current_exception();
         }
@@ -338,7 +358,8 @@ QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
     const QPointer<Api> self(this);
     bool renewed = true;
     try {
-        co_await awaitRenewal();
+        QCoro::Task<> renewing = awaitRenewal();
+        co_await std::move(renewing);
     } catch (...) {
         renewed = false;
     }
@@ -351,7 +372,8 @@ QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
     again.setOption(AuthRetried, true);
     std::optional<HttpReply> resent;
     try {
-        resent = co_await m_client->send(std::move(again));
+        QCoro::Task<HttpReply> resending = m_client->send(std::move(again));
+        resent = co_await std::move(resending);
     } catch (...) {
         // The first 401 is what the caller needs to see, not how the resend failed.
     }
@@ -361,7 +383,8 @@ QCoro::Task<std::optional<HttpReply>> Api::interceptFailure(HttpFailure failure)
 QCoro::Task<> Api::awaitRenewal()
 {
     if (m_renewal) {
-        co_await SharedRenewal::wait(m_renewal);
+        QCoro::Task<bool> joining = SharedRenewal::wait(m_renewal);
+        co_await std::move(joining);
         co_return;
     }
     auto call = std::make_shared<SharedRenewal>();
@@ -369,7 +392,8 @@ QCoro::Task<> Api::awaitRenewal()
     const QPointer<Api> self(this);
     std::exception_ptr failure;
     try {
-        co_await renewToken();
+        QCoro::Task<> renewing = renewToken();
+        co_await std::move(renewing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -390,7 +414,9 @@ QCoro::Task<> Api::renewToken()
     renewal.setReceiveTimeout(m_timeouts.receive);
     const Json body = {{"refresh", json::fromQString(m_refreshToken.value_or(QString()))}};
     const QPointer<Api> self(this);
-    const HttpReply reply = co_await renewal.sendJson("POST", QStringLiteral("/api/auth/refresh/"), body);
+    const QString refreshPath = QStringLiteral("/api/auth/refresh/");
+    QCoro::Task<HttpReply> renewing = renewal.sendJson("POST", refreshPath, body);
+    const HttpReply reply = co_await std::move(renewing);
     if (!self)
         throw HttpFailure(HttpFailure::Kind::Cancel, reply.request, ClosedText);
 
@@ -404,7 +430,8 @@ QCoro::Task<> Api::renewToken()
         m_refreshToken = json::text(refresh);
     if (m_onTokenSaved) {
         const TokenSaved saved = m_onTokenSaved;
-        co_await saved();
+        QCoro::Task<> saving = saved();
+        co_await std::move(saving);
     }
 }
 
@@ -412,7 +439,8 @@ QCoro::Task<> Api::renewToken()
 
 QCoro::Task<Json> Api::sendForBody(HttpRequest request)
 {
-    HttpReply reply = co_await m_client->send(std::move(request));
+    QCoro::Task<HttpReply> sending = m_client->send(std::move(request));
+    HttpReply reply = co_await std::move(sending);
     Json body = std::move(reply).json();
     co_return body;
 }
@@ -420,8 +448,10 @@ QCoro::Task<Json> Api::sendForBody(HttpRequest request)
 QCoro::Task<Json> Api::get(QString path)
 {
     const QString key = readKey(path);
-    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd())
-        co_return co_await SharedRead::wait(running.value());
+    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
+        QCoro::Task<Json> joining = SharedRead::wait(running.value());
+        co_return co_await std::move(joining);
+    }
 
     auto call = std::make_shared<SharedRead>();
     m_inFlight.insert(key, call);
@@ -429,7 +459,8 @@ QCoro::Task<Json> Api::get(QString path)
     std::exception_ptr failure;
     Json body;
     try {
-        body = co_await sendForBody(HttpRequest::get(path));
+        QCoro::Task<Json> sending = sendForBody(HttpRequest::get(path));
+        body = co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -462,7 +493,8 @@ QCoro::Task<Json> Api::readPages(QString path)
     while (address) {
         visitOnce(visited, *address);
 
-        Json page = co_await get(*address);
+        QCoro::Task<Json> reading = get(*address);
+        Json page = co_await std::move(reading);
         if (!self)
             throw HttpFailure(HttpFailure::Kind::Cancel, HttpRequest::get(*address), ClosedText);
         if (page.is_array()) {
@@ -519,6 +551,9 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
               + http::queryString({{QStringLiteral("page_size"), QString::number(ListPageSize)}});
     std::optional<QString> address = first;
     while (address) {
+        // A page that could not be read ends the list: no more pages are asked for.
+        if (!parsing.isEmpty() && parsing.constLast().isCanceled())
+            break;
         visitOnce(visited, *address);
         HttpRequest request = HttpRequest::get(*address);
         request.replyType = HttpReplyType::Bytes;
@@ -541,11 +576,21 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
         if (QByteArray *bytes = std::get_if<QByteArray>(&reply->body))
             body = std::move(*bytes);
         reply.reset();
-        PageParse page = parsePage(build, std::move(body));
+        // A page that begins the usual way names its next page in its first bytes: asked for
+        // at once, while this one is taken apart, and with no wait for the worker.
+        const std::optional<CompactListBuilder::NextLink> early
+            = CompactListBuilder::nextFromHead(std::string_view(body.constData(), std::size_t(body.size())));
+        PageParse page = parsePage(build, std::move(body), early);
         parsing.append(page.done);
-        QFuture<CompactListBuilder::NextLink> next = page.next;
-        co_await QFuture<void>(next);
-        const CompactListBuilder::NextLink link = next.result();
+        CompactListBuilder::NextLink link;
+        if (early) {
+            link = *early;
+        } else {
+            QFuture<CompactListBuilder::NextLink> next = page.next;
+            const QFuture<void> linked(next);
+            co_await linked;
+            link = next.result();
+        }
         address.reset();
         if (link)
             address = followedAddress(QString::fromStdString(*link));
@@ -558,7 +603,8 @@ QCoro::Task<CompactList> Api::compactList(QString path, CompactList::Columns col
         const QMutexLocker lock(&build->mutex);
         return build->builder.finish();
     });
-    co_await QFuture<void>(finishing);
+    const QFuture<void> finished(finishing);
+    co_await finished;
     CompactList list = finishing.takeResult();
     if (self && readKey(path) == key)
         storeList(key, list);
@@ -636,7 +682,9 @@ std::optional<CompactList> Api::cachedCompactList(const QString &path) const
 
 QCoro::Task<Json> Api::post(QString path, Json body)
 {
-    co_return co_await sendForBody(HttpRequest::withJson("POST", std::move(path), std::move(body)));
+    HttpRequest request = HttpRequest::withJson("POST", std::move(path), std::move(body));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::writeRecord(QByteArray method, QString path, Json body, QString unconfirmedText,
@@ -653,24 +701,30 @@ QCoro::Task<Json> Api::post(QString path, HttpMultipartForm form)
     request.method = "POST";
     request.path = std::move(path);
     request.body = std::move(form);
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::put(QString path, Json body)
 {
-    co_return co_await sendForBody(HttpRequest::withJson("PUT", std::move(path), std::move(body)));
+    HttpRequest request = HttpRequest::withJson("PUT", std::move(path), std::move(body));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::patch(QString path, Json body)
 {
-    co_return co_await sendForBody(HttpRequest::withJson("PATCH", std::move(path), std::move(body)));
+    HttpRequest request = HttpRequest::withJson("PATCH", std::move(path), std::move(body));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remoteGet(QString path)
 {
     HttpRequest request = HttpRequest::get(std::move(path));
     request.setOption(RemoteOnly, true);
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remotePost(QString path, Json body)
@@ -678,14 +732,16 @@ QCoro::Task<Json> Api::remotePost(QString path, Json body)
     HttpRequest request = HttpRequest::withJson("POST", std::move(path), std::move(body));
     request.setOption(RemoteOnly, true);
     request.receiveTimeout = m_timeouts.remoteReceive;
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remotePut(QString path, Json body)
 {
     HttpRequest request = HttpRequest::withJson("PUT", std::move(path), std::move(body));
     request.setOption(RemoteOnly, true);
-    co_return co_await sendForBody(std::move(request));
+    QCoro::Task<Json> sending = sendForBody(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<Json> Api::remoteWriteRecord(QByteArray method, QString path, Json body, QString unconfirmedText,

@@ -296,12 +296,15 @@ QCoro::Task<HttpReply> HttpClient::get(QString path, HttpReplyType replyType)
 {
     HttpRequest request = HttpRequest::get(std::move(path));
     request.replyType = replyType;
-    co_return co_await send(std::move(request));
+    QCoro::Task<HttpReply> sending = send(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<HttpReply> HttpClient::sendJson(QByteArray method, QString path, Json body)
 {
-    co_return co_await send(HttpRequest::withJson(std::move(method), std::move(path), std::move(body)));
+    HttpRequest request = HttpRequest::withJson(std::move(method), std::move(path), std::move(body));
+    QCoro::Task<HttpReply> sending = send(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<HttpReply> HttpClient::deleteResource(QString path)
@@ -309,7 +312,8 @@ QCoro::Task<HttpReply> HttpClient::deleteResource(QString path)
     HttpRequest request;
     request.method = "DELETE";
     request.path = std::move(path);
-    co_return co_await send(std::move(request));
+    QCoro::Task<HttpReply> sending = send(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<HttpReply> HttpClient::send(HttpRequest request)
@@ -326,17 +330,22 @@ QCoro::Task<HttpReply> HttpClient::send(HttpRequest request)
     std::optional<HttpFailure> failure;
     try {
         for (const HttpInterceptor &interceptor : interceptors) {
-            if (interceptor.onRequest)
-                request = co_await interceptor.onRequest(request);
+            if (interceptor.onRequest) {
+                QCoro::Task<HttpRequest> intercepting = interceptor.onRequest(request);
+                request = co_await std::move(intercepting);
+            }
             if (!self)
                 throw closed(request);
         }
-        HttpReply reply = co_await transport(request);
+        QCoro::Task<HttpReply> transporting = transport(request);
+        HttpReply reply = co_await std::move(transporting);
         for (const HttpInterceptor &interceptor : interceptors) {
             if (!self)
                 throw closed(request);
-            if (interceptor.onReply)
-                reply = co_await interceptor.onReply(std::move(reply));
+            if (interceptor.onReply) {
+                QCoro::Task<HttpReply> intercepting = interceptor.onReply(std::move(reply));
+                reply = co_await std::move(intercepting);
+            }
         }
         co_return reply;
     } catch (const HttpFailure &raised) {
@@ -353,7 +362,8 @@ QCoro::Task<HttpReply> HttpClient::send(HttpRequest request)
             continue;
         std::optional<HttpReply> resolved;
         try {
-            resolved = co_await interceptor.onFailure(*failure);
+            QCoro::Task<std::optional<HttpReply>> intercepting = interceptor.onFailure(*failure);
+            resolved = co_await std::move(intercepting);
         } catch (const HttpFailure &raised) {
             failure = raised;
             continue;
@@ -401,7 +411,8 @@ QCoro::Task<HttpReply> HttpClient::transport(HttpRequest request)
         effective(request.receiveTimeout, m_receiveTimeout), maxReplySizeOf(request, m_maxReplySize)));
     m_running.insert(reply.get(), deadline.get());
 
-    co_await reply.get();
+    QNetworkReply *const finishing = reply.get();
+    co_await finishing;
 
     m_running.remove(reply.get());
     HttpReply result = received(reply.get(), *deadline, std::move(request));

@@ -22,7 +22,8 @@ QCoro::Task<> FleetTransfers::setInTransitOnly(bool inTransitOnly)
         co_return;
     m_inTransitOnly = inTransitOnly;
     emit changed();
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> FleetTransfers::complete(Json transfer, bool returnSource)
@@ -43,7 +44,8 @@ QCoro::Task<> FleetTransfers::complete(Json transfer, bool returnSource)
         co_return;
     m_confirming = false;
     emit changed();
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> FleetTransfers::document(Json transfer)

@@ -48,7 +48,8 @@ QCoro::Task<> RentalDesk::showFleet(bool fleet)
     m_fleetTab = fleet;
     m_list.list().clear();
     emit changed();
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> RentalDesk::setActiveOnly(bool activeOnly)
@@ -57,7 +58,8 @@ QCoro::Task<> RentalDesk::setActiveOnly(bool activeOnly)
         co_return;
     m_activeOnly = activeOnly;
     emit changed();
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> RentalDesk::printDocument(QString address, QString name)
@@ -98,8 +100,10 @@ QCoro::Task<> RentalDesk::throughForm(QCoro::Task<> dialog)
 {
     const QPointer<RentalDesk> self(this);
     co_await std::move(dialog);
-    if (self)
-        co_await afterForm();
+    if (self) {
+        QCoro::Task<> following = afterForm();
+        co_await std::move(following);
+    }
 }
 
 QCoro::Task<> RentalDesk::afterForm()
@@ -114,8 +118,10 @@ QCoro::Task<> RentalDesk::afterForm()
         if (self)
             fail(std::current_exception());
     }
-    if (self)
-        co_await load();
+    if (self) {
+        QCoro::Task<> loading = load();
+        co_await std::move(loading);
+    }
 }
 
 QCoro::Task<> RentalDesk::reserve()
@@ -324,7 +330,8 @@ void RentalDesk::fleetTransfers()
 
 QCoro::Task<> RentalDesk::transfersClosed()
 {
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 void RentalDesk::showError(const QString &text)

@@ -41,7 +41,8 @@ QCoro::Task<> ReturnableDesk::showView(View view)
     m_view = view;
     m_list.list().clear();
     emit changed();
-    co_await load();
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> ReturnableDesk::statement(Json loan)
@@ -64,8 +65,10 @@ QCoro::Task<> ReturnableDesk::run(returnable_actions::ActionForm form)
             fail(std::current_exception());
         co_return;
     }
-    if (self && saved)
-        co_await load();
+    if (self && saved) {
+        QCoro::Task<> loading = load();
+        co_await std::move(loading);
+    }
 }
 
 QCoro::Task<> ReturnableDesk::reserve()

@@ -137,8 +137,10 @@ void Session::installTokenWriter()
 {
     QPointer<Session> self(this);
     m_api->setOnTokenSaved([self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->saveCredential();
+        if (self) {
+            QCoro::Task<> saving = self->saveCredential();
+            co_await std::move(saving);
+        }
     });
 }
 
@@ -244,7 +246,8 @@ QCoro::Task<> Session::login(QString server, QString username, QString password)
     }
 
     installTokenWriter();
-    co_await saveCredentialOrWarn();
+    QCoro::Task<> saving = saveCredentialOrWarn();
+    co_await std::move(saving);
     notify();
 }
 
@@ -295,7 +298,8 @@ QCoro::Task<> Session::loginOffline(QString key, QString server, QString usernam
 QCoro::Task<> Session::saveCredentialOrWarn()
 {
     try {
-        co_await saveCredential();
+        QCoro::Task<> saving = saveCredential();
+        co_await std::move(saving);
     } catch (const SecureStoreError &error) {
         // Without a protected store the user still works; only the saved sign-in is lost.
         m_notice = QStringLiteral("You are signed in, but this sign-in cannot be saved on this "
@@ -340,7 +344,8 @@ QCoro::Task<> Session::renewPasswordProof(QString newPassword)
         co_return;
     (*m_profile)["salt"] = json::toStd(salt);
     (*m_profile)["proof"] = json::toStd(proof);
-    co_await saveCredential();
+    QCoro::Task<> saving = saveCredential();
+    co_await std::move(saving);
 }
 
 QCoro::Task<> Session::persistContext()
@@ -364,7 +369,8 @@ QCoro::Task<> Session::persistContext()
                               {"branches", m_branches},
                               {"devices", m_devices},
                               {"modules", modules}};
-    co_await saveCredential();
+    QCoro::Task<> saving = saveCredential();
+    co_await std::move(saving);
 }
 
 QCoro::Task<> Session::restoreNativeSession()
@@ -372,7 +378,8 @@ QCoro::Task<> Session::restoreNativeSession()
     m_freshOnlineLogin = false;
     m_renewedScopes.clear();
     try {
-        const auto resumed = co_await nativeSession().resume();
+        QCoro::Task<std::optional<NativeSessionStore::Resumed>> resuming = nativeSession().resume();
+        const auto resumed = co_await std::move(resuming);
         if (!resumed)
             co_return;
         const Json &profile = resumed->profile;
@@ -416,7 +423,8 @@ QCoro::Task<> Session::logout()
 {
     QCoro::Task<> pointerDeleted = nativeSession().signOut();
     m_remember = false;
-    co_await closeBridge();
+    QCoro::Task<> closing = closeBridge();
+    co_await std::move(closing);
     workspaceAppearance().usePresentation(Json());
     cancelRetry();
     m_profile.reset();

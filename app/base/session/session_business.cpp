@@ -63,7 +63,8 @@ QCoro::Task<CompactList> deducted(CompactList stock, QList<OutboxRow> pending)
                 promise.setException(std::current_exception());
             }
         });
-    co_await QFuture<void>(deducting);
+    const QFuture<void> deducted(deducting);
+    co_await deducted;
     co_return deducting.takeResult();
 }
 
@@ -122,7 +123,8 @@ QString Session::localTimestampText(const QDateTime &moment)
 QCoro::Task<> Session::choose(Json business)
 {
     const RequestScope signedIn(this);
-    co_await closeBridge();
+    QCoro::Task<> closing = closeBridge();
+    co_await std::move(closing);
     if (!signedIn.stillSame())
         co_return;  // signed out, or another business chosen, while the engine closed
     m_api->detachEngine();
@@ -162,9 +164,11 @@ QCoro::Task<> Session::choose(Json business)
         auto prepareTask = prepareInstallation(true);
         co_await std::move(prepareTask);
     } else if (m_offlineMode && opensFromSavedProfile()) {
-        co_await openOffline();
+        QCoro::Task<> opening = openOffline();
+        co_await std::move(opening);
     } else {
-        co_await checkInstallation();
+        QCoro::Task<> checking = checkInstallation();
+        co_await std::move(checking);
     }
     if (!chosen.stillSame())
         co_return;
@@ -224,7 +228,8 @@ QCoro::Task<> Session::openOffline()
     m_customers = std::move(customers);
     m_online = false;
     m_status = QStringLiteral("Offline — sales are saved on this device");
-    co_await persistContext();
+    QCoro::Task<> persisting = persistContext();
+    co_await std::move(persisting);
     if (!started.stillSame())
         co_return;
     if (damaged) {
@@ -272,7 +277,8 @@ QCoro::Task<> Session::checkInstallation()
     auto check = std::make_shared<InstallationCheck>();
     m_installationCheck = check;
     try {
-        co_await runInstallationCheck();
+        QCoro::Task<> checking = runInstallationCheck();
+        co_await std::move(checking);
     } catch (...) {
         // The check records its problems in attention; nothing escapes it.
     }
@@ -357,8 +363,10 @@ QCoro::Task<> Session::prepareInstallation(bool refreshWorkspace)
         if (!started.stillSame())
             co_return;  // the sign-in or business that is open now prepares itself
         m_api->registerToken(*token);
-        if (refreshWorkspace)
-            co_await refresh();
+        if (refreshWorkspace) {
+            QCoro::Task<> refreshing = refresh();
+            co_await std::move(refreshing);
+        }
     } catch (...) {
         if (!started.stillSame())
             co_return;
@@ -390,13 +398,14 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
     // The big lists are taken apart page by page as they arrive, on workers, into compact lists
     // shared with the Api's list cache. The old lists stay on show until the new ones replace
     // them, and are freed on a worker when let go of.
-    // All six are asked for at once: the three big lists' pages come in side by side.
+    // All seven are asked for at once: the three big lists' pages come in side by side.
     QCoro::Task<CompactList> productsLoad = api->compactList(QStringLiteral("/api/products/"), productColumns());
     QCoro::Task<CompactList> stockLoad = api->compactList(QStringLiteral("/api/stock/"), stockColumns());
     QCoro::Task<CompactList> customersLoad = api->compactList(QStringLiteral("/api/customers/"), customerColumns());
     QCoro::Task<Json> branchesLoad = api->list(QStringLiteral("/api/branches/"));
     QCoro::Task<Json> devicesLoad = api->list(QStringLiteral("/api/devices/"));
     QCoro::Task<Json> shiftsLoad = api->list(QStringLiteral("/api/shifts/"));
+    QCoro::Task<Json> workspaceLoad = api->get(QStringLiteral("/api/industry/workspace/"));
     CompactList products = co_await std::move(productsLoad);
     CompactList stock = co_await std::move(stockLoad);
     CompactList customers = co_await std::move(customersLoad);
@@ -408,8 +417,7 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
 
     m_products = std::move(products);
     try {
-        auto getTask = api->get(QStringLiteral("/api/industry/workspace/"));
-        const Json workspace = co_await std::move(getTask);
+        const Json workspace = co_await std::move(workspaceLoad);
         if (!started.stillSame())
             co_return;
         m_modules.clear();
@@ -460,7 +468,8 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
     m_status = localEngineActive()
         ? QStringLiteral("Saved device workspace ready. Cloud freshness has not been confirmed by this refresh.")
         : QStringLiteral("Online - refreshed ") + localTimestampText(Clock::instance().now());
-    co_await persistContext();
+    QCoro::Task<> persisting = persistContext();
+    co_await std::move(persisting);
     if (!started.stillSame())
         co_return;
     notify();

@@ -37,8 +37,10 @@ QCoro::Task<> Session::closeBridge()
 {
     std::shared_ptr<NativeBridge> bridge = std::exchange(m_bridge, nullptr);
     m_api->detachEngine();
-    if (bridge)
-        co_await bridge->close();
+    if (bridge) {
+        QCoro::Task<> closing = bridge->close();
+        co_await std::move(closing);
+    }
 }
 
 QCoro::Task<bool> Session::attachBusinessEngine(bool force)
@@ -69,12 +71,15 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
         std::shared_ptr<NativeBridge> bridge = co_await std::move(startTask);
         if (!started.stillSame() || (m_bridge && m_bridge->running())) {
             // Started for a business that is no longer open (or another start won): not kept.
-            co_await bridge->close();
+            QCoro::Task<> closing = bridge->close();
+            co_await std::move(closing);
             co_return false;
         }
         watchEngine(bridge);
-        if (std::shared_ptr<NativeBridge> stopped = std::exchange(m_bridge, std::move(bridge)))
-            co_await stopped->close();  // reaps what is left of it
+        if (std::shared_ptr<NativeBridge> stopped = std::exchange(m_bridge, std::move(bridge))) {
+            QCoro::Task<> reaping = stopped->close();  // reaps what is left of it
+            co_await std::move(reaping);
+        }
     }
     const std::shared_ptr<NativeBridge> bridge = m_bridge;
     const QString scope = started.scope();
@@ -118,8 +123,10 @@ QCoro::Task<bool> Session::attachBusinessEngine(bool force)
     m_api->attachEngine(bridge->engineUrl(), bridge->localSecret(), bridge->workspaceWait());
     QPointer<Session> owner(this);
     m_api->setEngineRevival([owner]() -> QCoro::Task<> {
-        if (owner)
-            co_await owner->reviveEngine();
+        if (owner) {
+            QCoro::Task<> reviving = owner->reviveEngine();
+            co_await std::move(reviving);
+        }
     });
     bridge->setOnReplace([started](bool replacing) {
         if (!started.stillSame())
@@ -215,7 +222,8 @@ QCoro::Task<> Session::syncThroughEngine(RequestScope started, bool visible)
         (*m_selected)["role"] = json::toStd(m_role);
     if (visible || json::at(result, "workspace_updated") == Json(true)) {
         api->invalidateLocalReads();
-        co_await refresh();
+        QCoro::Task<> refreshing = refresh();
+        co_await std::move(refreshing);
         if (!started.stillSame())
             co_return;
     }

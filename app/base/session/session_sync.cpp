@@ -51,7 +51,8 @@ QCoro::Task<> Session::sync(bool background)
     }
     // An engine that stopped is started again first: its queue is replayed, not the outbox.
     const QPointer<Session> self(this);
-    co_await reviveEngine();
+    QCoro::Task<> reviving = reviveEngine();
+    co_await std::move(reviving);
     if (!self)
         co_return;
     const bool engineRoad = localEngineActive();
@@ -121,8 +122,10 @@ QCoro::Task<> Session::replayOutbox(RequestScope started, bool visible)
     }
     if (stale)
         co_return;
-    if (visible)
-        co_await refresh();
+    if (visible) {
+        QCoro::Task<> refreshing = refresh();
+        co_await std::move(refreshing);
+    }
     if (!started.stillSame())
         co_return;
     auto pendingTask = local().pending(started.scope());
@@ -209,7 +212,8 @@ QCoro::Task<QList<Json>> Session::queuedOperations()
     }
     if (localEngineActive()) {
         const std::shared_ptr<NativeBridge> bridge = m_bridge;
-        const Json engineRows = co_await bridge->pending();
+        QCoro::Task<Json> reading = bridge->pending();
+        const Json engineRows = co_await std::move(reading);
         if (!scope.stillSame())
             throw changed;
         if (engineRows.is_array()) {

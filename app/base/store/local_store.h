@@ -98,6 +98,9 @@ public:
     QCoro::Task<> cacheList(QString scope, QString key, CompactList list);
     // The value stored under (scope, key), or none when nothing was stored.
     QCoro::Task<std::optional<Json>> read(QString scope, QString key);
+    // Done once every statement issued before it has run: the writes a caller left running (the
+    // Session saves its lists without waiting) are on the device.
+    QCoro::Task<> settled();
     // A big list stored under (scope, key), or none when nothing was stored. Stored text that is
     // not a list of records raises FormatError.
     QCoro::Task<std::optional<CompactList>> readList(QString scope, QString key, CompactList::Columns columns);

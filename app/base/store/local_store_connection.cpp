@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -108,6 +111,47 @@ void LocalStoreConnection::inTransaction(const std::function<void()> &work)
         db.rollback();
         throw;
     }
+}
+
+sqlite3 *LocalStoreConnection::sqliteHandle()
+{
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+bool LocalStoreConnection::readValueInPieces(const char *table, const char *column, qint64 row, qsizetype room,
+                                             QByteArray &text)
+{
+    sqlite3 *db = sqliteHandle();
+    if (!db)
+        return false;
+    sqlite3_blob *blob = nullptr;
+    int result = sqlite3_blob_open(db, "main", table, column, row, 0, &blob);
+    if (result == SQLITE_OK) {
+        const qsizetype size = sqlite3_blob_bytes(blob);
+        text = QByteArray();
+        text.reserve(size + room);
+        text.resize(size);
+        for (qsizetype at = 0; result == SQLITE_OK && at < size; at += PieceSize) {
+            const qsizetype piece = qMin(PieceSize, size - at);
+            result = sqlite3_blob_read(blob, text.data() + at, int(piece), int(at));
+        }
+    }
+    sqlite3_blob_close(blob);
+    if (result != SQLITE_OK)
+        failWithCode(QStringLiteral("The local database could not complete a request"), db, result);
+    return true;
+}
+
+void LocalStoreConnection::failWithCode(const QString &what, sqlite3 *db, int result)
+{
+    const QSqlError error(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                          QString::number(result));
+    if (isDamage(error))
+        recoverDamaged(error);
+    fail(what, error);
 }
 
 void LocalStoreConnection::inDurableTransaction(const std::function<void()> &work)

@@ -32,6 +32,11 @@ public:
     void inTransaction(const std::function<void()> &work);
     // The same, and the commit returns only once it is on the disk (a queued sale).
     void inDurableTransaction(const std::function<void()> &work);
+    // Reads the value of one row into text, with `room` bytes to spare after it, in pieces
+    // through SQLite's own access to the value: a saved list of tens of megabytes read whole
+    // through the driver is held twice more on the way (SQLite's copy, the driver's copy).
+    // Answers false where the driver gives no such access; the caller then reads it whole.
+    bool readValueInPieces(const char *table, const char *column, qint64 row, qsizetype room, QByteArray &text);
     // Closes the database; the next statement opens it again.
     void close();
     // Whether what is written stays on the device; false while working in memory.
@@ -58,11 +63,19 @@ private:
     void journal();
     int storedVersion();
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
+    [[noreturn]] void failWithCode(const QString &what, struct sqlite3 *db, int result);
+
+    // What one piece of a big value's reading moves.
+    static constexpr qsizetype PieceSize = 1 << 20;
 
     QString m_filePath;
     QString m_driverName;
     QString m_connectionName;
     Notice m_notice;
+    // The SQLite connection under the driver's, for the access to values in pieces; null when
+    // the driver is not SQLite's.
+    struct sqlite3 *sqliteHandle();
+
     QSqlDatabase m_database;
     bool m_open = false;
     // Set once the file proved unusable: later opens use memory and leave the file alone.

@@ -42,8 +42,10 @@ public:
     static QCoro::Task<T> wait(std::shared_ptr<ApiSharedCall> call)
     {
         ++call->m_waiters;
-        if (!call->m_finished)
-            co_await qCoro(&call->m_signal, &ApiSharedCallSignal::finished);
+        if (!call->m_finished) {
+            auto finished = qCoro(&call->m_signal, &ApiSharedCallSignal::finished);
+            co_await std::move(finished);
+        }
         if (call->m_failure)
             std::rethrow_exception(call->m_failure);
         // A copy for each waiter: co_return may move from what it is given, and the value is

@@ -53,5 +53,6 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds duration)
 {
     std::unique_ptr<ClockTimer> timer = createTimer();
     timer->start(duration, false);
-    co_await qCoro(timer.get(), &ClockTimer::timeout);
+    auto timedOut = qCoro(timer.get(), &ClockTimer::timeout);
+    co_await std::move(timedOut);
 }

@@ -297,6 +297,55 @@ void reserveFor(CompactListData &data, std::size_t pageBytes, std::size_t pageRe
     data.columnSlots.reserve(count * data.columns.size());
 }
 
+// The index by id: the records that have one, ordered by it and then by list order, so a
+// lookup finds the first of equal ids.
+//
+// Sorting by the id texts themselves would compare records lying all over the list's text, one
+// cache miss after another (most of the time it takes to make a big list). The first 16 bytes
+// of each id are read once, in list order, into a key that sorts as the text does; only ids that
+// share those bytes are compared in full.
+std::vector<std::uint32_t> idOrder(const CompactListData &data)
+{
+    struct Key {
+        std::uint64_t high;
+        std::uint64_t low;
+        std::uint32_t index;
+    };
+    const auto bigEndian = [](std::string_view bytes) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            value = value << 8 | (i < bytes.size() ? std::uint8_t(bytes[i]) : 0u);
+        return value;
+    };
+    const auto idOf = [&data](std::uint32_t index) { return data.columnText(index, 0); };
+    std::vector<Key> keys;
+    keys.reserve(data.size());
+    for (std::uint32_t i = 0; i < data.size(); ++i) {
+        const std::uint32_t slot = data.slot(i, 0);
+        if (slot == compact_slot::Missing || slot == compact_slot::Null)
+            continue;
+        const std::string_view id = idOf(i);
+        keys.push_back({bigEndian(id), bigEndian(id.size() > 8 ? id.substr(8) : std::string_view()), i});
+    }
+    std::sort(keys.begin(), keys.end(), [&idOf](const Key &a, const Key &b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        // Equal so far ("ab" and "ab\0" too, the padding being zeros): the whole texts decide.
+        const std::string_view first = idOf(a.index);
+        const std::string_view second = idOf(b.index);
+        if (first != second)
+            return first < second;
+        return a.index < b.index;
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    for (const Key &key : keys)
+        order.push_back(key.index);
+    return order;
+}
+
 }  // namespace
 
 struct CompactListBuilder::PageParser {
@@ -401,6 +450,39 @@ void CompactListBuilder::addPage(QByteArray body, const std::function<void(const
         reserveFor(*m_data, m_data->arena.size() - arenaBefore, m_data->size(), count);
 }
 
+std::optional<CompactListBuilder::NextLink> CompactListBuilder::nextFromHead(std::string_view page)
+{
+    std::size_t at = 0;
+    const auto skipSpace = [&] {
+        while (at < page.size() && (page[at] == ' ' || page[at] == '\n' || page[at] == '\r' || page[at] == '\t'))
+            ++at;
+    };
+    const auto take = [&](std::string_view expected) {
+        skipSpace();
+        if (page.substr(at, expected.size()) != expected)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    if (!take("{") || !take("\"count\"") || !take(":"))
+        return std::nullopt;
+    skipSpace();
+    const std::size_t digits = at;
+    while (at < page.size() && page[at] >= '0' && page[at] <= '9')
+        ++at;
+    if (at == digits || !take(",") || !take("\"next\"") || !take(":"))
+        return std::nullopt;
+    skipSpace();
+    if (page.substr(at, 4) == "null")
+        return NextLink();
+    if (!take("\""))
+        return std::nullopt;
+    const std::size_t end = page.find_first_of("\"\\", at);
+    if (end == std::string_view::npos || page[end] != '"')
+        return std::nullopt;
+    return NextLink(std::string(page.substr(at, end - at)));
+}
+
 CompactList CompactListBuilder::finish()
 {
     std::unique_ptr<CompactListData> data = std::exchange(m_data, std::make_unique<CompactListData>());
@@ -412,19 +494,7 @@ CompactList CompactListBuilder::finish()
     data->starts.shrink_to_fit();
     data->columnSlots.shrink_to_fit();
 
-    // The index by id: the records that have one, ordered by it and then by list order, so a
-    // lookup finds the first of equal ids.
-    std::vector<std::pair<std::string_view, std::uint32_t>> ids;
-    ids.reserve(data->size());
-    for (std::uint32_t i = 0; i < data->size(); ++i) {
-        const std::uint32_t slot = data->slot(i, 0);
-        if (slot != compact_slot::Missing && slot != compact_slot::Null)
-            ids.emplace_back(data->columnText(i, 0), i);
-    }
-    std::sort(ids.begin(), ids.end());
-    data->byId.reserve(ids.size());
-    for (const auto &[id, index] : ids)
-        data->byId.push_back(index);
+    data->byId = idOrder(*data);
     return CompactList(std::shared_ptr<const CompactListData>(data.release(), FreeData()));
 }
 
@@ -463,6 +533,7 @@ CompactList CompactListBuilder::kept(const CompactList &list, const std::functio
 
 CompactList CompactListBuilder::fromText(QByteArray text, CompactList::Columns columns)
 {
+    static_assert(TextPadding >= CompactArena::Padding);
     const std::string_view whole(text.constData(), std::size_t(text.size()));
     if (whole.size() < 2 || whole.front() != '[' || whole.back() != ']')
         throw FormatError(DamagedList);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/util/compact_list.h"
 #include "base/util/json.h"
@@ -39,6 +40,10 @@ public:
     // or null. onNext hears the page's next address as soon as it is known, before the records
     // are added, so the next request can go out while this page is taken apart.
     void addPage(QByteArray body, const std::function<void(const NextLink &)> &onNext);
+    // The next page's address read from the first bytes of a page alone, for a page that begins
+    // the way platforms write them: {"count": N, "next": "address" or null, ...}, the address
+    // without escapes. Nothing when the page begins otherwise: its parse then tells.
+    static std::optional<NextLink> nextFromHead(std::string_view page);
 
     // The list; the builder is left empty.
     CompactList finish();
@@ -53,6 +58,9 @@ public:
     // A list from the text CompactList::text() gave (the local cache's value), taken over
     // without a copy; the JSON text of any other array of records is read as well.
     static CompactList fromText(QByteArray text, CompactList::Columns columns);
+    // The room fromText() needs after the text: read into a block with this much to spare, the
+    // text is taken over without growing it.
+    static constexpr qsizetype TextPadding = 64;
 
 private:
     struct PageParser;

@@ -41,7 +41,8 @@ void AddServiceDialog::save()
 QCoro::Task<std::optional<Json>> AddServiceDialog::ask(QWidget *context)
 {
     QPointer<AddServiceDialog> dialog = new AddServiceDialog(context);
-    const int result = co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
     std::optional<Json> body;
     if (dialog) {
         if (result == QDialog::Accepted)

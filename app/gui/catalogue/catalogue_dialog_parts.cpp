@@ -102,7 +102,8 @@ QCoro::Task<bool> confirm(QWidget *context, QString question, QString detail, QS
     QObject::connect(dialog_parts::addButton(buttons, yes, QDialogButtonBox::AcceptRole), &QPushButton::clicked, dialog,
                      [dialog] { dialog->finish(QDialog::Accepted); });
     layout->addWidget(buttons);
-    const int result = co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
     co_return result == QDialog::Accepted;
 }
 

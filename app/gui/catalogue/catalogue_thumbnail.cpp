@@ -132,7 +132,8 @@ void CatalogueThumbnail::startPicture(const QByteArray &bytes)
 QCoro::Task<> CatalogueThumbnail::decodeInBackground(QByteArray bytes, quint64 generation)
 {
     QPointer<CatalogueThumbnail> self(this);
-    QImage picture = co_await QtConcurrent::run(&CatalogueThumbnail::decodePicture, bytes);
+    QFuture<QImage> decoding = QtConcurrent::run(&CatalogueThumbnail::decodePicture, bytes);
+    QImage picture = co_await decoding;
     if (!self || generation != m_generation)
         co_return;  // closed, or handed another picture while this one decoded
     showPicture(std::move(picture));

@@ -111,7 +111,8 @@ QCoro::Task<std::optional<QHash<QString, QString>>> ConsumablesDialog::ask(QWidg
 {
     QPointer<ConsumablesDialog> dialog = new ConsumablesDialog(context, serviceName, std::move(materials),
                                                                std::move(quantities));
-    const int result = co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
     std::optional<QHash<QString, QString>> chosen;
     if (dialog) {
         if (result == QDialog::Accepted)

@@ -47,7 +47,8 @@ QCoro::Task<bool> confirmReplacement(QWidget *context, QImage preview)
     QObject::connect(dialog_parts::addButton(buttons, QStringLiteral("Replace"), QDialogButtonBox::AcceptRole),
                      &QPushButton::clicked, dialog, [dialog] { dialog->finish(QDialog::Accepted); });
     layout->addWidget(buttons);
-    const int result = co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
     co_return result == QDialog::Accepted;
 }
 

@@ -72,7 +72,8 @@ QCoro::Task<std::optional<QList<catalogue_set_up::SellingUnitRow>>> SellingUnits
     QWidget *context, QString itemName, QString baseUnit, QList<catalogue_set_up::SellingUnitRow> rows)
 {
     QPointer<SellingUnitsDialog> dialog = new SellingUnitsDialog(context, itemName, baseUnit, rows);
-    const int result = co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
     std::optional<QList<catalogue_set_up::SellingUnitRow>> chosen;
     if (dialog) {
         if (result == QDialog::Accepted)

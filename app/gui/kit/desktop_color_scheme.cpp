@@ -86,7 +86,8 @@ QCoro::Task<> DesktopColorScheme::readPortal()
                                                        SettingsInterface, QStringLiteral("Read"));
     read << AppearanceGroup << ColorSchemeKey;
     QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(read, 2000));
-    co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    auto answered = qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    co_await std::move(answered);
     QDBusPendingReply<QDBusVariant> reply = watcher;
     if (reply.isError())
         co_return;  // no portal: the palette decides

@@ -170,7 +170,8 @@ QCoro::Task<CommissionEditDialog::Outcome> CommissionEditDialog::open(QWidget *c
     dialog->m_edit->load();
     if (commission_edit_seam::g_onOpen)
         QTimer::singleShot(0, dialog, [dialog] { commission_edit_seam::g_onOpen(dialog); });
-    const int result = co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
     if (result == QDialog::Accepted)
         co_return Outcome::Saved;
     co_return *sent ? Outcome::ClosedAfterSend : Outcome::Untouched;

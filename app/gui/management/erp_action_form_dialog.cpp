@@ -88,5 +88,6 @@ QCoro::Task<> ErpActionFormDialog::open(QWidget *context, ErpForm form, std::sha
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (erp_form_seam::g_onOpen)
         QTimer::singleShot(0, dialog, [dialog] { erp_form_seam::g_onOpen(dialog); });
-    co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    co_await std::move(running);
 }

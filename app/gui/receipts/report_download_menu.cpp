@@ -110,7 +110,8 @@ QCoro::Task<std::optional<ReportDownloadMenu::Choice>> ReportDownloadMenu::ask()
     column->addWidget(buttons);
     dialog->setMinimumWidth(420);
     const QPointer<SheetDialog> guard(dialog);
-    const int result = co_await dialog->run();
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
     const Choice chosen = choice;
     if (guard)
         guard->deleteLater();
@@ -124,7 +125,8 @@ QCoro::Task<> ReportDownloadMenu::download()
     if (m_busy)
         co_return;
     const QPointer<ReportDownloadMenu> self(this);
-    const std::optional<Choice> choice = co_await ask();
+    QCoro::Task<std::optional<Choice>> asking = ask();
+    const std::optional<Choice> choice = co_await std::move(asking);
     if (!self || !choice)
         co_return;
     setBusy(true);

@@ -23,14 +23,18 @@ class QWidget;
 // after the platform accepted the request, false when the user closed it.
 //
 //     const QString operationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-//     const bool saved = co_await businessActionForm(
-//         this, api, {ActionField::number("amount", "Amount")}, "/api/industry/prepaid/top-up/",
-//         [operationId](const Json &values) {
-//             if (!exact_decimal::read(json::textAt(values, "amount")))
-//                 throw AppError("Enter an amount.");
-//             return Json{{"operation_id", operationId.toStdString()}, {"amount", values["amount"]}};
-//         },
-//         "Top up balance");
+//     const QList<ActionField> fields = {ActionField::number("amount", "Amount")};
+//     const auto payload = [operationId](const Json &values) {
+//         if (!exact_decimal::read(json::textAt(values, "amount")))
+//             throw AppError("Enter an amount.");
+//         return Json{{"operation_id", operationId.toStdString()}, {"amount", values["amount"]}};
+//     };
+//     QCoro::Task<bool> asking = businessActionForm(this, api, fields, "/api/industry/prepaid/top-up/",
+//                                                   payload, "Top up balance");
+//     const bool saved = co_await std::move(asking);
+//
+// The form is made on a line of its own and then awaited: with GCC 12 a temporary inside a
+// co_await operand (here the lambda, made into a std::function) is destroyed twice.
 //
 // Values handed to the builder: text and number fields their trimmed text (a number is not
 // checked), a select the chosen option's id as text (its initial value until one is chosen), a

@@ -123,7 +123,8 @@ RentalDesk::Hooks RentalDeskPage::hooks()
     };
     hooks.history = [this, api](Json agreement) -> QCoro::Task<> {
         auto *dialog = new RentalHistoryDialog(this, m_context.session, api(), std::move(agreement), m_desk->inputs().describe);
-        co_await dialog->show();
+        auto pending = dialog->show();
+        co_await std::move(pending);
     };
     hooks.deposit = [this, api](Json agreement, bool refund) -> QCoro::Task<> {
         auto *dialog = new SecurityDialog(this, std::move(agreement), refund, m_context.shiftId);
@@ -132,7 +133,8 @@ RentalDesk::Hooks RentalDeskPage::hooks()
     };
     hooks.settle = [this](Json, rental_settlement::SettleFigures figures) -> QCoro::Task<std::optional<Decimal>> {
         auto *dialog = new RentalSettleDialog(this, std::move(figures));
-        co_return co_await dialog->ask();
+        auto pending = dialog->ask();
+        co_return co_await std::move(pending);
     };
     hooks.addAsset = [this, api](AssetSetup setup) -> QCoro::Task<> {
         const QPointer<RentalDesk> desk(m_desk);
@@ -140,7 +142,8 @@ RentalDesk::Hooks RentalDeskPage::hooks()
             if (desk)
                 desk->showError(error);
         });
-        co_await dialog->run();
+        auto pending = dialog->run();
+        co_await std::move(pending);
     };
     hooks.rates = [this, api](Json asset) -> QCoro::Task<> {
         auto pending = fleet_dialogs::futureRates(this, api(), std::move(asset));

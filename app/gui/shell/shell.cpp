@@ -159,7 +159,10 @@ PageContext Shell::pageContext() const
     context.document = m_held;
     context.describe = describeFunction();
     Session *session = m_session;
-    context.refreshSession = [session]() -> QCoro::Task<> { co_await session->refresh(); };
+    context.refreshSession = [session]() -> QCoro::Task<> {
+        QCoro::Task<> refreshing = session->refresh();
+        co_await std::move(refreshing);
+    };
     QPointer<Shell> self(const_cast<Shell *>(this));
     context.openPage = [self](const QString &key) {
         if (self)

@@ -33,14 +33,16 @@ TavolyApp::~TavolyApp()
 QCoro::Task<> TavolyApp::start()
 {
     QPointer<TavolyApp> self(this);
-    co_await workspaceAppearance().load();
+    QCoro::Task<> loadingAppearance = workspaceAppearance().load();
+    co_await std::move(loadingAppearance);
     if (!self)
         co_return;
     m_session = new Session;
     session_provider::install(m_session);
     if (m_sessionSetup)
         m_sessionSetup(m_session);
-    co_await m_session->restoreNativeSession();
+    QCoro::Task<> restoring = m_session->restoreNativeSession();
+    co_await std::move(restoring);
     if (!self)
         co_return;
     m_shell = new Shell(m_session, this);

@@ -48,7 +48,8 @@ QCoro::Task<> runRefresh(QWidget *view, Session *session)
 {
     const RequestScope started(session, view);
     try {
-        co_await session->refresh();
+        QCoro::Task<> refreshing = session->refresh();
+        co_await std::move(refreshing);
     } catch (...) {
         if (started.stillSame())
             message(view, describe(std::current_exception()));

@@ -17,13 +17,16 @@ QByteArray receiptPdfWorker(const ReceiptJob &job)
 
 QCoro::Task<QByteArray> receiptBytes(Json data, QString paper)
 {
-    co_return co_await receiptBytes(std::move(data), std::move(paper), ReceiptAssetCache::instance());
+    ReceiptAssetCache &cache = ReceiptAssetCache::instance();
+    QCoro::Task<QByteArray> rendering = receiptBytes(std::move(data), std::move(paper), cache);
+    co_return co_await std::move(rendering);
 }
 
 QCoro::Task<QByteArray> receiptBytes(Json data, QString paper, ReceiptAssetCache &cache)
 {
     // Awaited on its own line: GCC 12 mis-compiles a co_await inside a braced initialiser.
-    ReceiptAssets assets = co_await cache.load();
+    QCoro::Task<ReceiptAssets> loading = cache.load();
+    ReceiptAssets assets = co_await std::move(loading);
     ReceiptJob job{std::move(data), std::move(paper), std::move(assets)};
     // Font registration belongs on the main thread; the worker only looks the fonts up.
     registerReceiptFonts(job.assets.regular, job.assets.bold);
@@ -50,13 +53,15 @@ QCoro::Task<QByteArray> receiptBytes(Json data, QString paper, ReceiptAssetCache
 
 QCoro::Task<> warmReceiptAssets()
 {
-    co_await warmReceiptAssets(ReceiptAssetCache::instance());
+    QCoro::Task<> warming = warmReceiptAssets(ReceiptAssetCache::instance());
+    co_await std::move(warming);
 }
 
 QCoro::Task<> warmReceiptAssets(ReceiptAssetCache &cache)
 {
     try {
-        const ReceiptAssets assets = co_await cache.load();
+        QCoro::Task<ReceiptAssets> loading = cache.load();
+        const ReceiptAssets assets = co_await std::move(loading);
         registerReceiptFonts(assets.regular, assets.bold);
     } catch (...) {
         // The next receipt reads the assets again and reports its own failure.

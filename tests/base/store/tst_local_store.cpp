@@ -295,6 +295,11 @@ private Q_SLOTS:
         QTest::newRow("text beyond ascii") << R"([{"name":"Café Ūhuru — 10 %","note":"\u00e9"}])" << false;
         QTest::newRow("empty list") << "[]" << false;
         QTest::newRow("stored as text by an older version") << R"([{"id":"p1","name":"Café"},{"id":"p2"}])" << true;
+        // Read in several pieces, the last a short one.
+        QString big = QStringLiteral("[");
+        for (int i = 0; i < 6000; ++i)
+            big += QStringLiteral(R"(%1{"id":"p%2","name":"Product %2 — %3"})").arg(i ? "," : "").arg(i).arg(QString(200, u'x'));
+        QTest::newRow("bigger than a piece read at once") << big + u']' << false;
     }
     void cachedListReadsBack()
     {
@@ -611,6 +616,21 @@ private Q_SLOTS:
         QCoro::waitFor(store.limitGrowth(false));
         QCoro::waitFor(store.commitLocal(ScopeA, sale("s1"), bigStockList()));
         QCOMPARE(idsOf(QCoro::waitFor(store.pending(ScopeA))), QStringList({"s1"}));
+    }
+
+    // What was issued before is on the device once settled() is done, without awaiting it.
+    void settledFollowsEveryIssuedStatement()
+    {
+        LocalStore store(m_dir->path());
+        QCoro::waitFor(store.cache(ScopeA, QStringLiteral("session"), Json::object()));
+        for (int value = 0; value < 20; ++value)
+            store.cache(ScopeA, QStringLiteral("count"), value);
+        store.cacheList(ScopeA, QStringLiteral("stock"), stockList("5"));
+        QCoro::waitFor(store.settled());
+        RawDatabase raw(store.filePath());
+        QCOMPARE(raw.value(QStringLiteral("SELECT value FROM cache WHERE key = ?"), {QStringLiteral("count")}).toString(),
+                 QStringLiteral("19"));
+        QCOMPARE(raw.value(QStringLiteral("SELECT count(*) FROM cache WHERE key = ?"), {QStringLiteral("stock")}).toInt(), 1);
     }
 
     void statementsRunInIssueOrder()

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <map>
 #include <set>
 
 #include "base/util/compact_list.h"
@@ -121,6 +122,32 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, list[0].view("n"));
     }
 
+    // Ids that agree in their first bytes, differ only in their length or beyond the sixteenth
+    // byte, hold escapes or non-ASCII letters, or repeat: each is found at its first record, and
+    // an id that is only the start of others is not found.
+    void findsIdsThatShareTheirFirstBytes()
+    {
+        // As JSON string texts, escapes included.
+        std::vector<std::string> ids = {"p", R"(p\u0000)", R"(p\u0000x)", "product-00000000", "product-000000001",
+                                        "product-000000001", "product-0000000010", R"(caf\u00e9)", R"(caf\u00e9-1)",
+                                        R"(\u00e9t\u00e9)", "zz", "Z", ""};
+        for (int i = 0; i < 150; ++i)
+            ids.push_back("2f1c9a7e-5b1d-4c3e-9a00-" + std::to_string(100000000000 + (i * 7919) % 1000));
+        ids.push_back(ids[20]);
+        Json records = Json::array();
+        for (const std::string &id : ids)
+            records.push_back(Json{{"id", Json::parse('"' + id + '"')}});
+        const CompactList list = CompactList::fromJson(records);
+
+        std::map<std::string, std::size_t> firstOf;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            firstOf.emplace(records[i]["id"].get<std::string>(), i);
+        for (const auto &[id, index] : firstOf)
+            QCOMPARE(list.indexOf(std::string_view(id)), std::optional<std::size_t>(index));
+        for (const char *missing : {"product-0000000", "product-00000000x", "2f1c9a7e-5b1d-4c3e-9a00-", "pp"})
+            QVERIFY(!list.indexOf(std::string_view(missing)));
+    }
+
     void copiesShareTheListAndANewListIsAnother()
     {
         const Json records = Json::parse(R"([{"id":"a"}])");
@@ -155,6 +182,47 @@ private Q_SLOTS:
         for (const CompactRecord record : list)
             ids << record.id();
         QCOMPARE(ids, QStringList({"1", "2", "3", "4", "5"}));
+    }
+
+    // The next address read from a page's first bytes alone, when the page begins as platforms
+    // write it; anything else is left to the page's parse.
+    void nextIsReadFromTheHeadOfAUsualPage_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QByteArray>("next");  // empty: the last page
+        QTest::addColumn<bool>("last");
+        // (Escaped quotes rather than raw strings: the code generator takes "//" for a comment.)
+        QTest::newRow("usual") << QByteArray("{\"count\":3,\"next\":\"/api/p/?cursor=a1\",\"previous\":null,\"results\":[")
+                               << true << QByteArray("/api/p/?cursor=a1") << false;
+        QTest::newRow("absolute") << QByteArray("{\"count\":3,\"next\":\"http://h:1/api/p/?c=2\",\"results\":[]}")
+                                  << true << QByteArray("http://h:1/api/p/?c=2") << false;
+        QTest::newRow("last page") << QByteArray("{\"count\":3,\"next\":null,\"previous\":\"x\",\"results\":[]}")
+                                   << true << QByteArray() << true;
+        QTest::newRow("spaced") << QByteArray("{ \"count\" : 3 ,\n \"next\" : \"x\" }") << true << QByteArray("x") << false;
+        QTest::newRow("next first") << QByteArray("{\"next\":\"x\",\"count\":3}") << false << QByteArray() << false;
+        QTest::newRow("escaped address") << QByteArray("{\"count\":3,\"next\":\"a\\/b\"}") << false << QByteArray() << false;
+        QTest::newRow("cut off") << QByteArray("{\"count\":3,\"next\":\"/api/p/?cur") << false << QByteArray() << false;
+        QTest::newRow("number") << QByteArray("{\"count\":3,\"next\":5}") << false << QByteArray() << false;
+        QTest::newRow("negative count") << QByteArray("{\"count\":-1,\"next\":\"x\"}") << false << QByteArray() << false;
+        QTest::newRow("array") << QByteArray("[{\"id\":\"1\"}]") << false << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << false << QByteArray() << false;
+    }
+
+    void nextIsReadFromTheHeadOfAUsualPage()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, known);
+        QFETCH(QByteArray, next);
+        QFETCH(bool, last);
+        const std::optional<CompactListBuilder::NextLink> read
+            = CompactListBuilder::nextFromHead(std::string_view(page.constData(), std::size_t(page.size())));
+        QCOMPARE(read.has_value(), known);
+        if (!known)
+            return;
+        QCOMPARE(!read->has_value(), last);
+        if (!last)
+            QCOMPARE(QByteArray::fromStdString(**read), next);
     }
 
     void pagesThatAreNoListPagesAreRefused_data()
