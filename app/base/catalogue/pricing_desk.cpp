@@ -37,7 +37,10 @@ QCoro::Task<std::optional<PricingDesk::ApproveChoices>> PricingDesk::approveChoi
 
 QString PricingDesk::productLabel(const Json &product)
 {
-    return json::textAt(product, "name") + QStringLiteral(" · Minimum ") + json::textAt(product, "minimum_price");
+    // A product without a minimum price is shown by its name alone, not "name · Minimum ".
+    const QString minimum = json::textAt(product, "minimum_price");
+    const QString name = json::textAt(product, "name");
+    return minimum.isEmpty() ? name : name + QStringLiteral(" · Minimum ") + minimum;
 }
 
 Json PricingDesk::approveBody(const Json &values, const QString &id)

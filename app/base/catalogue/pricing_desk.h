@@ -33,7 +33,8 @@ public:
     };
     QCoro::Task<std::optional<ApproveChoices>> approveChoices();
 
-    // "name · Minimum price": how the approve form shows a product.
+    // "name · Minimum price" (the name alone without a minimum): how the approve form shows a
+    // product.
     static QString productLabel(const Json &product);
 
     // The body of a new rule: the form's values in field order, then the id, with the "All

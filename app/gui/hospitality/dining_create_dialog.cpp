@@ -142,6 +142,7 @@ void DiningCreateDialog::buildForm()
     m_customer = new SearchableRecordPicker(
         QStringLiteral("Customer (optional)"), std::nullopt, m_form->customers(), [](const Json &r) { return json::textAt(r, "name"); },
         [this](const QString &id) { m_form->chooseCustomer(id); }, content);
+    m_customer->setTexts(RecordPickerTexts::customers());
     column->addWidget(m_customer);
     m_walkIn = new QPushButton(QStringLiteral("Walk-in"), content);
     m_walkIn->setAccessibleName(QStringLiteral("Walk-in"));

@@ -86,6 +86,10 @@ private Q_SLOTS:
             "customer_name": "All customers", "minimum_quantity": "12", "unit_price": "80.50"})");
         QCOMPARE(PricingDesk::titleLine(rule), QStringLiteral("Promo · Tea"));
         QCOMPARE(PricingDesk::termsLine(rule), QStringLiteral("Main · All customers · From 12 base units · Price 80.50"));
+        // The approve form's product choices.
+        QCOMPARE(PricingDesk::productLabel(Json::parse(R"({"name": "Tea", "minimum_price": "155.70"})")),
+                 QStringLiteral("Tea · Minimum 155.70"));
+        QCOMPARE(PricingDesk::productLabel(Json::parse(R"({"name": "Tea", "minimum_price": null})")), QStringLiteral("Tea"));
     }
 };
 
