@@ -187,6 +187,7 @@ struct RunFigures {
     std::size_t products = 0;
     std::size_t stock = 0;
     std::size_t customers = 0;
+    std::size_t listBytes = 0;  // what the three lists themselves hold
     QString failure;
 };
 
@@ -227,6 +228,7 @@ RunFigures measureOpening(StandinPlatform &platform, Open open, bool refreshAgai
     figures.products = session->products().size();
     figures.stock = session->stock().size();
     figures.customers = session->customers().size();
+    figures.listBytes = session->products().heldBytes() + session->stock().heldBytes() + session->customers().heldBytes();
     // What the lists hold is read once their saving, which the opening leaves running, is done:
     // the saving's own buffers are not records held.
     outcomeOf(session->local().settled());
@@ -427,6 +429,7 @@ struct Measure {
     std::vector<StepFigures> steps;
     std::vector<double> bytesPerRecord;
     std::vector<double> bytesPerRecordTrimmed;
+    std::vector<double> listBytesPerRecord;
 };
 
 double median(std::vector<double> values)
@@ -460,8 +463,9 @@ void summarise(const char *name, const Measure &measure, double floorSeconds)
                 name, walls.size(), median(walls), *std::min_element(walls.begin(), walls.end()), median(cpus),
                 *std::min_element(cpus.begin(), cpus.end()), median(peaks), *std::max_element(peaks.begin(), peaks.end()));
     if (!measure.bytesPerRecord.empty())
-        std::printf(" bytes_per_record=%.0f bytes_per_record_trimmed=%.0f", median(measure.bytesPerRecord),
-                    median(measure.bytesPerRecordTrimmed));
+        std::printf(" bytes_per_record=%.0f bytes_per_record_trimmed=%.0f list_bytes_per_record=%.0f",
+                    median(measure.bytesPerRecord), median(measure.bytesPerRecordTrimmed),
+                    median(measure.listBytesPerRecord));
     std::printf(" longest_stall_ms=%.1f", *std::max_element(stalls.begin(), stalls.end()));
     if (floorSeconds > 0)
         std::printf(" floor_s=%.3f ratio=%.2f ratio_min=%.2f", floorSeconds, median(walls) / floorSeconds,
@@ -552,6 +556,8 @@ int main(int argc, char **argv)
         measures[opening].steps.push_back(figures.opening);
         measures[opening].bytesPerRecord.push_back(bytesPerRecord(figures));
         measures[opening].bytesPerRecordTrimmed.push_back(bytesPerRecord(figures, true));
+        const std::size_t records = figures.products + figures.stock + figures.customers;
+        measures[opening].listBytesPerRecord.push_back(records ? double(figures.listBytes) / double(records) : -1);
         if (figures.refresh)
             measures[refresh].steps.push_back(*figures.refresh);
     };

@@ -73,9 +73,8 @@ const std::vector<std::string> &plainTexts()
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> all;
         for (const CompactRecord product : products()) {
-            std::string text = QString::fromStdString(
-                                   std::string(product.view("display_name")) + ' ' + std::string(product.view("sku")) + ' '
-                                   + std::string(product.view("barcode")) + ' ' + std::string(product.view("style_code")))
+            std::string text = (product.text("display_name") + u' ' + product.text("sku") + u' ' + product.text("barcode")
+                                + u' ' + product.text("style_code"))
                                    .toLower()
                                    .toStdString();
             all.push_back(std::move(text));

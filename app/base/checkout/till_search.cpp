@@ -22,17 +22,27 @@ std::string lowered(std::string text)
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
 }
 
-// Display name (or name), SKU, barcode and style code joined by blanks; a missing value counts
-// as empty, so a product without a barcode does not hold the word "null".
+// A field's text as UTF-8 (strings without their quotes); a missing or null value counts as
+// empty, so a product without a barcode does not hold the word "null".
+std::string textOf(const std::optional<Json> &value)
+{
+    return value ? json::text(*value).toStdString() : std::string();
+}
+
+// Display name (or name), SKU, barcode and style code joined by blanks. The display name and
+// style code are no columns of the list: both are read in one pass over the record's text.
 std::string searchLine(const CompactRecord &product)
 {
-    std::string line;
-    const std::string_view display = product.view("display_name");
-    line += display.empty() ? product.view("name") : display;
-    for (const char *key : {"sku", "barcode", "style_code"}) {
+    const std::vector<std::optional<Json>> read = product.values({"display_name", "style_code"});
+    std::string line = textOf(read[0]);
+    if (line.empty())
+        line = std::string(product.view("name"));
+    for (const char *key : {"sku", "barcode"}) {
         line += ' ';
         line += product.view(key);
     }
+    line += ' ';
+    line += textOf(read[1]);
     // A line break separates lines; none may stand inside one.
     std::replace(line.begin(), line.end(), '\n', ' ');
     return lowered(std::move(line));

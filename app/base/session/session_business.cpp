@@ -580,10 +580,12 @@ QCoro::Task<> Session::refreshSaleLists(RequestScope started)
 
 const CompactList::Columns &Session::productColumns()
 {
-    // What the till's search, its catalogue rows and the pickers read for every product (the
-    // till's picker narrows by category and item kind on each search).
-    static const CompactList::Columns columns = {"id",         "name",    "display_name", "sku",      "barcode",
-                                                 "style_code", "archived", "category",    "item_kind"};
+    // What the till's catalogue rows, its scans and the pickers read for every product, again
+    // and again (the till's picker narrows by category and item kind on each search). Fields
+    // read once per list (the display name and style code of the till's search lines) are read
+    // from the record's text instead: each column costs 4 bytes a product for as long as the
+    // list is held.
+    static const CompactList::Columns columns = {"id", "name", "sku", "barcode", "archived", "category", "item_kind"};
     return columns;
 }
 

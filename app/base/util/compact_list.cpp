@@ -262,6 +262,17 @@ const CompactList::Columns &CompactList::columns() const
     return m_data->columns;
 }
 
+std::size_t CompactList::heldBytes() const
+{
+    const CompactListData &data = *m_data;
+    const auto vectorBytes = [](const auto &vector) { return vector.capacity() * sizeof(vector[0]); };
+    std::size_t bytes = sizeof(CompactListData) + std::size_t(data.arena.bytes().capacity()) + vectorBytes(data.starts)
+        + vectorBytes(data.columnSlots) + vectorBytes(data.apart) + vectorBytes(data.byId);
+    for (const CompactApartValue &value : data.apart)
+        bytes += value.text.capacity();
+    return bytes;
+}
+
 std::optional<std::size_t> CompactList::indexOf(std::string_view id) const
 {
     const CompactListData &data = *m_data;

@@ -126,6 +126,8 @@ public:
     QByteArray text() const;
     // The whole list as a Json array.
     Json toJson() const;
+    // The memory the list holds: its text and the places of its records and columns.
+    std::size_t heldBytes() const;
 
 private:
     friend class CompactListBuilder;

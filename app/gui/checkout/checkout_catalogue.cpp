@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "base/checkout/money.h"
 #include "base/checkout/product_lookup.h"
 #include "base/util/decimal.h"
@@ -132,10 +134,11 @@ private:
 
 
 // One item of the grid: the picture centred above the name (two lines at most), the SKU and the
-// price column with an add symbol. The whole tile adds the item.
+// price column with an add symbol. The whole tile adds the item. A tile is built once and shows
+// other items as the search changes (display()).
 class ProductTile : public QPushButton {
 public:
-    ProductTile(const Json &product, const QString &currency, bool narrow, QWidget *parent) : QPushButton(parent)
+    ProductTile(const QString &currency, bool narrow, QWidget *parent) : QPushButton(parent), m_currency(currency)
     {
         setObjectName(QStringLiteral("product-row"));
         setCursor(Qt::PointingHandCursor);
@@ -147,35 +150,32 @@ public:
                                      "#product-row QLabel { background: transparent; }")
                           .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
                                theme.scheme.primary.name()));
-        const QString name = productLookup::displayName(product);
-        setAccessibleName(name);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(3);
-        auto *picture = new CatalogueThumbnail(product, narrow ? 70 : 90, this);
-        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(picture, 1, Qt::AlignHCenter);
-        auto *title = new QLabel(name, this);
-        title->setTextFormat(Qt::PlainText);
-        title->setWordWrap(true);
-        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-        title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme.text.name()));
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        column->addWidget(title);
-        auto *sku = new QLabel(json::textAt(product, "sku"), this);
-        sku->setTextFormat(Qt::PlainText);
-        sku->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
-        sku->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        column->addWidget(sku);
+        m_picture = new CatalogueThumbnail(Json::object(), narrow ? 70 : 90, this);
+        m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(m_picture, 1, Qt::AlignHCenter);
+        m_title = new QLabel(this);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setWordWrap(true);
+        m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
+        m_title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme.text.name()));
+        m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(m_title);
+        m_sku = new QLabel(this);
+        m_sku->setTextFormat(Qt::PlainText);
+        m_sku->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
+        m_sku->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(m_sku);
         auto *priceRow = new QHBoxLayout();
         auto *prices = new QVBoxLayout();
         prices->setSpacing(0);
-        const QStringList lines = catalogueItemPrices(product, currency);
-        for (int i = 0; i < lines.size(); ++i) {
-            auto *line = new QLabel(lines[i], this);
+        for (QLabel *&line : m_prices) {
+            line = new QLabel(this);
             line->setTextFormat(Qt::PlainText);
             line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            line->setStyleSheet(i == 0 ? QStringLiteral("font-weight: 600;") : QStringLiteral("font-size: 11px;"));
+            line->setStyleSheet(line == m_prices[0] ? QStringLiteral("font-weight: 600;") : QStringLiteral("font-size: 11px;"));
             prices->addWidget(line);
         }
         priceRow->addLayout(prices, 1);
@@ -183,16 +183,37 @@ public:
         add->setPixmap(tillIcon(TillIcon::AddToCart, theme.scheme.primary).pixmap(22, 22));
         priceRow->addWidget(add, 0, Qt::AlignBottom);
         column->addLayout(priceRow);
+    }
+
+    void display(const Json &product)
+    {
+        const QString name = productLookup::displayName(product);
+        setAccessibleName(name);
+        m_picture->setItem(product);
+        m_title->setText(name);
+        m_sku->setText(json::textAt(product, "sku"));
+        const QStringList lines = catalogueItemPrices(product, m_currency);
+        for (std::size_t i = 0; i < m_prices.size(); ++i) {
+            m_prices[i]->setText(lines.value(qsizetype(i)));
+            m_prices[i]->setVisible(qsizetype(i) < lines.size());
+        }
         m_product = product;
     }
     const Json &product() const { return m_product; }
 
 private:
+    QString m_currency;
     Json m_product;
+    CatalogueThumbnail *m_picture = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_sku = nullptr;
+    std::array<QLabel *, 2> m_prices{};
 };
 
 // The position in the shown items that a card's button stands for.
 constexpr const char *kPositionProperty = "cataloguePosition";
+// The shape a strip of items was built for (CheckoutCatalogue::cardShape()).
+constexpr const char *kShapeProperty = "catalogueShape";
 
 }  // namespace
 
@@ -329,41 +350,73 @@ void CheckoutCatalogue::rebuild()
         old->setObjectName(QString());
         old->hide();
     }
-    m_list->setRows(rows, [this](int row) { return makeCard(row); }, [this](int, int) { return rowHeight(); });
+    m_list->setRows(
+        rows, [this](int row) { return makeCard(row); }, [this](int, int) { return rowHeight(); },
+        [this](QWidget *strip, int row) { return fillCard(strip, row); });
     m_drawnRows = rows;
+}
+
+// What a strip of items was built for: another number of columns, the list instead of the grid
+// or a narrower window need other widgets.
+QString CheckoutCatalogue::cardShape() const
+{
+    return QStringLiteral("%1/%2/%3").arg(m_columns).arg(m_showImages).arg(width() < NarrowBelow);
 }
 
 QWidget *CheckoutCatalogue::makeCard(int row)
 {
     auto *strip = new QWidget();
+    strip->setProperty(kShapeProperty, cardShape());
     auto *line = new QHBoxLayout(strip);
     line->setContentsMargins(12, 0, 12, m_showImages ? Spacing : 4);
     line->setSpacing(Spacing);
     const bool narrow = width() < NarrowBelow;
     for (int column = 0; column < m_columns; ++column) {
-        const int position = row * m_columns + column;
-        if (position >= int(m_shown.size())) {
-            line->addStretch(1);
-            continue;
-        }
-        const Json product = m_products[std::size_t(m_shown[std::size_t(position)])].json();
         QPushButton *item = nullptr;
         if (m_showImages) {
-            auto *tile = new ProductTile(product, m_currency, narrow, strip);
+            auto *tile = new ProductTile(m_currency, narrow, strip);
             tile->setFixedHeight(narrow ? 207 : 241);
             item = tile;
         } else {
-            auto *card = new ProductRow(strip);
-            card->display(product, m_stock.value(productLookup::id(product)));
-            item = card;
+            item = new ProductRow(strip);
         }
         item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        item->setProperty(kPositionProperty, position);
+        // A place past the last item keeps its width, so the items above and below line up.
+        QSizePolicy policy = item->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        item->setSizePolicy(policy);
         item->installEventFilter(this);
         line->addWidget(item, 1);
-        connect(item, &QPushButton::clicked, this, [this, position] { choose(position); });
+        connect(item, &QPushButton::clicked, this,
+                [this, item] { choose(item->property(kPositionProperty).toInt()); });
     }
+    fillCard(strip, row);
     return strip;
+}
+
+bool CheckoutCatalogue::fillCard(QWidget *strip, int row)
+{
+    if (strip->property(kShapeProperty).toString() != cardShape())
+        return false;
+    const QList<QPushButton *> items = strip->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    for (int column = 0; column < int(items.size()); ++column) {
+        QPushButton *item = items[column];
+        const int position = row * m_columns + column;
+        if (position >= int(m_shown.size())) {
+            item->setObjectName(QString());
+            item->hide();
+            continue;
+        }
+        const Json product = m_products[std::size_t(m_shown[std::size_t(position)])].json();
+        if (auto *tile = dynamic_cast<ProductTile *>(item))
+            tile->display(product);
+        else if (auto *card = dynamic_cast<ProductRow *>(item))
+            card->display(product, m_stock.value(productLookup::id(product)));
+        item->setProperty(kPositionProperty, position);
+        item->setObjectName(QStringLiteral("product-row"));
+        item->show();
+    }
+    return true;
 }
 
 void CheckoutCatalogue::resizeEvent(QResizeEvent *event)

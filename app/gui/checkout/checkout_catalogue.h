@@ -71,6 +71,9 @@ private:
     void refilter();
     void rebuild();
     QWidget *makeCard(int row);
+    // Shows a row's items in a strip built before; false when the strip has another shape.
+    bool fillCard(QWidget *strip, int row);
+    QString cardShape() const;
     void choose(int position);
     int rowHeight() const;
 

@@ -35,6 +35,7 @@ void VirtualCardList::dropCards()
     for (const QPointer<QWidget> &card : std::as_const(m_live))
         drop(card);
     m_live.clear();
+    m_stale.clear();
 }
 
 int VirtualCardList::cardWidth() const
@@ -42,12 +43,19 @@ int VirtualCardList::cardWidth() const
     return qMax(1, viewport()->width() - 2 * m_spacing);
 }
 
-void VirtualCardList::setRows(int count, MakeCard makeCard, RowHeight rowHeight)
+void VirtualCardList::setRows(int count, MakeCard makeCard, RowHeight rowHeight, FillCard fillCard)
 {
     const int position = verticalScrollBar()->value();
-    dropCards();
+    if (fillCard) {
+        m_stale.clear();
+        for (auto it = m_live.constBegin(); it != m_live.constEnd(); ++it)
+            m_stale.insert(it.key());
+    } else {
+        dropCards();
+    }
     m_makeCard = std::move(makeCard);
     m_rowHeight = std::move(rowHeight);
+    m_fillCard = std::move(fillCard);
     m_heights.assign(std::size_t(qMax(0, count)), 0);
     measureAll();
     verticalScrollBar()->setValue(position);
@@ -161,6 +169,7 @@ void VirtualCardList::refreshLive()
         for (auto it = m_live.begin(); it != m_live.end();) {
             if (it.key() < first || it.key() > last) {
                 drop(*it);
+                m_stale.remove(it.key());
                 it = m_live.erase(it);
             } else {
                 ++it;
@@ -168,14 +177,11 @@ void VirtualCardList::refreshLive()
         }
         bool moved = false;
         for (int row = first; row <= last && m_makeCard; ++row) {
-            if (m_live.value(row))
+            const bool known = m_live.value(row) && !m_stale.contains(row);
+            QWidget *card = liveCard(row);
+            if (!card || known)
                 continue;
-            QWidget *card = m_makeCard(row);
-            if (!card)
-                continue;
-            card->setParent(viewport());
             const int needed = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
-            m_live.insert(row, card);
             if (needed > 0 && needed != m_heights[std::size_t(row)]) {
                 m_heights[std::size_t(row)] = needed;
                 updateOffsets(row);
@@ -193,4 +199,23 @@ void VirtualCardList::refreshLive()
         (*it)->setGeometry(m_spacing, int(m_offsets[row] - top), width, m_heights[row]);
         (*it)->show();
     }
+}
+
+QWidget *VirtualCardList::liveCard(int row)
+{
+    QWidget *card = m_live.value(row);
+    const bool stale = m_stale.remove(row);
+    if (card && stale && (!m_fillCard || !m_fillCard(card, row))) {
+        drop(card);
+        m_live.remove(row);
+        card = nullptr;
+    }
+    if (card)
+        return card;
+    card = m_makeCard(row);
+    if (!card)
+        return nullptr;
+    card->setParent(viewport());
+    m_live.insert(row, card);
+    return card;
 }

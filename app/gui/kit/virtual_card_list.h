@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -19,11 +20,16 @@ public:
     // building it.
     using MakeCard = std::function<QWidget *(int row)>;
     using RowHeight = std::function<int(int row, int width)>;
+    // Shows another row's data in a card built before; false when that card cannot (it was
+    // built for another shape of rows), and the row's card is built anew.
+    using FillCard = std::function<bool(QWidget *card, int row)>;
 
     explicit VirtualCardList(QWidget *parent = nullptr);
 
     // Replaces the rows; the scroll position stays where it was, as far as the new rows reach.
-    void setRows(int count, MakeCard makeCard, RowHeight rowHeight);
+    // With fillCard, the cards in view are filled with their new rows instead of being built
+    // again: a list that changes on every keystroke then builds no widget.
+    void setRows(int count, MakeCard makeCard, RowHeight rowHeight, FillCard fillCard = {});
     // Builds the cards in view again (their rows' data changed, not their number).
     void rebuildCards();
     int rowCount() const { return int(m_heights.size()); }
@@ -49,8 +55,13 @@ private:
     void refreshLive();
     int rowAt(qint64 y) const;
 
+    // The card of a row in view: kept, filled with its row again, or built.
+    QWidget *liveCard(int row);
+
     MakeCard m_makeCard;
     RowHeight m_rowHeight;
+    FillCard m_fillCard;
+    QSet<int> m_stale;  // rows in view whose cards still show the rows before setRows()
     std::vector<int> m_heights;
     std::vector<qint64> m_offsets;  // m_offsets[i]: top of row i; one more entry: the total height
     QHash<int, QPointer<QWidget>> m_live;

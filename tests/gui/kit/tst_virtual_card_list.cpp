@@ -125,6 +125,53 @@ private Q_SLOTS:
         QCOMPARE(list.liveCards(), 0);
     }
 
+    // Rows that change on every keystroke refill the cards in view: no card is built again
+    // unless its filler refuses it, the cards show their new rows, and a filled card that needs
+    // another height moves the rows below it.
+    void cardsInViewAreFilledWithTheirNewRows()
+    {
+        VirtualCardList list;
+        list.resize(400, 600);
+        list.show();
+        int built = 0;
+        const auto make = [&built](int row) {
+            ++built;
+            return new Card(row, 60);
+        };
+        const auto estimate = [](int, int) { return 60; };
+        list.setRows(1000, make, estimate);
+        QList<QWidget *> before;
+        for (int row = 0; list.cardAt(row); ++row)
+            before.append(list.cardAt(row));
+        QVERIFY(before.size() > 3);
+
+        built = 0;
+        QList<int> filled;
+        const auto fill = [&filled](QWidget *card, int row) {
+            if (row == 2)
+                return false;  // built for another shape
+            card->setObjectName(QStringLiteral("filled %1").arg(row));
+            filled.append(row);
+            return true;
+        };
+        list.setRows(500, make, estimate, fill);
+        QCOMPARE(built, 1);
+        QCOMPARE(filled.size(), before.size() - 1);
+        for (int row = 0; row < int(before.size()); ++row) {
+            QWidget *card = list.cardAt(row);
+            QVERIFY(card);
+            QCOMPARE(card == before[row], row != 2);
+            QCOMPARE(card->objectName(), row == 2 ? QStringLiteral("2") : QStringLiteral("filled %1").arg(row));
+        }
+        QString why;
+        QVERIFY2(cardsInOrder(list, &why), qPrintable(why));
+
+        // Fewer rows than cards in view: the cards past the end go.
+        list.setRows(2, make, estimate, fill);
+        QCOMPARE(list.liveCards(), 2);
+        QVERIFY(!list.cardAt(2));
+    }
+
     void newWidthMeasuresRowsAgain()
     {
         VirtualCardList list;
