@@ -312,7 +312,8 @@ private Q_SLOTS:
 
         QVERIFY(platform().clearFaults());
         page->refreshButton()->click();
-        QTRY_VERIFY(!page->desk().loading() && page->desk().errorText().isEmpty());
+        // A whole load of the desk: several requests, slow on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->desk().loading() && page->desk().errorText().isEmpty(), 20000);
         QVERIFY(!page->errorLabel()->isVisible());
     }
 

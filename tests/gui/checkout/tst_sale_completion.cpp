@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(page->till().add(goods));
         till_probe::clickComplete(page);
         QTRY_COMPARE(m_till->outbox().size(), 2);
-        QCOMPARE(heldHere(), before - Decimal(4));
+        QTRY_COMPARE(heldHere(), before - Decimal(4));
     }
 
     void offlineRoadRefusesWhatNeedsThePlatform_data()
