@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 #include "base/checkout/money.h"
 #include "base/checkout/product_lookup.h"
@@ -324,8 +326,10 @@ void CheckoutCatalogue::refilter()
     std::vector<qsizetype> shown = m_filter.shown(m_products, m_matches);
     // The till redraws on every keystroke in its payment fields: the items in view are built
     // again only when what the picker shows changed.
-    if (shown == m_shown && m_drawnFrom.isSameAs(m_products) && m_drawnRows == m_list->rowCount())
+    if (shown == m_shown && m_drawnFrom.isSameAs(m_products) && m_drawnRows == m_list->rowCount()) {
+        m_fromTop = false;
         return;
+    }
     m_shown = std::move(shown);
     m_drawnFrom = m_products;
     rebuild();
@@ -350,6 +354,8 @@ void CheckoutCatalogue::rebuild()
         old->setObjectName(QString());
         old->hide();
     }
+    if (std::exchange(m_fromTop, false))
+        m_list->verticalScrollBar()->setValue(0);
     m_list->setRows(
         rows, [this](int row) { return makeCard(row); }, [this](int, int) { return rowHeight(); },
         [this](QWidget *strip, int row) { return fillCard(strip, row); });

@@ -40,6 +40,8 @@ public:
     void setProducts(const CompactList &products, const std::vector<qsizetype> &matches, const QString &currency,
                      const QHash<QString, QString> &stock);
     void setLocked(bool locked) { m_locked = locked; }
+    // The next items shown start from the top (a new search), rather than where the reader was.
+    void showNextFromTop() { m_fromTop = true; }
 
     bool showsImages() const { return m_showImages; }
     void setShowImages(bool show);
@@ -81,6 +83,7 @@ private:
     CompactList m_products;
     CompactList m_drawnFrom;
     int m_drawnRows = -1;
+    bool m_fromTop = false;
     std::vector<qsizetype> m_matches;
     std::vector<qsizetype> m_shown;
     QString m_currency = QStringLiteral("KES");

@@ -103,6 +103,9 @@ TillCatalogueView::TillCatalogueView(QWidget *parent) : QWidget(parent)
             [this] { m_search->setFocus(Qt::BacktabFocusReason); });
 
     connect(m_scanToggle, &QToolButton::toggled, m_scanPanel, &QWidget::setVisible);
+    // A new search shows its results from the first one; a refresh of the same search keeps the
+    // reader's place.
+    connect(m_search, &QLineEdit::textChanged, m_picker, &CheckoutCatalogue::showNextFromTop);
     connect(m_search, &QLineEdit::textChanged, this, &TillCatalogueView::searchChanged);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { Q_EMIT searchSubmitted(m_search->text()); });
     connect(m_scan, &QLineEdit::returnPressed, this, [this] { Q_EMIT scanSubmitted(m_scan->text()); });

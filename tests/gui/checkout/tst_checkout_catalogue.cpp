@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -118,6 +119,35 @@ private Q_SLOTS:
 
         picker.setProducts(products, {}, QStringLiteral("KES"), {});
         QVERIFY(picker.findChild<QLabel *>()->isVisibleTo(&picker));
+    }
+
+    // A new search shows its items from the first one; other changes (a refresh, a sale) keep
+    // the reader's place.
+    void newSearchShowsItsItemsFromTheTop()
+    {
+        Json records = Json::array();
+        for (int i = 0; i < 80; ++i)
+            records.push_back(product(qPrintable(QStringLiteral("p%1").arg(i)), "Drinks", "goods"));
+        const CompactList products = CompactList::fromJson(records, Session::productColumns());
+        CheckoutCatalogue picker;
+        picker.resize(900, 600);
+        picker.show();
+        picker.setProducts(products, all(products), QStringLiteral("KES"), {});
+        QScrollBar *bar = picker.list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 600);
+        bar->setValue(600);
+
+        std::vector<qsizetype> fewer = all(products);
+        fewer.resize(60);
+        picker.setProducts(products, fewer, QStringLiteral("KES"), {});
+        QCOMPARE(bar->value(), 600);
+
+        picker.showNextFromTop();
+        fewer.resize(50);
+        picker.setProducts(products, fewer, QStringLiteral("KES"), {});
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(picker.focusedPosition(), -1);
+        QVERIFY(picker.list()->cardAt(0));
     }
 
     // A tap adds the item, unless the till is locked; the view button flips grid and list.
