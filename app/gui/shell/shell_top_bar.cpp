@@ -20,6 +20,9 @@ ShellTopBar::ShellTopBar(const QString &title, Session *session, QWidget *parent
     auto *signOut = new QPushButton(QStringLiteral("Sign out"), this);
     signOut->setProperty("variant", QStringLiteral("text"));
     signOut->setAccessibleName(signOut->text());
+    // Reached with Tab, it signs out with Enter as well as with Space (outside a dialog a button
+    // takes Enter only when told to).
+    signOut->setAutoDefault(true);
     row->addWidget(signOut);
     connect(signOut, &QPushButton::clicked, this, [session] { session->logout(); });
 }

@@ -1,3 +1,4 @@
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -58,6 +59,30 @@ private Q_SLOTS:
         QCOMPARE(chosen, (QStringList{"b-7", "b-8"}));
         gate.open();
         QTRY_VERIFY(!chooser.choosing());
+    }
+
+    // "Sign out", reached with the keyboard, signs out with Enter as with Space.
+    void signOutTakesEnter()
+    {
+        ScriptedCloudSession cloud;
+        SessionFixture::setMe(*cloud.session,
+                              Json{{"id", 7},
+                                   {"username", "cashier"},
+                                   {"businesses", Json::array({Json{{"id", "b-7"}, {"name", "Corner Shop"}, {"role", "employee"}}})}});
+        BusinessChooser chooser(cloud.session.get());
+        chooser.resize(800, 600);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        QPushButton *signOut = nullptr;
+        for (QPushButton *button : chooser.findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Sign out"))
+                signOut = button;
+        }
+        QVERIFY(signOut);
+        QCOMPARE(signOut->accessibleName(), QStringLiteral("Sign out"));
+        signOut->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(signOut, Qt::Key_Return);
+        QTRY_VERIFY(!cloud.session->me());
     }
 };
 
