@@ -25,24 +25,30 @@
 
 namespace {
 
+// The look of an item of the picker, a row or a tile: a card that takes the whole button. The
+// whole rule is written here: the theme's button rule (filled, its own minimum height) must not
+// reach an item. `extra` adds to the item's own rule.
+void styleItemButton(QPushButton *item, const AppTheme &theme, const QString &extra = QString())
+{
+    item->setObjectName(QStringLiteral("product-row"));
+    item->setCursor(Qt::PointingHandCursor);
+    item->setStyleSheet(QStringLiteral("#product-row { background: %1; border: 1px solid %2; border-radius: 10px;"
+                                       " padding: 0px; text-align: left;%4 }"
+                                       "#product-row:hover { border-color: %3; }"
+                                       "#product-row:focus { border: 2px solid %3; }"
+                                       "#product-row QLabel { background: transparent; }")
+                            .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
+                                 theme.scheme.primary.name(), extra));
+}
+
 // One product of the list: a flat button holding the picture, the name and details, the price
 // and the stock, reused for another product as the search changes.
 class ProductRow : public QPushButton {
 public:
     explicit ProductRow(QWidget *parent) : QPushButton(parent)
     {
-        setObjectName(QStringLiteral("product-row"));
-        setCursor(Qt::PointingHandCursor);
         const AppTheme theme = themeOf(parent);
-        // The whole rule is written here: the theme's button rule (filled, its own minimum height)
-        // must not reach a row.
-        setStyleSheet(QStringLiteral("#product-row { background: %1; border: 1px solid %2; border-radius: 10px;"
-                                     " padding: 0px; text-align: left; min-height: 56px; }"
-                                     "#product-row:hover { border-color: %3; }"
-                                     "#product-row:focus { border: 2px solid %3; }"
-                                     "#product-row QLabel { background: transparent; }")
-                          .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
-                               theme.scheme.primary.name()));
+        styleItemButton(this, theme, QStringLiteral(" min-height: 56px;"));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 6, 12, 6);
         layout->setSpacing(10);
@@ -142,16 +148,8 @@ class ProductTile : public QPushButton {
 public:
     ProductTile(const QString &currency, bool narrow, QWidget *parent) : QPushButton(parent), m_currency(currency)
     {
-        setObjectName(QStringLiteral("product-row"));
-        setCursor(Qt::PointingHandCursor);
         const AppTheme theme = themeOf(parent);
-        setStyleSheet(QStringLiteral("#product-row { background: %1; border: 1px solid %2; border-radius: 10px;"
-                                     " padding: 0px; text-align: left; }"
-                                     "#product-row:hover { border-color: %3; }"
-                                     "#product-row:focus { border: 2px solid %3; }"
-                                     "#product-row QLabel { background: transparent; }")
-                          .arg(theme.card.background.name(), theme.scheme.outlineVariant.name(),
-                               theme.scheme.primary.name()));
+        styleItemButton(this, theme);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(3);
