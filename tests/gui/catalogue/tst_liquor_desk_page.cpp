@@ -314,7 +314,8 @@ private Q_SLOTS:
         page->refreshButton()->click();
         // A whole load of the desk: several requests, slow on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(!page->desk().loading() && page->desk().errorText().isEmpty(), 20000);
-        QVERIFY(!page->errorLabel()->isVisible());
+        // The page draws the desk's state on its next turn of the event loop.
+        QTRY_VERIFY(!page->errorLabel()->isVisible());
     }
 
     // A branch that is gone is replaced by the first branch at the next load.
