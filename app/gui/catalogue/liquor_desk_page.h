@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "base/catalogue/liquor_desk.h"
-#include "gui/rentals/deferred_redraw.h"
+#include "gui/kit/deferred_redraw.h"
 #include "gui/shell/page_context.h"
 
 class FilterChip;

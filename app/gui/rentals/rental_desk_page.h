@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "gui/rentals/deferred_redraw.h"
+#include "gui/kit/deferred_redraw.h"
 
 #include "base/rentals/rental_desk.h"
 #include "gui/shell/page_context.h"

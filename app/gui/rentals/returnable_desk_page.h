@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "gui/rentals/deferred_redraw.h"
+#include "gui/kit/deferred_redraw.h"
 
 #include "base/rentals/returnable_desk.h"
 
