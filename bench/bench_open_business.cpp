@@ -60,6 +60,7 @@
 #include "base/net/http_address.h"
 #include "base/session/session.h"
 #include "base/store/local_store.h"
+#include "base/util/freed_memory.h"
 #include "base/platform/memory_secure_store.h"
 #include "base/platform/platform.h"
 #include "base/platform/platform_registry.h"
@@ -491,6 +492,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the application's start does.
+    freed_memory::placeBigBlocksApart();
 
     QCommandLineParser parser;
     parser.addHelpOption();

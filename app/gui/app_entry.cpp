@@ -6,6 +6,7 @@
 #include "base/platform/platform.h"
 #include "base/session/session.h"
 #include "base/util/assets.h"
+#include "base/util/freed_memory.h"
 #include "gui/account/account_pages.h"
 #include "gui/app_entry.h"
 #include "gui/appearance/appearance_pages.h"
@@ -63,6 +64,7 @@ extern "C" Q_DECL_EXPORT QWidget *tavoly_app_main(const AppEntryContext *context
 {
     if (!context)
         return nullptr;
+    freed_memory::placeBigBlocksApart();
     platform::install(context->registry);
     if (!context->assetsPath.isEmpty())
         Assets::setFolder(context->assetsPath);

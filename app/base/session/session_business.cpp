@@ -483,7 +483,6 @@ QCoro::Task<> Session::refreshWorkspace(RequestScope started)
                       {QStringLiteral("products"), m_products},
                       {QStringLiteral("stock"), m_stock}},
               std::move(workingContext));
-    freed_memory::giveBack();
 }
 
 void Session::saveLists(QString scope, QList<QPair<QString, CompactList>> lists, std::optional<Json> workingContext)
@@ -505,6 +504,8 @@ void Session::saveLists(QString scope, QList<QPair<QString, CompactList>> lists,
                 failure = failure ? failure : std::current_exception();
             }
         }
+        // The lists replaced and the buffers of their loading and saving are freed by now.
+        freed_memory::giveBack();
         if (failure && self && self->scope() == scope) {
             self->m_status = QStringLiteral("The lists could not be saved on this device for offline use: ")
                 + describe(failure);
@@ -583,7 +584,7 @@ const CompactList::Columns &Session::productColumns()
     // What the till's catalogue rows, its scans and the pickers read for every product, again
     // and again (the till's picker narrows by category and item kind on each search). Fields
     // read once per list (the display name and style code of the till's search lines) are read
-    // from the record's text instead: each column costs 4 bytes a product for as long as the
+    // from the record's text instead: each column costs 2 bytes a product for as long as the
     // list is held.
     static const CompactList::Columns columns = {"id", "name", "sku", "barcode", "archived", "category", "item_kind"};
     return columns;

@@ -253,6 +253,10 @@ QCoro::Task<> LocalStore::cacheList(QString scope, QString key, CompactList list
         writeCacheText(connection, scope, key, list.text());
         // Let go of here, on the store's thread, if this was the last holder.
         list = CompactList();
+        // Writing tens of megabytes filled the connection's page cache (2 MB) with pages of the
+        // list that are not read again while the business is open: given back now rather than
+        // held beside the list for as long as the store is open.
+        connection.exec(QStringLiteral("PRAGMA shrink_memory"));
     });
     co_await done;
 }

@@ -74,7 +74,7 @@ int CompactListData::columnOf(std::string_view field) const
 
 std::string_view CompactListData::columnText(std::size_t record, std::size_t column, bool *isString) const
 {
-    const std::uint32_t value = slot(record, column);
+    const compact_slot::Slot value = slot(record, column);
     if (value == compact_slot::Apart) {
         const auto found = std::lower_bound(apart.begin(), apart.end(), std::pair(record, column),
                                             [](const CompactApartValue &kept, const auto &wanted) {
@@ -85,10 +85,7 @@ std::string_view CompactListData::columnText(std::size_t record, std::size_t col
             *isString = found->isString;
         return found->text;
     }
-    const char *text = arena.data() + starts[record] + compact_slot::offset(value);
-    if (isString)
-        *isString = text[-1] == '"';
-    return std::string_view(text, compact_slot::length(value));
+    return compact_slot::valueAt(arena.data() + starts[record] + value, arena.data() + arena.size(), isString);
 }
 
 // --- reading one field from a record's text -------------------------------------------------
@@ -159,7 +156,7 @@ QString CompactRecord::text(std::string_view field) const
 {
     const int column = m_data->columnOf(field);
     if (column >= 0) {
-        const std::uint32_t slot = m_data->slot(m_index, std::size_t(column));
+        const compact_slot::Slot slot = m_data->slot(m_index, std::size_t(column));
         if (slot == compact_slot::Missing || slot == compact_slot::Null)
             return QString();
         return fromUtf8(m_data->columnText(m_index, std::size_t(column)));
@@ -172,7 +169,7 @@ std::string_view CompactRecord::view(std::string_view field) const
     const int column = m_data->columnOf(field);
     if (column < 0)
         throw std::out_of_range("CompactRecord::view: \"" + std::string(field) + "\" is not a column of this list");
-    const std::uint32_t slot = m_data->slot(m_index, std::size_t(column));
+    const compact_slot::Slot slot = m_data->slot(m_index, std::size_t(column));
     if (slot == compact_slot::Missing || slot == compact_slot::Null)
         return {};
     return m_data->columnText(m_index, std::size_t(column));
@@ -183,7 +180,7 @@ bool CompactRecord::isTrue(std::string_view field) const
     const int column = m_data->columnOf(field);
     if (column < 0)
         return value(field) == Json(true);
-    const std::uint32_t slot = m_data->slot(m_index, std::size_t(column));
+    const compact_slot::Slot slot = m_data->slot(m_index, std::size_t(column));
     if (slot == compact_slot::Missing || slot == compact_slot::Null)
         return false;
     bool isString = false;
@@ -196,7 +193,7 @@ bool CompactRecord::isNull(std::string_view field) const
     const int column = m_data->columnOf(field);
     if (column < 0)
         return value(field).is_null();
-    const std::uint32_t slot = m_data->slot(m_index, std::size_t(column));
+    const compact_slot::Slot slot = m_data->slot(m_index, std::size_t(column));
     return slot == compact_slot::Missing || slot == compact_slot::Null;
 }
 
@@ -204,7 +201,7 @@ Json CompactRecord::value(std::string_view field) const
 {
     const int column = m_data->columnOf(field);
     if (column >= 0) {
-        const std::uint32_t slot = m_data->slot(m_index, std::size_t(column));
+        const compact_slot::Slot slot = m_data->slot(m_index, std::size_t(column));
         if (slot == compact_slot::Missing || slot == compact_slot::Null)
             return Json();
         bool isString = false;
@@ -277,7 +274,7 @@ std::optional<std::size_t> CompactList::indexOf(std::string_view id) const
 {
     const CompactListData &data = *m_data;
     const auto idOf = [&data](std::uint32_t index) -> std::string_view {
-        const std::uint32_t slot = data.slot(index, 0);
+        const compact_slot::Slot slot = data.slot(index, 0);
         if (slot == compact_slot::Missing || slot == compact_slot::Null)
             return {};
         return data.columnText(index, 0);

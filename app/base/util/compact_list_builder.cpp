@@ -186,7 +186,7 @@ private:
 private:
     void readColumns(ondemand::object &object, std::string_view raw, std::uint32_t record)
     {
-        std::uint32_t *columnSlots = m_data.columnSlots.data() + std::size_t(record) * m_data.columns.size();
+        compact_slot::Slot *columnSlots = m_data.columnSlots.data() + std::size_t(record) * m_data.columns.size();
         for (auto member : object) {
             std::string_view key;
             check(member.unescaped_key().get(key), DamagedList);
@@ -207,7 +207,7 @@ private:
     }
 
     void locate(ondemand::value &value, std::string_view raw, std::uint32_t record, std::uint32_t column,
-                std::uint32_t &slot)
+                compact_slot::Slot &slot)
     {
         ondemand::json_type type;
         check(value.type().get(type), DamagedList);
@@ -257,16 +257,16 @@ private:
     }
 
     void place(std::string_view text, std::string_view raw, std::uint32_t record, std::uint32_t column,
-               std::uint32_t &slot, bool isString)
+               compact_slot::Slot &slot, bool isString)
     {
         const std::size_t offset = std::size_t(text.data() - raw.data());
-        if (compact_slot::fits(offset, text.size()))
-            slot = compact_slot::make(offset, text.size());
+        if (compact_slot::fits(offset))
+            slot = compact_slot::make(offset);
         else
             keepApart(record, column, slot, isString, std::string(text));
     }
 
-    void keepApart(std::uint32_t record, std::uint32_t column, std::uint32_t &slot, bool isString, std::string text)
+    void keepApart(std::uint32_t record, std::uint32_t column, compact_slot::Slot &slot, bool isString, std::string text)
     {
         m_data.apart.push_back({record, column, isString, std::move(text)});
         slot = compact_slot::Apart;
@@ -321,7 +321,7 @@ std::vector<std::uint32_t> idOrder(const CompactListData &data)
     std::vector<Key> keys;
     keys.reserve(data.size());
     for (std::uint32_t i = 0; i < data.size(); ++i) {
-        const std::uint32_t slot = data.slot(i, 0);
+        const compact_slot::Slot slot = data.slot(i, 0);
         if (slot == compact_slot::Missing || slot == compact_slot::Null)
             continue;
         const std::string_view id = idOf(i);

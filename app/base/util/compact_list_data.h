@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,28 +50,40 @@ private:
     QByteArray m_bytes;
 };
 
-// Where a column's value lies in its record, in 32 bits: the offset from the record's start in
-// the high half and the length in the low half. A string's slot covers its text between the
-// quotes (only strings without escapes; the byte before it is the opening quote), any other
-// value its JSON token. Values that do not fit (escaped strings, numbers whose text differs
-// from the way Json writes them, objects, records over 64 KiB) are kept as text apart.
+// Where a column's value lies in its record, in 16 bits: the offset from the record's start.
+// Its end is found again when read (the value is short and the bytes are at hand), which halves
+// what every column costs a record: a string's slot points at its text just after the opening
+// quote (only strings without escapes, so the next quote closes it), any other value's at its
+// JSON token, which ends at the first comma, brace, bracket or space. Values that do not fit
+// (escaped strings, numbers whose text differs from the way Json writes them, objects, values
+// beyond a record's first 64 KiB) are kept as text apart.
 namespace compact_slot {
-constexpr std::uint32_t Special = 0xFFFFu;
-constexpr std::uint32_t Missing = Special << 16 | 0;
-constexpr std::uint32_t Null = Special << 16 | 1;
-constexpr std::uint32_t Apart = Special << 16 | 2;
+using Slot = std::uint16_t;
+constexpr Slot Missing = 0xFFFFu;
+constexpr Slot Null = 0xFFFEu;
+constexpr Slot Apart = 0xFFFDu;
 
-inline std::uint32_t make(std::size_t offset, std::size_t length)
+inline bool fits(std::size_t offset) { return offset < Apart; }
+inline Slot make(std::size_t offset) { return Slot(offset); }
+
+// The value's text beginning at text, in a block that ends at end (well after the record).
+inline std::string_view valueAt(const char *text, const char *end, bool *isString)
 {
-    return std::uint32_t(offset) << 16 | std::uint32_t(length);
+    const bool string = text[-1] == '"';
+    if (isString)
+        *isString = string;
+    const char *after = text;
+    if (string) {
+        after = static_cast<const char *>(std::memchr(text, '"', std::size_t(end - text)));
+        if (!after)
+            after = end;
+    } else {
+        while (after < end && *after != ',' && *after != '}' && *after != ']' && *after != ' ' && *after != '\n'
+               && *after != '\r' && *after != '\t')
+            ++after;
+    }
+    return std::string_view(text, std::size_t(after - text));
 }
-inline bool fits(std::size_t offset, std::size_t length)
-{
-    return offset < Special && length < Special;
-}
-inline std::size_t offset(std::uint32_t slot) { return slot >> 16; }
-inline std::size_t length(std::uint32_t slot) { return slot & 0xFFFFu; }
-inline bool isSpecial(std::uint32_t slot) { return (slot >> 16) == Special; }
 }  // namespace compact_slot
 
 // A column value kept apart from the record's text, as its text (json::text's meaning).
@@ -87,7 +100,7 @@ struct CompactListData {
     std::vector<std::uint32_t> starts;  // where each record begins in the arena
     // The arena ends with "]" and separates records by ",\n".
     static constexpr std::size_t SeparatorSize = 2;
-    std::vector<std::uint32_t> columnSlots;  // records x columns
+    std::vector<compact_slot::Slot> columnSlots;  // records x columns
     std::vector<CompactApartValue> apart;  // ordered by record, then column
     std::vector<std::uint32_t> byId;  // record indexes ordered by id text, then list order
 
@@ -98,7 +111,7 @@ struct CompactListData {
     // The column value's text, and whether the value is a string, for a slot that is not
     // missing or null.
     std::string_view columnText(std::size_t record, std::size_t column, bool *isString = nullptr) const;
-    std::uint32_t slot(std::size_t record, std::size_t column) const
+    compact_slot::Slot slot(std::size_t record, std::size_t column) const
     {
         return columnSlots[record * columns.size() + column];
     }

@@ -6,6 +6,11 @@
 // to what it holds.
 namespace freed_memory {
 
+// Sets how the C library's allocator places big blocks, for a process that loads the big lists:
+// call once at start, before any list is loaded. Does nothing where the C library has no such
+// settings.
+void placeBigBlocksApart();
+
 // Gives freed memory back to the system, on a worker thread; does nothing where the C library
 // offers no way to.
 void giveBack();

@@ -66,6 +66,11 @@ private Q_SLOTS:
         QTest::newRow("sent with line breaks") << QByteArray(
             "[\n  {\n    \"id\": \"n-1\",\n    \"name\": \"Spaced  name\",\n    \"tags\": [\n 1,\n 2\n ]\n  },\n"
             "  {\"id\":\"n-2\",\"name\":\"x\"}\n]\n");
+        // Kept as sent (no line break): a column's value ends where its token ends, not at the
+        // space before the next comma or brace.
+        QTest::newRow("spaced on one line") << QByteArray(
+            "[{ \"id\" : \"s-1\" , \"name\" : \"\" , \"archived\" : true ,\t\"sku\" : 12 , \"price\" : \"9.99\" },"
+            " {\"id\": \"s-2\", \"name\": \"Two words\", \"archived\": false, \"sku\": -3}]");
         QTest::newRow("records that are not objects") << QByteArray(R"([1,"text",[1,2],null,{"id":"o-1"}])");
         const QByteArray long_(70000, 'x');
         QTest::newRow("a record over 64 KiB")
