@@ -135,11 +135,8 @@ QCoro::Task<std::optional<QByteArray>> DeskModel::document(QString path)
 {
     const std::function<bool()> same = stillSame();
     try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(m_inputs.api, path);
+        QCoro::Task<QByteArray> fetching = downloadPdf(m_inputs.api, path);
         QByteArray pdf = co_await std::move(fetching);
-        // Only a PDF is what was asked for; a page of text in its place is not printed.
-        if (!pdf.startsWith("%PDF-"))
-            throw FormatError(QStringLiteral("The document could not be read: the server did not send a PDF."));
         if (same())
             co_return pdf;
     } catch (...) {

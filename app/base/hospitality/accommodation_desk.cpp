@@ -89,7 +89,7 @@ QCoro::Task<> AccommodationDesk::pdf(QString path, QString name)
 {
     const RequestScope scope(m_api, m_session, this);
     try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        QCoro::Task<QByteArray> fetching = downloadPdf(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
         if (!scope.stillSame() || !m_hooks.print)
             co_return;

@@ -154,7 +154,7 @@ QCoro::Task<> DiningDesk::download(QString path, QString fileName)
 {
     const RequestScope scope(m_api, m_session, this);
     try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        QCoro::Task<QByteArray> fetching = downloadPdf(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
         if (!scope.stillSame() || !m_hooks.share)
             co_return;

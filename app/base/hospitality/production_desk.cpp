@@ -106,7 +106,7 @@ QCoro::Task<> ProductionDesk::document(Json run)
     try {
         const QString path = http::apiPath({QStringLiteral("industry"), QStringLiteral("production"),
                                             QStringLiteral("runs"), json::textAt(run, "id"), QStringLiteral("document")});
-        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        QCoro::Task<QByteArray> fetching = downloadPdf(scope.api(), path);
         const QByteArray bytes = co_await std::move(fetching);
         if (!scope.stillSame() || !m_hooks.share)
             co_return;

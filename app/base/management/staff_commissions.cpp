@@ -156,7 +156,7 @@ QCoro::Task<std::optional<QByteArray>> StaffCommissions::statement(Json row, QDa
     const RequestScope scope(m_inputs.api, m_inputs.session, this);
     try {
         const QString path = statementPath(row, start, end);
-        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), path);
+        QCoro::Task<QByteArray> fetching = downloadPdf(scope.api(), path);
         QByteArray pdf = co_await std::move(fetching);
         if (!scope.stillSame())
             co_return std::nullopt;

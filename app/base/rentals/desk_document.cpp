@@ -7,7 +7,7 @@ QCoro::Task<> printServerDocument(RequestScope scope, QString address, QString n
                                   std::function<void(std::exception_ptr)> fail)
 {
     try {
-        QCoro::Task<QByteArray> fetching = downloadDocument(scope.api(), address);
+        QCoro::Task<QByteArray> fetching = downloadPdf(scope.api(), address);
         const QByteArray pdf = co_await std::move(fetching);
         if (!scope.stillSame())
             co_return;

@@ -146,9 +146,9 @@ QCoro::Task<std::optional<QByteArray>> SerialDesk::history(Json unit)
     const std::shared_ptr<SerialDesk> self = shared_from_this();
     try {
         QCoro::Task<QByteArray> fetching =
-            downloadDocument(api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("serials"),
-                                                   QStringLiteral("units"), json::textAt(unit, "id"),
-                                                   QStringLiteral("history")}));
+            downloadPdf(api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("serials"),
+                                              QStringLiteral("units"), json::textAt(unit, "id"),
+                                              QStringLiteral("history")}));
         QByteArray pdf = co_await std::move(fetching);
         if (m_scope.current())
             co_return pdf;

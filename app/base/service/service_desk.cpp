@@ -139,8 +139,8 @@ QCoro::Task<std::optional<QByteArray>> ServiceDesk::jobCardDocument(Json record)
     const std::shared_ptr<ServiceDesk> self = shared_from_this();
     try {
         QCoro::Task<QByteArray> fetching =
-            downloadDocument(api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("jobs"),
-                                                   json::textAt(record, "id"), QStringLiteral("document")}));
+            downloadPdf(api(), http::apiPath({QStringLiteral("industry"), QStringLiteral("jobs"),
+                                              json::textAt(record, "id"), QStringLiteral("document")}));
         QByteArray pdf = co_await std::move(fetching);
         if (!m_scope.current())
             co_return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "base/net/api.h"
 #include "base/net/http_failure.h"
+#include "base/util/format_error.h"
 
 QCoro::Task<QByteArray> downloadDocument(std::shared_ptr<Api> api, QString path)
 {
@@ -15,6 +16,20 @@ QCoro::Task<QByteArray> downloadDocument(std::shared_ptr<Api> api, QString path)
         decodeByteBody(failure);
         throw;
     }
+}
+
+QCoro::Task<QByteArray> downloadPdf(std::shared_ptr<Api> api, QString path)
+{
+    QCoro::Task<QByteArray> fetching = downloadDocument(std::move(api), std::move(path));
+    QByteArray bytes = co_await std::move(fetching);
+    requirePdf(bytes);
+    co_return bytes;
+}
+
+void requirePdf(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("%PDF-"))
+        throw FormatError(QString::fromLatin1(PdfRefusal));
 }
 
 void decodeByteBody(HttpFailure &failure)

@@ -117,7 +117,10 @@ QCoro::Task<> DocumentButton::fetch(QPointer<PdfDownloadButton> self)
         const QByteArray pdf = co_await std::move(fetching);
         if (!self)
             co_return;
-        // The sheet is shared whatever its length: the platform made it.
+        // The sheet is shared whatever its length: the platform made it. Bytes that are not a
+        // PDF are not the sheet (an error page of a proxy, say).
+        if (!pdf.isEmpty())
+            requirePdf(pdf);
         QCoro::Task<bool> sharing = shareDocument(self, pdf, QString::fromLatin1(stock_documents::StockSheetName));
         co_await std::move(sharing);
     }

@@ -137,6 +137,8 @@ QCoro::Task<> ReportDownloadMenu::download()
         const QByteArray bytes = co_await std::move(fetching);
         if (!self)
             co_return;
+        if (choice->format == QLatin1String("pdf"))
+            requirePdf(bytes);
         const QString title = QStringLiteral("Save report");
         const QString name = report_download::fileName(choice->kind, choice->format, scope);
         auto saving = platform::fileSelection().saveFile(window(), title, name, choice->format, bytes);

@@ -27,6 +27,7 @@ QCoro::Task<> TransferDocumentButton::fetch(QPointer<PdfDownloadButton> self)
         co_return;
     if (pdf.isEmpty())
         throw AppError(QString::fromLatin1(stock_documents::EmptyTransferText));
+    requirePdf(pdf);
     QCoro::Task<bool> sharing = shareDocument(self, pdf, stock_documents::transferNoteName(id));
     co_await std::move(sharing);
 }

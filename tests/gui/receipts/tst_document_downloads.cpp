@@ -142,21 +142,24 @@ private Q_SLOTS:
     void transferNoteFailuresAreShown_data()
     {
         QTest::addColumn<QString>("id");
-        QTest::addColumn<bool>("emptyBody");
+        QTest::addColumn<Json>("reply");  // what the document's address answers instead, if anything
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty document") << QString() << true << "Transfer document is empty.";
-        QTest::newRow("unknown transfer") << "no-such-transfer" << false << "Not found.";
+        QTest::newRow("empty document") << QString() << Json{{"status", 200}} << "Transfer document is empty.";
+        // A success that is not the document (a proxy's or a portal's page) is not shared.
+        QTest::newRow("a page in its place") << QString() << Json{{"status", 200}, {"body", "<html>Sign in to the network</html>"}}
+                                            << "The document could not be read: the server did not send a PDF.";
+        QTest::newRow("unknown transfer") << "no-such-transfer" << Json() << "Not found.";
     }
     void transferNoteFailuresAreShown()
     {
         QFETCH(QString, id);
-        QFETCH(bool, emptyBody);
+        QFETCH(Json, reply);
         QFETCH(QString, shown);
         if (id.isEmpty())
             id = json::textAt(firstTransfer(), "id");
-        if (emptyBody)
+        if (!reply.is_null())
             QVERIFY(platform().setFault(QStringLiteral("GET"), QStringLiteral("/api/transfers/") + id + QStringLiteral("/document/"),
-                                        QStringLiteral("status"), Json{{"status", 200}}));
+                                        QStringLiteral("status"), reply));
         auto *button = new TransferDocumentButton(m_fixture.session().api(), id, describeFunction(), m_window.get());
         button->click();
         QTRY_COMPARE(shownMessage(), shown);
