@@ -9,6 +9,7 @@
 #include "base/net/api.h"
 #include "base/net/http_address.h"
 #include "base/session/business_list.h"
+#include "base/session/list_within.h"
 #include "base/session/request_scope.h"
 #include "base/util/app_error.h"
 #include "base/util/compact_list_builder.h"
@@ -159,20 +160,13 @@ QCoro::Task<> LiquorDesk::load()
 
 QCoro::Task<std::optional<Json>> LiquorDesk::readList(QString path)
 {
-    const RequestScope scope(m_inputs.api, m_inputs.session, this);
-    try {
-        QCoro::Task<Json> reading = scope.api()->list(std::move(path));
-        Json rows = co_await std::move(reading);
-        if (!scope.stillSame())
-            co_return std::nullopt;
-        co_return rows;
-    } catch (...) {
-        if (!scope.stillSame())
-            co_return std::nullopt;
-        m_error = m_inputs.describe(std::current_exception());
-        Q_EMIT changed();
-    }
-    co_return std::nullopt;
+    // The failure is shown only while the request's scope holds, so the desk is still there.
+    auto listing = listWithin(RequestScope(m_inputs.api, m_inputs.session, this), std::move(path),
+                              [this](std::exception_ptr failure) {
+                                  m_error = m_inputs.describe(failure);
+                                  Q_EMIT changed();
+                              });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<> LiquorDesk::action(QString kind, Json count)

@@ -6,6 +6,7 @@
 #include "base/net/api.h"
 #include "base/util/format_error.h"
 #include "base/session/request_scope.h"
+#include "base/session/within_scope.h"
 
 DeskModel::DeskModel(Inputs inputs, QString paginationRefusal, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_list(std::move(paginationRefusal))
@@ -84,66 +85,47 @@ QCoro::Task<> DeskModel::loadList(QString firstPage, bool more, QStringList comp
     Q_EMIT changed();
 }
 
+RequestScope DeskModel::requestScope()
+{
+    return RequestScope(m_inputs.api, m_inputs.session, this);
+}
+
+std::function<void(std::exception_ptr)> DeskModel::failureShown()
+{
+    // Called only while the scope holds, so the model is still there.
+    return [this](std::exception_ptr failure) { showFailure(failure); };
+}
+
 QCoro::Task<std::optional<Json>> DeskModel::readAll(QString path)
 {
-    const std::function<bool()> same = stillSame();
-    try {
-        QCoro::Task<Json> reading = m_inputs.api->list(path);
-        Json records = co_await std::move(reading);
-        if (same())
-            co_return records;
-    } catch (...) {
-        if (same())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    const RequestScope scope = requestScope();
+    QCoro::Task<Json> reading = scope.api()->list(std::move(path));
+    QCoro::Task<std::optional<Json>> kept = withinScope(scope, std::move(reading), failureShown());
+    co_return co_await std::move(kept);
 }
 
 QCoro::Task<std::optional<Json>> DeskModel::readChoices(QString kind, RecordChoice choice)
 {
-    const std::function<bool()> same = stillSame();
-    try {
-        QCoro::Task<Json> reading =
-            businessChoices(RequestScope(m_inputs.api, m_inputs.session, this), std::move(kind), std::move(choice));
-        Json choices = co_await std::move(reading);
-        if (same())
-            co_return choices;
-    } catch (...) {
-        if (same())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    const RequestScope scope = requestScope();
+    QCoro::Task<Json> reading = businessChoices(scope, std::move(kind), std::move(choice));
+    QCoro::Task<std::optional<Json>> kept = withinScope(scope, std::move(reading), failureShown());
+    co_return co_await std::move(kept);
 }
 
 QCoro::Task<std::optional<CompactList>> DeskModel::readList(QString kind, std::function<bool(const CompactRecord &)> keep)
 {
-    const std::function<bool()> same = stillSame();
-    try {
-        QCoro::Task<CompactList> reading =
-            businessRecords(RequestScope(m_inputs.api, m_inputs.session, this), std::move(kind), std::move(keep));
-        CompactList list = co_await std::move(reading);
-        if (same())
-            co_return list;
-    } catch (...) {
-        if (same())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    const RequestScope scope = requestScope();
+    QCoro::Task<CompactList> reading = businessRecords(scope, std::move(kind), std::move(keep));
+    QCoro::Task<std::optional<CompactList>> kept = withinScope(scope, std::move(reading), failureShown());
+    co_return co_await std::move(kept);
 }
 
 QCoro::Task<std::optional<QByteArray>> DeskModel::document(QString path)
 {
-    const std::function<bool()> same = stillSame();
-    try {
-        QCoro::Task<QByteArray> fetching = downloadPdf(m_inputs.api, path);
-        QByteArray pdf = co_await std::move(fetching);
-        if (same())
-            co_return pdf;
-    } catch (...) {
-        if (same())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    const RequestScope scope = requestScope();
+    QCoro::Task<QByteArray> fetching = downloadPdf(scope.api(), std::move(path));
+    QCoro::Task<std::optional<QByteArray>> kept = withinScope(scope, std::move(fetching), failureShown());
+    co_return co_await std::move(kept);
 }
 
 Json DeskModel::choicesOf(const Json &records, const BranchAccess *access, const QString &module)

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,10 @@ protected:
     void clearList();
 
 private:
+    RequestScope requestScope();
+    // Shows a read's failure on the error line (see withinScope).
+    std::function<void(std::exception_ptr)> failureShown();
+
     Inputs m_inputs;
     DeskList m_list;
     BranchAccess m_access;

@@ -3,7 +3,8 @@
 #include <QPointer>
 
 #include "base/hospitality/stay_rules.h"
-#include "base/hospitality/list_within.h"
+#include "base/session/list_within.h"
+#include "base/session/within_scope.h"
 #include "base/session/request_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/form_query.h"
@@ -130,27 +131,22 @@ QCoro::Task<> AccommodationDesk::schedule()
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::listOr(QString path)
 {
-    QPointer<AccommodationDesk> self(this);
-    auto awaited5 = listWithin(RequestScope(m_api, m_session, this), path, [self](std::exception_ptr failure) {
-        if (self)
-            self->showFailure(failure);
-    });
-    co_return co_await std::move(awaited5);
+    auto listing = listWithin(RequestScope(m_api, m_session, this), path, failureShown());
+    co_return co_await std::move(listing);
+}
+
+std::function<void(std::exception_ptr)> AccommodationDesk::failureShown()
+{
+    // Called only while the request's scope holds, so the desk is still there.
+    return [this](std::exception_ptr failure) { showFailure(failure); };
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::choicesOr(QString kind, RecordChoice choice)
 {
     const RequestScope scope(m_api, m_session, this);
-    try {
-        QCoro::Task<Json> reading = businessChoices(scope, std::move(kind), std::move(choice));
-        Json choices = co_await std::move(reading);
-        if (scope.stillSame())
-            co_return choices;
-    } catch (...) {
-        if (scope.stillSame())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    QCoro::Task<Json> reading = businessChoices(scope, std::move(kind), std::move(choice));
+    QCoro::Task<std::optional<Json>> kept = withinScope(scope, std::move(reading), failureShown());
+    co_return co_await std::move(kept);
 }
 
 QCoro::Task<std::optional<Json>> AccommodationDesk::accommodationBranches()
@@ -176,14 +172,7 @@ QCoro::Task<std::optional<Json>> AccommodationDesk::feeServices()
 QCoro::Task<std::optional<CompactList>> AccommodationDesk::guests()
 {
     const RequestScope scope(m_api, m_session, this);
-    try {
-        QCoro::Task<CompactList> reading = businessList(scope, QStringLiteral("customers"));
-        CompactList customers = co_await std::move(reading);
-        if (scope.stillSame())
-            co_return customers;
-    } catch (...) {
-        if (scope.stillSame())
-            showFailure(std::current_exception());
-    }
-    co_return std::nullopt;
+    QCoro::Task<CompactList> reading = businessList(scope, QStringLiteral("customers"));
+    QCoro::Task<std::optional<CompactList>> kept = withinScope(scope, std::move(reading), failureShown());
+    co_return co_await std::move(kept);
 }

@@ -65,6 +65,8 @@ public:
 private:
     QCoro::Task<> pdf(QString path, QString name);
     QCoro::Task<std::optional<Json>> listOr(QString path);
+    // Shows a read's failure on the desk's error line (see withinScope).
+    std::function<void(std::exception_ptr)> failureShown();
     // The choices of one of the business's big lists, made on a worker; nothing, with the
     // failure shown, when it cannot be read, and nothing for a desk no longer current.
     QCoro::Task<std::optional<Json>> choicesOr(QString kind, RecordChoice choice);

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "base/hospitality/list_within.h"
+#include "base/session/list_within.h"
 #include "base/session/business_list.h"
 #include "base/session/request_scope.h"
 #include "base/util/compact_list_builder.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "base/hospitality/dining_rules.h"
-#include "base/hospitality/list_within.h"
+#include "base/session/list_within.h"
 #include "base/session/request_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"

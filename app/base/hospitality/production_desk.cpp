@@ -1,7 +1,7 @@
 #include "base/hospitality/production_desk.h"
 
 #include "base/hospitality/production_rules.h"
-#include "base/hospitality/list_within.h"
+#include "base/session/list_within.h"
 #include "base/session/request_scope.h"
 #include "base/util/document_download.h"
 #include "base/util/document_name.h"
